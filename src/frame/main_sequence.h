@@ -1,0 +1,28 @@
+#ifndef NODLOG_FRAME_MAIN_SEQUENCE_H_
+#define NODLOG_FRAME_MAIN_SEQUENCE_H_
+
+#include <functional>
+#include <string>
+
+#include "frame/program.h"
+#include "platform/platform.h"
+
+namespace nodlog {
+
+// What the main sequence hands the command tail to; main.cc passes the who-called run's
+// procedures in, so the frame does not depend on them.
+struct Procedures {
+  std::function<void(Program&, const std::string&)> who_called_run;
+  std::function<void(Program&)> syntax_screen;
+};
+
+// Runs the main sequence; every path ends by throwing ProgramEnd.
+void MainSequence(Program& prog, const Procedures& procedures);
+
+// The program: module start, main sequence, and the one place every end arrives. Closes
+// every channel, finishes the platform and returns the exit status.
+int RunProgram(Platform& platform, const Procedures& procedures);
+
+}  // namespace nodlog
+
+#endif  // NODLOG_FRAME_MAIN_SEQUENCE_H_

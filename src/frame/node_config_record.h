@@ -1,0 +1,30 @@
+#ifndef NODLOG_FRAME_NODE_CONFIG_RECORD_H_
+#define NODLOG_FRAME_NODE_CONFIG_RECORD_H_
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace nodlog {
+
+// Kestrel.cfg: records of 87 bytes, node n at offset 87 x (n - 1), no header.
+//   0   4  not read
+//   4  50  PcboardDir  directory of the node's PCBOARD.DAT and PCBOARD.SYS, no trailing
+//                      backslash, blank-padded
+//  54  33  not read
+struct NodeConfigRecord {
+  static constexpr size_t kSize = 87;
+  static constexpr size_t kPcboardDirOffset = 4;
+  static constexpr size_t kPcboardDirWidth = 50;
+
+  std::string PcboardDir = std::string(kPcboardDirWidth, ' ');
+
+  // REQUIRES: bytes.size() >= kSize.
+  static NodeConfigRecord Parse(std::string_view bytes);
+  // kSize bytes; the bytes not read are zeros.
+  std::string Serialize() const;
+};
+
+}  // namespace nodlog
+
+#endif  // NODLOG_FRAME_NODE_CONFIG_RECORD_H_

@@ -1,0 +1,47 @@
+#ifndef NODLOG_FRAME_OPTIONS_RECORD_H_
+#define NODLOG_FRAME_OPTIONS_RECORD_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace nodlog {
+
+// Kestrel.opt: one record of exactly 285 bytes, integers little-endian.
+//   0   5  Version           "v1.0 "
+//  25   2  BeepFrequency     Hz (0 or less: 1000; 7000 or more: no beep)
+//  27   2  BulletinMaxLines  line count at which a bulletin starts afresh
+// 133  50  BulletinDir       bulletin directory prefix, trailing backslash, blank-padded
+// 283   1  OptionFlags1      bit 2 (0x40): sound on
+// 284   1  OptionFlags2      unused
+// Every other byte is not interpreted.
+struct OptionsRecord {
+  static constexpr size_t kSize = 285;
+  static constexpr size_t kVersionOffset = 0;
+  static constexpr size_t kVersionWidth = 5;
+  static constexpr size_t kBeepFrequencyOffset = 25;
+  static constexpr size_t kBulletinMaxLinesOffset = 27;
+  static constexpr size_t kBulletinDirOffset = 133;
+  static constexpr size_t kBulletinDirWidth = 50;
+  static constexpr size_t kOptionFlags1Offset = 283;
+  static constexpr size_t kOptionFlags2Offset = 284;
+  static constexpr std::string_view kCurrentVersion = "v1.0 ";
+
+  // Defaults are those of a record of 285 zero bytes.
+  std::string Version = std::string(kVersionWidth, '\0');
+  int16_t BeepFrequency = 0;
+  int16_t BulletinMaxLines = 0;
+  std::string BulletinDir = std::string(kBulletinDirWidth, '\0');
+  uint8_t OptionFlags1 = 0;
+  uint8_t OptionFlags2 = 0;
+
+  // REQUIRES: bytes.size() >= kSize; only the first kSize bytes are read.
+  static OptionsRecord Parse(std::string_view bytes);
+  // kSize bytes; the bytes not interpreted are zeros.
+  std::string Serialize() const;
+};
+
+}  // namespace nodlog
+
+#endif  // NODLOG_FRAME_OPTIONS_RECORD_H_
