@@ -1,5 +1,6 @@
 #include "who_board_fixture.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
@@ -26,15 +27,17 @@ WhoBoard::WhoBoard(int n, int16_t max_lines)
   board.WritePackage(kHome, board::StandardOptions(kBulletinDir, max_lines), dirs);
   std::filesystem::create_directories(board.Host(kBulletinDir));
   board.WriteFile(kUsersPath, board::UsersFileBytes(Users()));
-  for (int node = 1; node <= nodes; ++node) {
-    board::PcboardDat dat;
-    dat.users_path = kUsersPath;
-    dat.caller_log_path = kCallerLogPath;
-    dat.caller_log_suffix = std::to_string(node);
-    board::WritePcboardDat(board, NodeDir(node), dat);
-    board::WritePcboardSys(board, NodeDir(node), {});
-    board.WriteFile(CallerLog(node), board::CallerLogRule());
-  }
+  for (int node = 1; node <= std::min(nodes, kNodesMadeAtOnce); ++node) MakeNode(node);
+}
+
+void WhoBoard::MakeNode(int node) {
+  board::PcboardDat dat;
+  dat.users_path = kUsersPath;
+  dat.caller_log_path = kCallerLogPath;
+  dat.caller_log_suffix = std::to_string(node);
+  board::WritePcboardDat(board, NodeDir(node), dat);
+  board::WritePcboardSys(board, NodeDir(node), {});
+  board.WriteFile(CallerLog(node), board::CallerLogRule());
 }
 
 WhoBoard::~WhoBoard() {
@@ -59,6 +62,7 @@ std::string WhoBoard::BulletinFile(int node) {
 
 void WhoBoard::LogOn(int node, uint16_t record, const std::string& time,
                      const std::string& speed, const std::string& name) {
+  if (!board.Exists(NodeDir(node) + "\\PCBOARD.DAT")) MakeNode(node);
   const auto users = Users();
   board::User user = record >= 1 && record <= users.size() ? users[record - 1] : board::User{};
   if (!name.empty()) user.name = name;

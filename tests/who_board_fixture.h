@@ -28,6 +28,11 @@ class WhoBoard {
   WhoBoard(const WhoBoard&) = delete;
   WhoBoard& operator=(const WhoBoard&) = delete;
 
+  // The PCBoard files of a node: PCBOARD.DAT, an empty PCBOARD.SYS, a caller log holding
+  // its first rule. The constructor makes the first kNodesMadeAtOnce nodes; LogOn the rest.
+  void MakeNode(int node);
+  static constexpr int kNodesMadeAtOnce = 8;
+
   // Record 1 the sysop, then ordinary callers.
   static std::vector<board::User> Users();
 
