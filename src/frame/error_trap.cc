@@ -1,15 +1,201 @@
 #include "frame/error_trap.h"
 
-namespace nodlog {
+#include <string>
 
-void ArmTrap(Program& prog, TrapGroup group) {
-  (group == TrapGroup::kFrontEnd ? prog.FrontEndTrap : prog.RunTrap).active = true;
+#include "frame/error_box.h"
+#include "frame/error_log.h"
+#include "frame/failure_report.h"
+#include "support/files.h"
+
+namespace nodlog {
+namespace {
+
+// Retries of permission-denied failures that one copy makes in a run.
+constexpr int kMaxRetries = 40;
+
+constexpr double kRetryWaitSeconds = 5;
+constexpr double kReportWaitSeconds = 10;
+
+// Element 2 of a report is printed from row 15, column 12 and wraps at column 80; this is
+// what fits before the last cell of the screen, so a long file name never scrolls the box.
+constexpr size_t kSecondLineRoom =
+    (ScreenBuffer::kCols - 12 + 1) + (ScreenBuffer::kRows - 15) * ScreenBuffer::kCols;
+
+// Marks a copy busy for the time of its report; a retry makes it idle again.
+class BusyMark {
+ public:
+  BusyMark(Program& prog, TrapCopy& copy, int16_t number) : copy_(copy) {
+    copy_.nested = prog.FrontEndTrap.busy || prog.RunTrap.busy;
+    copy_.busy = true;
+    copy_.reporting = number;
+  }
+  ~BusyMark() {
+    copy_.busy = false;
+    copy_.nested = false;
+  }
+  BusyMark(const BusyMark&) = delete;
+  BusyMark& operator=(const BusyMark&) = delete;
+
+ private:
+  TrapCopy& copy_;
+};
+
+// A failure while every copy that could serve it is busy: one line on the console naming
+// the failure whose report was under way and the one that stopped it.
+[[noreturn]] void EndInsideTrap(Program& prog, int16_t number) {
+  int16_t reported = number;
+  for (const TrapCopy* copy : {&prog.FrontEndTrap, &prog.RunTrap}) {
+    if (copy->busy && !copy->nested) reported = copy->reporting;
+  }
+  prog.channels.CloseAll();
+  ScreenBuffer& screen = prog.screen();
+  screen.SetColor(15, 0);
+  screen.Locate(23, 1);
+  screen.Print("Error " + std::to_string(number) + " while reporting error " +
+                   std::to_string(reported) + ".  Exiting...",
+               true);
+  throw ProgramEnd{255};
 }
 
-// Until the trap's reports are built: every failure ends the run with its number.
-void HandleFailure(Program& prog, const Failure& f) {
+void PrintInRetryWindow(Program& prog, int row, int fg, const std::string& text) {
+  prog.windows.SetWindowCursor(row, 2);
+  prog.windows.SetWindowColors(fg, 7);
+  prog.windows.PrintInWindow(-1, text);
+}
+
+// Permission denied: returns to repeat the step, or ends the program after the last retry.
+void ReportPermissionDenied(Program& prog, TrapCopy& copy, const std::string& file_name) {
+  WindowSpec spec;
+  spec.handle = 7;
+  spec.top = 14;
+  spec.left = 12;
+  spec.bottom = 19;
+  spec.right = 68;
+  spec.text_fg = 0;
+  spec.text_bg = 7;
+  spec.border_fg = 4;
+  spec.border_bg = 7;
+  spec.title_fg = 15;
+  spec.movable = 0;
+  spec.closable = 0;
+  spec.sizable = 0;
+  spec.modal = -1;
+  spec.border_style = 1;
+  spec.title = " Error !";
+  prog.windows.OpenTextWindow(spec);
+
+  const std::string denied = "  Permission denied opening file :";
+  const std::string file_line = "  " + file_name;
+  PrintInRetryWindow(prog, 1, 4, denied);
+  PrintInRetryWindow(prog, 2, 4, file_line);
+  PrintInRetryWindow(prog, 4, 0, "  " + CodeLine(prog.WhereCode));
+  prog.windows.DrawWindowRule(3);
+
+  if (copy.TrapRetryCount == 1) {
+    WriteErrorLog(prog, denied);
+    WriteErrorLog(prog, file_line);
+    WriteErrorLog(prog, file_line);
+    WriteErrorLog(prog, prog.ErrorLines[4]);
+  }
+
+  if (copy.TrapRetryCount < kMaxRetries) {
+    const std::string retry =
+        "  ReTry #" + std::to_string(copy.TrapRetryCount + 1) + " in 5 Seconds";
+    PrintInRetryWindow(prog, 6, 0, retry);
+    WriteErrorLog(prog, retry);
+    WaitSecondsOrKey(prog.platform, kRetryWaitSeconds);
+    ++copy.TrapRetryCount;
+    prog.windows.CloseTextWindow(7);
+    return;
+  }
+
+  const std::string abort = "  Tried " + std::to_string(copy.TrapRetryCount) + " Times.  Aborting.";
+  PrintInRetryWindow(prog, 6, 0, abort);
+  WriteErrorLog(prog, abort);
+  prog.platform.Tone(1000, 1.5);
+  prog.platform.Tone(100, 0.5);
+  WaitSecondsOrKey(prog.platform, kReportWaitSeconds);
   prog.channels.CloseAll();
-  throw ProgramEnd{f.number};
+  prog.windows.CloseTextWindow(7);
+  prog.screen().SetColor(15, 0);
+  prog.screen().Locate(23, 1);
+  // The file stayed held: the run did not do its job, and the batch file must see that.
+  throw ProgramEnd{failure::kPermissionDenied};
+}
+
+[[noreturn]] void ReportAndEnd(Program& prog, TrapGroup group, int16_t number,
+                               const std::string& file_name) {
+  const MemoryFigures memory =
+      number == failure::kOutOfMemory ? prog.platform.Memory() : MemoryFigures{};
+  ReportLines lines = ReportLinesFor(number, group, prog.WhereCode, file_name, memory);
+  prog.ErrorLines[1] = std::move(lines.first);
+  prog.ErrorLines[2] = std::move(lines.second);
+
+  WriteErrorLog(prog, prog.ErrorLines[1]);
+  WriteErrorLog(prog, "  " + CodeLine(prog.WhereCode));
+
+  prog.platform.Tone(1000, 2);
+  prog.platform.Tone(300, 1);
+  prog.platform.Tone(1000, 3);
+
+  ErrorBox(prog);
+  ScreenBuffer& screen = prog.screen();
+  screen.SetColor(0, 7);
+  screen.Locate(12, 12);
+  screen.Print(prog.ErrorLines[1], false);
+  screen.Locate(15, 12);
+  screen.Print(std::string_view(prog.ErrorLines[2]).substr(0, kSecondLineRoom), false);
+
+  WaitSecondsOrKey(prog.platform, kReportWaitSeconds);
+  prog.channels.CloseAll();
+  screen.SetColor(15, 0);
+  screen.Locate(23, 1);
+  throw ProgramEnd{number};
+}
+
+}  // namespace
+
+void ArmTrap(Program& prog, TrapGroup group) { TrapOf(prog, group).active = true; }
+
+TrapCopy& TrapOf(Program& prog, TrapGroup group) {
+  return group == TrapGroup::kFrontEnd ? prog.FrontEndTrap : prog.RunTrap;
+}
+
+std::optional<TrapGroup> ServingGroup(const Program& prog) {
+  auto of = [&](TrapGroup g) -> const TrapCopy& {
+    return g == TrapGroup::kFrontEnd ? prog.FrontEndTrap : prog.RunTrap;
+  };
+  for (auto it = prog.procedures.rbegin(); it != prog.procedures.rend(); ++it) {
+    if (of(*it).active && !of(*it).busy) return *it;
+  }
+  // Below every procedure lies the program start, which FrontEndTrap serves.
+  const TrapCopy& front = prog.FrontEndTrap;
+  if (front.active && !front.busy) return TrapGroup::kFrontEnd;
+  if (!front.busy && !prog.RunTrap.busy && !prog.RunTrap.active) return TrapGroup::kFrontEnd;
+  return std::nullopt;
+}
+
+void HandleFailure(Program& prog, const Failure& f) {
+  if (f.utility && prog.UtilErrorArmed) UtilErrorExit(prog.platform, f.number);
+  const std::optional<TrapGroup> group = ServingGroup(prog);
+  if (!group) EndInsideTrap(prog, f.number);
+  BusyMark busy(prog, TrapOf(prog, *group), f.number);
+  ReportFailure(prog, *group, f.number);
+}
+
+void ReportFailure(Program& prog, TrapGroup group, int16_t number) {
+  TrapCopy& copy = TrapOf(prog, group);
+  const std::string file_name = ErrorFileName(prog);
+  OpenErrorLog(prog, group);
+  if (copy.TrapRetryCount == 0 || copy.TrapRetryCount == 1) {
+    WriteErrorLog(prog, std::string(63, '*'));
+    WriteErrorLog(prog, StampLine(prog.platform.Date(), prog.platform.Time()));
+  }
+  if (number == failure::kPermissionDenied) {
+    ReportPermissionDenied(prog, copy, file_name);
+  } else {
+    ReportAndEnd(prog, group, number, file_name);
+  }
 }
 
 }  // namespace nodlog

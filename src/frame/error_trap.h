@@ -2,6 +2,7 @@
 #define NODLOG_FRAME_ERROR_TRAP_H_
 
 #include <new>
+#include <optional>
 #include <utility>
 
 #include "frame/program.h"
@@ -16,7 +17,9 @@ void ArmTrap(Program& prog, TrapGroup group);
 // nearest calling procedure that is.
 class ProcedureScope {
  public:
-  ProcedureScope(Program& prog, TrapGroup group) : prog_(prog) { prog_.procedures.push_back(group); }
+  ProcedureScope(Program& prog, TrapGroup group) : prog_(prog) {
+    prog_.procedures.push_back(group);
+  }
   ~ProcedureScope() { prog_.procedures.pop_back(); }
   ProcedureScope(const ProcedureScope&) = delete;
   ProcedureScope& operator=(const ProcedureScope&) = delete;
@@ -25,9 +28,25 @@ class ProcedureScope {
   Program& prog_;
 };
 
+// The copy of `group`.
+TrapCopy& TrapOf(Program& prog, TrapGroup group);
+
+// The group whose copy serves a failure raised now: the innermost running procedure whose
+// group's copy is active and not busy, the program start (FrontEndTrap) after them all.
+// With no copy active at all FrontEndTrap serves as if armed. None when every copy that
+// could serve is busy reporting.
+std::optional<TrapGroup> ServingGroup(const Program& prog);
+
 // Reports `f` through the serving copy. Returns only when the failing step is to be
-// repeated; every other outcome throws ProgramEnd.
+// repeated; every other outcome throws ProgramEnd. A utility failure goes to
+// UtilErrorExit once that is armed. A failure that no copy can serve (a failure while
+// reporting) ends the program at once with a one-line console report and status 255.
 void HandleFailure(Program& prog, const Failure& f);
+
+// The report of failure `number` by the copy of `group`, which the caller has marked busy:
+// the log entry, then the retry window and a return for permission denied (70), or the
+// error box and the end of the program for every other number.
+void ReportFailure(Program& prog, TrapGroup group, int16_t number);
 
 // Runs one trapped step: on a failure the trap reports it and either ends the program or
 // returns here, and the step runs again. Nothing continues past a failed step.

@@ -1,7 +1,96 @@
-// Placeholder; the main sequence replaces this file.
 #include "frame/main_sequence.h"
 
+#include <new>
+#include <string>
+
+#include "frame/command_tail.h"
+#include "frame/error_trap.h"
+#include "frame/message_file.h"
+#include "frame/options.h"
+#include "support/files.h"
+#include "support/strings.h"
+
 namespace nodlog {
-void MainSequence(Program&, const Procedures&) { throw ProgramEnd{0}; }
-int RunProgram(Platform&, const Procedures&) { return 0; }
+namespace {
+
+// The tone that goes with the no-sharing message; it sounds whatever the sound option says.
+constexpr int kNoShareFrequency = 1000;
+constexpr double kNoShareTicks = 1;
+
+void SetUpScreen(ScreenBuffer& screen) {
+  // The screen is always 25 lines here, so only the colours and the contents are set.
+  screen.SetColor(0, 0);
+  screen.Clear();
+  screen.Locate(1, 1);
+  screen.SetColor(15, 0);
+  screen.Print("Initalizing...", true);
+}
+
+void CheckFileSharing(Program& prog) {
+  // Both probes are always asked.
+  const bool share = ShareInstalled(prog.platform);
+  const bool novell = NovellPresent(prog.platform);
+  if (share || novell || prog.NoShareCheck != 0) return;
+  ScreenBuffer& screen = prog.screen();
+  screen.SetColor(15, 0);
+  screen.Clear();
+  prog.channels.CloseAll();
+  prog.platform.Tone(kNoShareFrequency, kNoShareTicks);
+  screen.Print("DOS Share / Novell not detected.  See Kestrel.doc for information.", true);
+  throw ProgramEnd{0};
+}
+
+}  // namespace
+
+void MainSequence(Program& prog, const Procedures& procedures) {
+  ProcedureScope scope(prog, TrapGroup::kFrontEnd);
+  prog.WhereCode = 66;
+  ArmTrap(prog, TrapGroup::kFrontEnd);
+  LoadOptions(prog);
+  OpenMessageFile(prog);
+  SetUpScreen(prog.screen());
+  CheckFileSharing(prog);
+  prog.windows.ResetWindowTables();
+  CheckConfiguration(prog);
+
+  const std::string tail = CleanCommandTail(prog.platform.CommandTail());
+  if (Trim(tail).empty()) {
+    if (procedures.syntax_screen) procedures.syntax_screen(prog);
+    ScreenBuffer& screen = prog.screen();
+    screen.SetColor(15, 0);
+    screen.Clear();
+    prog.channels.CloseAll();
+    throw ProgramEnd{0};
+  }
+  if (procedures.who_called_run) procedures.who_called_run(prog, tail);
+  prog.channels.CloseAll();
+  throw ProgramEnd{0};
+}
+
+int RunProgram(Platform& platform, const Procedures& procedures) {
+  int status = 0;
+  {
+    Program prog(platform);
+    try {
+      ProcedureScope scope(prog, TrapGroup::kFrontEnd);
+      ArmTrap(prog, TrapGroup::kFrontEnd);
+      prog.WhereCode = 0;
+      prog.FrontEndTrap.TrapRetryCount = 0;
+      prog.RunTrap.TrapRetryCount = 0;
+      MainSequence(prog, procedures);
+    } catch (const ProgramEnd& end) {
+      status = end.status;
+    } catch (const Failure& f) {
+      // A failure that no trap took: it still ends the run with its number, never as a
+      // success and never as a crash.
+      status = f.number;
+    } catch (const std::bad_alloc&) {
+      status = failure::kOutOfMemory;
+    }
+    prog.channels.CloseAll();
+  }
+  platform.Finish();
+  return status;
+}
+
 }  // namespace nodlog

@@ -1,9 +1,170 @@
-// Placeholder; the home-directory search and options loader replace this file.
 #include "frame/options.h"
 
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "frame/error_trap.h"
+#include "support/files.h"
+#include "support/strings.h"
+
 namespace nodlog {
-void FindHomeDir(Program&) {}
-void LoadOptions(Program&) {}
-void CheckConfiguration(Program&) {}
-void NotConfiguredExit(Program&) { throw ProgramEnd{0}; }
+namespace {
+
+constexpr std::string_view kOptionsFile = "Kestrel.opt";
+constexpr std::string_view kNodeConfigFile = "Kestrel.cfg";
+constexpr int kKestrelParts = 3;
+constexpr int kPathParts = 25;
+// Bit 2 of OptionFlags1 (mask 0x40): the beep sounds.
+constexpr int kSoundBit = 2;
+
+bool StartsWithName(const std::string& entry, std::string_view name_and_equals) {
+  return UpperCase(entry.substr(0, name_and_equals.size())) == name_and_equals;
+}
+
+std::string WithBackslash(std::string dir) {
+  if (dir.empty() || dir.back() != '\\') dir.push_back('\\');
+  return dir;
+}
+
+// A KESTREL part names the home directory when it holds a drive ("C:\...") or, on this
+// host, when it is a host path from the root ("/srv/bbs").
+bool IsHomeDirPart(const std::string& part) {
+  return part.find(":\\") != std::string::npos || (!part.empty() && part.front() == '/');
+}
+
+// The value of an environment string "NAME=value" after its first '='.
+std::string ValueOf(const std::string& entry) {
+  size_t eq = entry.find('=');
+  return eq == std::string::npos ? std::string() : entry.substr(eq + 1);
+}
+
+// Reads `n` bytes from the start of the package file on its channel; bytes the file does
+// not hold read as NULs.
+std::string ReadPackageBytes(Program& prog, size_t n) {
+  std::string bytes = Step(prog, [&] { return prog.channels.Get(channel::kPackageFile).Get(1, n); });
+  bytes.resize(n, '\0');
+  return bytes;
+}
+
+int64_t PackageFileLength(Program& prog) {
+  return Step(prog, [&] { return prog.channels.Get(channel::kPackageFile).Length(); });
+}
+
+void OpenPackageFile(Program& prog, const std::string& path, FileAccess access) {
+  Step(prog, [&] {
+    prog.channels.Open(channel::kPackageFile, prog.platform, path, FileMode::kBinary, access);
+  });
+}
+
+}  // namespace
+
+void FindHomeDir(Program& prog) {
+  ProcedureScope scope(prog, TrapGroup::kRun);
+  prog.NoShareCheck = 0;
+  const std::vector<std::string> environment = prog.platform.Environment();
+
+  for (const std::string& entry : environment) {
+    if (!StartsWithName(entry, "KESTREL=")) continue;
+    std::array<std::string, kKestrelParts> parts{};
+    SplitFields(ValueOf(entry), ";", parts);
+    for (std::string& part : parts) part = Trim(UpperCase(part));
+    for (const std::string& part : parts) {
+      if (part == "NS") prog.NoShareCheck = -1;
+    }
+    for (const std::string& part : parts) {
+      if (IsHomeDirPart(part)) {
+        prog.HomeDir = WithBackslash(part);
+        prog.HomeDirFound = true;
+        break;
+      }
+    }
+  }
+
+  if (Trim(prog.HomeDir).empty()) {
+    for (const std::string& entry : environment) {
+      if (!StartsWithName(entry, "PATH=")) continue;
+      const std::string value = ValueOf(entry);
+      // A DOS list is split at ";", the host's own list at ":".
+      const std::string_view delims = value.find(';') != std::string::npos ? ";" : ":";
+      std::array<std::string, kPathParts> parts{};
+      SplitFields(value, delims, parts);
+      bool found = false;
+      for (std::string& part : parts) {
+        part = Trim(UpperCase(part));
+        if (part.empty()) continue;
+        std::string candidate = WithBackslash(part);
+        if (FileExists(prog.platform, candidate + "Kestrel.exe") &&
+            FileExists(prog.platform, candidate + "Kestrel.dat")) {
+          prog.HomeDir = candidate;
+          prog.HomeDirFound = true;
+          found = true;
+          break;
+        }
+      }
+      if (found) break;
+    }
+  }
+
+  if (!prog.HomeDirFound) prog.HomeDir.clear();
+}
+
+void LoadOptions(Program& prog) {
+  ProcedureScope scope(prog, TrapGroup::kFrontEnd);
+  FindHomeDir(prog);
+  prog.FileCode = 5;
+  const std::string path = prog.HomeDir + std::string(kOptionsFile);
+  if (!FileExists(prog.platform, path)) NotConfiguredExit(prog);
+  OpenPackageFile(prog, path, FileAccess::kRead);
+  if (PackageFileLength(prog) < static_cast<int64_t>(OptionsRecord::kSize)) {
+    NotConfiguredExit(prog);
+  }
+  prog.Options = OptionsRecord::Parse(ReadPackageBytes(prog, OptionsRecord::kSize));
+  int16_t sound = 0;
+  TestBit(std::string(1, static_cast<char>(prog.Options.OptionFlags1)), kSoundBit, sound);
+  prog.SoundEnabled = sound != 0 ? -1 : 0;
+  prog.channels.Close(channel::kPackageFile);
+}
+
+void CheckConfiguration(Program& prog) {
+  ProcedureScope scope(prog, TrapGroup::kFrontEnd);
+  prog.WhereCode = 1;
+  ArmTrap(prog, TrapGroup::kFrontEnd);
+  LoadOptions(prog);
+
+  prog.FileCode = 4;
+  OpenPackageFile(prog, prog.HomeDir + std::string(kNodeConfigFile), FileAccess::kRead);
+  if (PackageFileLength(prog) < static_cast<int64_t>(NodeConfigRecord::kSize)) {
+    NotConfiguredExit(prog);
+  }
+  prog.channels.CloseAll();
+
+  // Opened for writing as well although nothing is written: a Kestrel.opt that cannot be
+  // opened so stops the start-up here, through the trap.
+  prog.FileCode = 5;
+  OpenPackageFile(prog, prog.HomeDir + std::string(kOptionsFile), FileAccess::kReadWrite);
+  prog.Options = OptionsRecord::Parse(ReadPackageBytes(prog, OptionsRecord::kSize));
+  if (PackageFileLength(prog) != static_cast<int64_t>(OptionsRecord::kSize) ||
+      prog.Options.Version != OptionsRecord::kCurrentVersion) {
+    ScreenBuffer& screen = prog.screen();
+    screen.SetColor(15, 0);
+    screen.Clear();
+    screen.Print("KestrelKit Not Configured!  Exiting...", true);
+    prog.channels.CloseAll();
+    throw ProgramEnd{0};
+  }
+  prog.channels.CloseAll();
+}
+
+void NotConfiguredExit(Program& prog) {
+  ProcedureScope scope(prog, TrapGroup::kFrontEnd);
+  prog.channels.CloseAll();
+  ScreenBuffer& screen = prog.screen();
+  screen.SetColor(15, 0);
+  screen.Clear();
+  screen.Print("KestrelKit v1.0 Auto Message NOT configured.  Exiting...", true);
+  throw ProgramEnd{0};
+}
+
 }  // namespace nodlog

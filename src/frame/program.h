@@ -23,6 +23,7 @@ struct TrapCopy {
   bool busy = false;    // handling a failure now
   int16_t TrapRetryCount = 0;
   int16_t reporting = 0;  // the failure number being handled while busy
+  bool nested = false;    // became busy while the other copy was busy reporting
 };
 
 // The program-wide state, created at start and passed by reference to every procedure.

@@ -1,15 +1,160 @@
-// Placeholder definitions; the real routines replace this file.
 #include "support/strings.h"
 
+#include <cmath>
+#include <cstdlib>
+#include <new>
+#include <utility>
+
+#include "platform/failure.h"
+
 namespace nodlog {
-std::string Trim(std::string_view s) { return std::string(s); }
-std::string CenterInField(std::string& s, int) { return s; }
-std::string CenterText(std::string& s) { return s; }
-void NextToken(std::string& text, std::string_view, std::string& token) { token = text; text.clear(); }
-void SplitFields(std::string_view, std::string_view, std::span<std::string>) {}
-void TestBit(std::string_view, int, int16_t& flag) { flag = 0; }
-double ReadNumber(std::string_view) { return 0; }
-int16_t ToInt16(double v) { return static_cast<int16_t>(v); }
-std::string UpperCase(std::string_view s) { return std::string(s); }
-std::string FitField(std::string_view s, size_t) { return std::string(s); }
+namespace {
+
+bool IsTrimmed(char c) { return c == ' ' || c == '\t' || c == '\0'; }
+
+// Runs `body`, turning an exhausted heap into the out-of-memory failure. `utility` marks
+// the routines whose failures the fallback handler may take.
+template <typename Body>
+auto GuardMemory(bool utility, Body&& body) {
+  try {
+    return std::forward<Body>(body)();
+  } catch (const std::bad_alloc&) {
+    throw Failure{failure::kOutOfMemory, utility};
+  }
+}
+
+std::string TrimText(std::string_view s) {
+  size_t first = 0;
+  while (first < s.size() && IsTrimmed(s[first])) ++first;
+  if (first == s.size()) return {};
+  size_t last = s.size();
+  while (IsTrimmed(s[last - 1])) --last;
+  return std::string(s.substr(first, last - first));
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+std::string Trim(std::string_view s) {
+  return GuardMemory(false, [&] { return TrimText(s); });
+}
+
+std::string CenterInField(std::string& s, int width) {
+  return GuardMemory(true, [&] {
+    s = TrimText(s);
+    int pad = width - static_cast<int>(s.size());
+    if (pad <= 0) return s;
+    int left = pad / 2;
+    std::string result(static_cast<size_t>(left), ' ');
+    result += s;
+    result.append(static_cast<size_t>(pad - left), ' ');
+    return result;
+  });
+}
+
+std::string CenterText(std::string& s) { return CenterInField(s, 80); }
+
+void NextToken(std::string& text, std::string_view delims, std::string& token) {
+  GuardMemory(true, [&] {
+    token.clear();
+    if (text.empty()) return;
+    auto is_delim = [&](char c) { return delims.find(c) != std::string_view::npos; };
+    const size_t n = text.size();
+    size_t i = 0;  // first non-delimiter
+    while (i < n && is_delim(text[i])) ++i;
+    if (i == n) {
+      text.clear();
+      return;
+    }
+    size_t j = i;  // first delimiter after the token
+    while (j < n && !is_delim(text[j])) ++j;
+    if (j == n) {
+      token = text.substr(i);
+      text.clear();
+      return;
+    }
+    size_t k = j;  // start of what is left
+    while (k < n && is_delim(text[k])) ++k;
+    token = text.substr(i, j - i);
+    text = k == n ? std::string() : text.substr(k);
+  });
+}
+
+void SplitFields(std::string_view text, std::string_view delims, std::span<std::string> fields) {
+  GuardMemory(true, [&] {
+    std::string rest(text);
+    for (std::string& field : fields) {
+      NextToken(rest, delims, field);
+      if (field.empty()) break;
+    }
+  });
+}
+
+void TestBit(std::string_view bits, int n, int16_t& flag) {
+  if (n < 1 || static_cast<size_t>(n - 1) / 8 >= bits.size()) {
+    throw Failure{failure::kIllegalFunctionCall, true};
+  }
+  auto byte = static_cast<uint8_t>(bits[static_cast<size_t>(n - 1) / 8]);
+  // Bit 1 of a byte is its most significant bit, bit 8 (n mod 8 = 0) its least.
+  int r = n % 8;
+  int mask = r == 0 ? 1 : 0x100 >> r;
+  flag = (byte & mask) != 0 ? 1 : 0;
+}
+
+double ReadNumber(std::string_view s) {
+  size_t i = 0;
+  while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
+  // The longest prefix that reads as [sign] digits [. digits] [E|D [sign] digits],
+  // copied into the form strtod reads.
+  std::string number;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) number.push_back(s[i++]);
+  bool mantissa_digits = false;
+  while (i < s.size() && IsDigit(s[i])) {
+    number.push_back(s[i++]);
+    mantissa_digits = true;
+  }
+  if (i < s.size() && s[i] == '.') {
+    number.push_back(s[i++]);
+    while (i < s.size() && IsDigit(s[i])) {
+      number.push_back(s[i++]);
+      mantissa_digits = true;
+    }
+  }
+  if (!mantissa_digits) return 0;
+  if (i < s.size() && (s[i] == 'E' || s[i] == 'e' || s[i] == 'D' || s[i] == 'd')) {
+    size_t e = i + 1;
+    std::string exponent = "e";
+    if (e < s.size() && (s[e] == '+' || s[e] == '-')) exponent.push_back(s[e++]);
+    bool exponent_digits = false;
+    while (e < s.size() && IsDigit(s[e])) {
+      exponent.push_back(s[e++]);
+      exponent_digits = true;
+    }
+    if (exponent_digits) number += exponent;
+  }
+  return std::strtod(number.c_str(), nullptr);
+}
+
+int16_t ToInt16(double value) {
+  // nearbyint rounds half to even in the default rounding mode.
+  double rounded = std::nearbyint(value);
+  if (!(rounded >= -32768.0 && rounded <= 32767.0)) throw Failure{failure::kOverflow};
+  return static_cast<int16_t>(rounded);
+}
+
+std::string UpperCase(std::string_view s) {
+  std::string result(s);
+  for (char& c : result) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return result;
+}
+
+std::string FitField(std::string_view s, size_t width) {
+  std::string result(s.substr(0, width));
+  result.resize(width, ' ');
+  return result;
+}
+
 }  // namespace nodlog

@@ -30,8 +30,8 @@ void NextToken(std::string& text, std::string_view delims, std::string& token);
 void SplitFields(std::string_view text, std::string_view delims, std::span<std::string> fields);
 
 // flag = 1 when bit `n` of the bit-string is set, else 0. Bit 1 is 0x80 of the first byte,
-// bit 8 its 0x01, bit 9 0x80 of the second byte. A bit beyond the string is
-// Failure{5, utility}.
+// bit 8 its 0x01, bit 9 0x80 of the second byte. A bit number below 1 or beyond the string
+// is Failure{5, utility}.
 void TestBit(std::string_view bits, int n, int16_t& flag);
 
 // A decimal number read as BASIC's VAL reads it: leading blanks skipped, reading stops at
@@ -41,6 +41,9 @@ double ReadNumber(std::string_view s);
 
 // Rounds half to even and stores into 16 bits; outside -32768..32767 it is Failure 6.
 int16_t ToInt16(double value);
+
+// Trim, CenterInField, CenterText, NextToken and SplitFields turn an exhausted heap into
+// Failure 7; all but Trim mark it as a failure of the utilities.
 
 // Upper-cases the letters a to z only.
 std::string UpperCase(std::string_view s);

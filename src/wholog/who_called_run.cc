@@ -1,8 +1,146 @@
-// Placeholder; the who-called run's entry replaces this file.
 #include "wholog/who_called_run.h"
 
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <string>
+
+#include "frame/error_trap.h"
+#include "frame/message_file.h"
+#include "frame/options.h"
+#include "support/strings.h"
+#include "wholog/node_event.h"
+
 namespace nodlog {
-void WhoCalledRun(Program&, const std::string&) {}
-void SyntaxScreen(Program&) { throw ProgramEnd{0}; }
-void NotConfiguredWindow(Program&) { throw ProgramEnd{0}; }
+namespace {
+
+constexpr int kArgumentFields = 3;
+
+// The two windows that end the run share their frame: window 1, black on grey text in a
+// red on grey single-line border, modal, no title.
+WindowSpec EndWindow(int top, int bottom) {
+  WindowSpec spec;
+  spec.handle = 1;
+  spec.top = top;
+  spec.left = 10;
+  spec.bottom = bottom;
+  spec.right = 70;
+  spec.text_fg = 0;
+  spec.text_bg = 7;
+  spec.border_fg = 4;
+  spec.border_bg = 7;
+  spec.title_fg = 15;
+  spec.movable = 0;
+  spec.closable = 0;
+  spec.sizable = 0;
+  spec.modal = -1;
+  spec.border_style = 1;
+  return spec;
+}
+
+void PrintAt(Program& prog, int row, int col, int fg, int bg, int mode, const std::string& text) {
+  prog.windows.SetWindowCursor(row, col);
+  prog.windows.SetWindowColors(fg, bg);
+  prog.windows.PrintInWindow(mode, text);
+}
+
+[[noreturn]] void EndAfterWindow(Program& prog) {
+  prog.channels.CloseAll();
+  prog.screen().SetColor(15, 0);
+  prog.screen().Locate(23, 1);
+  throw ProgramEnd{0};
+}
+
+}  // namespace
+
+NodeArgument ParseNodeArgument(Program& prog, const std::string& argument) {
+  std::array<std::string, kArgumentFields> fields{};
+  SplitFields(argument, ":", fields);
+  NodeArgument parsed;
+  parsed.node = Step(prog, [&] { return ToInt16(ReadNumber(fields[0])); });
+  const std::string action = Trim(UpperCase(fields[1]));
+  parsed.action_valid = action == "ON" || action == "OFF";
+  parsed.log_on = action == "ON";
+  return parsed;
+}
+
+void WhoCalledRun(Program& prog, const std::string& argument) {
+  ProcedureScope scope(prog, TrapGroup::kRun);
+  ArmTrap(prog, TrapGroup::kRun);
+  LoadOptions(prog);
+  prog.windows.HideMousePointer();
+
+  const NodeArgument parsed = ParseNodeArgument(prog, argument);
+  prog.NodeNumber = parsed.node;
+  // The action is judged before any file of the run is opened.
+  if (!parsed.action_valid) SyntaxScreen(prog);
+
+  OpenMessageFile(prog);
+
+  prog.FileCode = 4;
+  const std::string path = prog.HomeDir + "Kestrel.cfg";
+  Step(prog, [&] {
+    prog.channels.Open(channel::kPackageFile, prog.platform, path, FileMode::kBinary,
+                       FileAccess::kRead);
+  });
+  const int64_t length =
+      Step(prog, [&] { return prog.channels.Get(channel::kPackageFile).Length(); });
+  constexpr auto kRecord = static_cast<int64_t>(NodeConfigRecord::kSize);
+  if (length < kRecord) NotConfiguredWindow(prog);
+  const int node_count = static_cast<int>(std::min<int64_t>(length / kRecord, INT_MAX));
+  if (prog.NodeNumber < 1 || prog.NodeNumber > node_count) SyntaxScreen(prog);
+
+  std::string record = Step(prog, [&] {
+    return prog.channels.Get(channel::kPackageFile)
+        .Get(kRecord * (prog.NodeNumber - 1) + 1, NodeConfigRecord::kSize);
+  });
+  record.resize(NodeConfigRecord::kSize, '\0');
+  prog.NodeConfig = NodeConfigRecord::Parse(record);
+  prog.channels.Close(channel::kPackageFile);
+
+  RunNodeEvent(prog, parsed.log_on, node_count);
+}
+
+void SyntaxScreen(Program& prog) {
+  ProcedureScope scope(prog, TrapGroup::kRun);
+  prog.WhereCode = 8;
+  ArmTrap(prog, TrapGroup::kRun);
+  prog.screen().SetColor(15, 0);
+  prog.screen().Clear();
+  OpenMessageFile(prog);
+
+  prog.windows.OpenTextWindow(EndWindow(9, 15));
+  PrintAt(prog, 0, 1, 4, 7, 4, " KestrelKit Package v1.0 ");
+  PrintAt(prog, 2, 1, 1, 7, 4, "KestrelKit Who Called Command Line Syntax");
+  PrintAt(prog, 4, 1, 0, 7, 1, "  Nodlog NodeNumber:Action");
+  PrintAt(prog, 6, 1, 0, 7, 4, "(NodeNumber is the PCBoard node number to check.)");
+  // Printed on the last interior row: its line end scrolls the interior up one line.
+  PrintAt(prog, 7, 1, 0, 7, 4, "(Action is either ON or OFF (LogON or LogOFF.)");
+
+  ContinuePrompt(prog);
+  // The window stays on the screen.
+  EndAfterWindow(prog);
+}
+
+void NotConfiguredWindow(Program& prog) {
+  ProcedureScope scope(prog, TrapGroup::kRun);
+  prog.WhereCode = 2;
+  ArmTrap(prog, TrapGroup::kRun);
+  OpenMessageFile(prog);
+
+  // Drawn over whatever the screen shows.
+  prog.windows.OpenTextWindow(EndWindow(9, 16));
+  PrintAt(prog, 0, 1, 4, 7, 4, ReadMessage(prog, 211) + " ");
+  PrintAt(prog, 2, 1, 0, 7, 4, ReadMessage(prog, 212));
+  PrintAt(prog, 3, 1, 0, 7, 4, ReadMessage(prog, 213));
+  PrintAt(prog, 4, 1, 0, 7, 4, ReadMessage(prog, 214));
+  prog.windows.DrawWindowRule(7);
+  // Printed on the last interior row: its line end scrolls the interior up one line.
+  PrintAt(prog, 8, 13, 0, 7, 4, ReadMessage(prog, 49));
+
+  ContinuePrompt(prog);
+  prog.windows.CloseTextWindow(1);
+  EndAfterWindow(prog);
+}
+
 }  // namespace nodlog

@@ -1,11 +1,22 @@
 #ifndef NODLOG_WHOLOG_WHO_CALLED_RUN_H_
 #define NODLOG_WHOLOG_WHO_CALLED_RUN_H_
 
+#include <cstdint>
 #include <string>
 
 #include "frame/program.h"
 
 namespace nodlog {
+
+// "NodeNumber:Action" as the run reads it: the node field as a rounded number (not range
+// tested), the action ON or OFF. A node field beyond 16 bits is the overflow failure, which
+// goes to the trap.
+struct NodeArgument {
+  int16_t node = 0;
+  bool action_valid = false;
+  bool log_on = false;
+};
+NodeArgument ParseNodeArgument(Program& prog, const std::string& argument);
 
 // The whole who-called job for "NodeNumber:Action". Returns after a complete run; ends the
 // program itself in every other case.

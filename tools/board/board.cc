@@ -68,6 +68,24 @@ void Board::WriteMessages(std::string_view home,
   WriteFile(std::string(home) + "Kestrel.dat", BuildMessageFile(messages));
 }
 
+void Board::WriteProgramMarker(std::string_view home) const {
+  WriteFile(std::string(home) + "Kestrel.exe", "nodlog package marker\r\n");
+}
+
+void Board::WritePackage(std::string_view home, const OptionsRecord& options,
+                         const std::vector<std::string>& pcboard_dirs) const {
+  WriteOptions(home, options);
+  WriteNodeConfig(home, pcboard_dirs);
+  WriteMessages(home, DefaultMessages());
+  WriteProgramMarker(home);
+}
+
+std::vector<std::string> Board::Environment(std::string_view kestrel) const {
+  std::vector<std::string> env{"KESTREL_DRIVE_C=" + drive_c_.string()};
+  if (!kestrel.empty()) env.push_back("KESTREL=" + std::string(kestrel));
+  return env;
+}
+
 OptionsRecord StandardOptions(std::string_view bulletin_dir, int16_t max_lines) {
   OptionsRecord o;
   o.Version = std::string(OptionsRecord::kCurrentVersion);

@@ -31,6 +31,17 @@ class Board {
   // One 87-byte record per node, in order, holding its PCBoard directory.
   void WriteNodeConfig(std::string_view home, const std::vector<std::string>& pcboard_dirs) const;
   void WriteMessages(std::string_view home, const std::map<int, std::string>& messages) const;
+  // The program file the PATH search looks for beside Kestrel.dat (its contents are never
+  // read, so a marker serves).
+  void WriteProgramMarker(std::string_view home) const;
+  // A complete package: Kestrel.opt, Kestrel.cfg with one record per PCBoard directory,
+  // the default Kestrel.dat and the program marker.
+  void WritePackage(std::string_view home, const OptionsRecord& options,
+                    const std::vector<std::string>& pcboard_dirs) const;
+
+  // The environment strings that run the program on this board: the drive mapping of C:
+  // and, unless `kestrel` is empty, KESTREL=`kestrel`.
+  std::vector<std::string> Environment(std::string_view kestrel) const;
 
  private:
   std::filesystem::path drive_c_;

@@ -1,0 +1,45 @@
+#include "frame/error_box.h"
+
+#include <string>
+
+#include "frame/error_trap.h"
+
+namespace nodlog {
+namespace {
+
+// Code page 437 single-line box characters.
+constexpr char kTopLeft = '\xDA';
+constexpr char kTopRight = '\xBF';
+constexpr char kBottomLeft = '\xC0';
+constexpr char kBottomRight = '\xD9';
+constexpr char kHorizontal = '\xC4';
+constexpr char kVertical = '\xB3';
+
+constexpr int kTop = 10;
+constexpr int kLeft = 10;
+constexpr int kInnerWidth = 58;
+constexpr int kInnerRows = 6;
+
+}  // namespace
+
+void ErrorBox(Program& prog) {
+  ProcedureScope scope(prog, TrapGroup::kFrontEnd);
+  ScreenBuffer& screen = prog.screen();
+  screen.SetColor(4, 7);
+
+  const std::string top = kTopLeft + std::string(24, kHorizontal) + " Error! " +
+                          std::string(26, kHorizontal) + kTopRight;
+  const std::string middle = kVertical + std::string(kInnerWidth, ' ') + kVertical;
+  const std::string bottom = kBottomLeft + std::string(kInnerWidth, kHorizontal) + kBottomRight;
+
+  screen.Locate(kTop, kLeft);
+  screen.Print(top, false);
+  for (int row = kTop + 1; row <= kTop + kInnerRows; ++row) {
+    screen.Locate(row, kLeft);
+    screen.Print(middle, false);
+  }
+  screen.Locate(kTop + kInnerRows + 1, kLeft);
+  screen.Print(bottom, false);
+}
+
+}  // namespace nodlog

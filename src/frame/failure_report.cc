@@ -1,0 +1,70 @@
+#include "frame/failure_report.h"
+
+#include "support/strings.h"
+
+namespace nodlog {
+
+std::string CodeLine(int16_t where) { return "Error Code 0:" + std::to_string(where); }
+
+std::string ErrorFileName(const Program& prog) {
+  switch (prog.FileCode) {
+    case 1:
+      return Trim(prog.HomeDir) + "Kestrel.dat";
+    case 3:
+      return Trim(prog.NodeConfig.PcboardDir) + "\\PCBoard.dat";
+    case 4:
+      return Trim(prog.HomeDir) + "Kestrel.cfg";
+    case 5:
+      return Trim(prog.HomeDir) + "Kestrel.opt";
+    default:
+      return "????????.???";
+  }
+}
+
+std::string StampLine(std::string_view date, std::string_view time) {
+  // date "MM-DD-YYYY", time "HH:MM:SS"; the seconds are dropped.
+  std::string stamp;
+  stamp += date.substr(0, 6);
+  stamp += date.size() >= 10 ? date.substr(8, 2) : std::string_view("00");
+  stamp += " (";
+  stamp += time.substr(0, 5);
+  stamp += ") KestrelKit v1.0";
+  return stamp;
+}
+
+ReportLines ReportLinesFor(int16_t number, TrapGroup copy, int16_t where,
+                           const std::string& file_name, const MemoryFigures& memory) {
+  const std::string code = CodeLine(where);
+  switch (number) {
+    case failure::kOutOfMemory:
+      return {"Out of memory", "Str=" + std::to_string(memory.string_space / 1024) +
+                                   "*Left=" + std::to_string(memory.free_memory / 1024) +
+                                   "*Stack=" + std::to_string(memory.free_stack)};
+    case failure::kBadFileNameOrNumber:
+    case failure::kFileNotFound:
+      return {"File not found:", file_name};
+    case failure::kDeviceIoError:
+      return {"Device i/o error", code};
+    case failure::kDiskFull:
+      return {"Disk full", code};
+    case failure::kBadFileName:
+      return {"Bad file name: ", file_name};
+    case failure::kTooManyFiles:
+      return {copy == TrapGroup::kFrontEnd ? "Too many files open" : "Too many files", code};
+    case failure::kDeviceUnavailable:
+      return {"Device unavailable", ""};
+    case failure::kCommBufferOverflow:
+      return {"Communication-buffer overflow", ""};
+    case failure::kDiskNotReady:
+      return {"Disk not ready", code};
+    case failure::kDiskMediaError:
+      return {"Disk-media error", code};
+    case failure::kPathFileAccessError:
+    case failure::kPathNotFound:
+      return {"Path/file access error opening:", file_name};
+    default:
+      return {"Misc Error =  " + std::to_string(number), code};
+  }
+}
+
+}  // namespace nodlog
