@@ -9,6 +9,10 @@
 
 #include "platform/platform.h"
 
+namespace nodlog {
+class PosixFiles;
+}
+
 namespace nodlog::testing {
 
 // The whole platform for in-process tests. Files are real files through the host's path
@@ -87,10 +91,12 @@ class FakePlatform : public Platform {
   MemoryFigures Memory() override { return memory; }
   void Finish() override { finished = true; }
 
-  // Throws the injected failure for (path, op) if one is due.
+  // Throws the injected failure for (path, op) if one is due. CanOpenForReading is false
+  // while a kOpen failure is due for the path (without using it up).
   void MaybeFail(const std::string& path, FileOp op);
 
  private:
+
   struct Injection {
     std::string path_part;
     FileOp op;
@@ -105,9 +111,16 @@ class FakePlatform : public Platform {
     double tick;
     MouseState state;
   };
+  // The host files as `environment` and `working_dir` now say.
+  const PosixFiles& Files();
+  Injection* DueInjection(const std::string& path, FileOp op);
+
   std::vector<Injection> injections_;
   std::vector<Key> keys_;
   std::vector<Mouse> mouse_;
+  std::unique_ptr<PosixFiles> files_;
+  std::vector<std::string> files_environment_;
+  std::string files_working_dir_;
 };
 
 }  // namespace nodlog::testing

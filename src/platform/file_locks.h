@@ -1,0 +1,37 @@
+#ifndef NODLOG_PLATFORM_FILE_LOCKS_H_
+#define NODLOG_PLATFORM_FILE_LOCKS_H_
+
+#include <cstdint>
+#include <optional>
+
+namespace nodlog {
+
+// Probes of the locks that other processes hold on an open file, and the guard lock.
+// Probes never leave a lock behind. Record locks (fcntl, open-file-description or
+// per-process) and flock locks are both seen.
+
+// The byte where the guard lock lives: far beyond any real data, so that it conflicts only
+// with other guards. Region probes stop short of it.
+inline constexpr int64_t kGuardOffset = int64_t{1} << 40;
+
+enum class LockUse { kRead, kWrite };
+
+// The start of the first region of [start, start + length) that another holder locks in a
+// way that conflicts with `use` (a read conflicts with write locks, a write with any lock);
+// nothing when the region is free. A zero length means up to kGuardOffset.
+std::optional<int64_t> ConflictingLockStart(int fd, LockUse use, int64_t start, int64_t length);
+
+// True when another open file holds an exclusive flock on the file.
+bool ExclusiveFlockHeldByOther(int fd);
+
+// True when another holder has a write lock covering the whole file of `size` bytes.
+bool WholeFileWriteLocked(int fd, int64_t size);
+
+// Takes the guard (waits for it) / gives it back. `fd` must be open for writing. Return an
+// errno value, 0 on success.
+int TakeGuard(int fd);
+int ReleaseGuard(int fd);
+
+}  // namespace nodlog
+
+#endif  // NODLOG_PLATFORM_FILE_LOCKS_H_

@@ -1,0 +1,56 @@
+#ifndef NODLOG_PLATFORM_PATH_MAP_H_
+#define NODLOG_PLATFORM_PATH_MAP_H_
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace nodlog {
+
+// Maps DOS paths onto the host's directories.
+//
+// - `\` and `/` both separate names.
+// - Drive `X:` is the host directory of the environment string KESTREL_DRIVE_X=/dir; a drive
+//   without one does not exist.
+// - A rooted path without a drive (`\KESTREL.ERR`) is on the current drive: the mapped drive
+//   whose directory holds the working directory (the deepest such mapping), else host `/`.
+// - `X:name` (drive, no root) is relative to the working directory when X is the current
+//   drive, else to the drive's root.
+// - A relative path is relative to the working directory; a path that starts with `/` is a
+//   host path.
+// - `.` and `..` are taken as names go; `..` never climbs above a drive's root.
+// - Every name is matched without regard to ASCII case against what exists, an exact match
+//   first; a name that does not exist is kept as written, and so is everything after it.
+class PathMap {
+ public:
+  // `environment` holds "NAME=value" strings; `working_dir` is a host directory.
+  PathMap(const std::vector<std::string>& environment, std::string working_dir);
+
+  struct Resolution {
+    std::string host_path;  // set when failure is 0
+    int16_t failure = 0;    // 76: drive not mapped; 64: not a usable name
+  };
+  Resolution Resolve(std::string_view dos_path) const;
+
+  // The host directory of a drive letter (either case), if mapped.
+  std::optional<std::string> DriveRoot(char letter) const;
+  // The current drive letter ('A'-'Z'), if the working directory is on a mapped drive.
+  std::optional<char> CurrentDrive() const { return current_drive_; }
+  const std::string& WorkingDir() const { return working_dir_; }
+
+ private:
+  std::array<std::optional<std::string>, 26> drives_;
+  std::string working_dir_;
+  std::optional<char> current_drive_;
+};
+
+// Removes `.`, `..` and repeated slashes from an absolute host path without looking at the
+// disk; "/" stays "/", no other result ends in a slash.
+std::string NormalizeHostPath(std::string_view path);
+
+}  // namespace nodlog
+
+#endif  // NODLOG_PLATFORM_PATH_MAP_H_

@@ -1,0 +1,53 @@
+#ifndef NODLOG_PLATFORM_POSIX_CHANNEL_H_
+#define NODLOG_PLATFORM_POSIX_CHANNEL_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/platform.h"
+
+namespace nodlog {
+
+// A FileChannel on an open host descriptor, which it owns and closes.
+//
+// kInput reads ahead in blocks; every other operation is one system call on the file
+// (pread/pwrite/write), so a write failure surfaces at the write. Before a read or write,
+// the region is probed for conflicting locks of other holders (failure 70). Line and
+// record operations on a channel of the other kind are failure 54; a read on a write-only
+// channel or a write on a read-only one is failure 75.
+class PosixChannel : public FileChannel {
+ public:
+  PosixChannel(int fd, FileMode mode, FileAccess access, std::string host_path);
+  ~PosixChannel() override;
+  PosixChannel(const PosixChannel&) = delete;
+  PosixChannel& operator=(const PosixChannel&) = delete;
+
+  int64_t Length() override;
+  std::string Get(int64_t position, size_t n) override;
+  void Put(int64_t position, std::string_view bytes) override;
+  bool AtEnd() override;
+  std::string ReadLine() override;
+  void Write(std::string_view bytes) override;
+  void Guard() override;
+  void Unguard() override;
+
+ private:
+  // Reads the next block of line input; false at the end of the file.
+  bool Fill();
+  bool Readable() const { return access_ != FileAccess::kWrite; }
+  bool Writable() const { return access_ != FileAccess::kRead; }
+
+  int fd_;
+  FileMode mode_;
+  FileAccess access_;
+  std::string host_path_;
+  std::string buffer_;      // line input read ahead
+  size_t buffer_pos_ = 0;   // next byte of buffer_ to hand out
+  int64_t read_offset_ = 0; // file offset of the next block
+  int guard_fd_ = -1;       // descriptor holding the guard when fd_ cannot
+};
+
+}  // namespace nodlog
+
+#endif  // NODLOG_PLATFORM_POSIX_CHANNEL_H_

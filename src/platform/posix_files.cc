@@ -1,0 +1,115 @@
+#include "platform/posix_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/file_locks.h"
+#include "platform/host_errors.h"
+#include "platform/posix_channel.h"
+
+namespace nodlog {
+namespace {
+
+int OpenFlags(FileMode mode, FileAccess access) {
+  int flags = O_CLOEXEC | O_NOCTTY;
+  switch (mode) {
+    case FileMode::kInput:
+      return flags | O_RDONLY;
+    case FileMode::kOutput:
+      return flags | O_WRONLY | O_CREAT;  // truncated once the sharing checks pass
+    case FileMode::kAppend:
+      return flags | O_WRONLY | O_CREAT | O_APPEND;
+    case FileMode::kBinary:
+      break;
+  }
+  flags |= O_CREAT;
+  switch (access) {
+    case FileAccess::kRead:
+      return flags | O_RDONLY;
+    case FileAccess::kWrite:
+      return flags | O_WRONLY;
+    case FileAccess::kReadWrite:
+      return flags | O_RDWR;
+  }
+  return flags | O_RDWR;
+}
+
+// Closes the descriptor unless released.
+class FdCloser {
+ public:
+  explicit FdCloser(int fd) : fd_(fd) {}
+  ~FdCloser() {
+    if (fd_ >= 0) close(fd_);
+  }
+  FdCloser(const FdCloser&) = delete;
+  FdCloser& operator=(const FdCloser&) = delete;
+  int Release() {
+    int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+std::string PosixFiles::HostPath(const std::string& path) const {
+  PathMap::Resolution r = map_.Resolve(path);
+  if (r.failure != 0) throw Failure{r.failure};
+  return r.host_path;
+}
+
+std::unique_ptr<FileChannel> PosixFiles::Open(const std::string& path, FileMode mode,
+                                              FileAccess access) const {
+  std::string host = HostPath(path);
+  if (mode == FileMode::kInput) access = FileAccess::kRead;
+  if (mode == FileMode::kOutput || mode == FileMode::kAppend) access = FileAccess::kWrite;
+  int fd;
+  do {
+    fd = open(host.c_str(), OpenFlags(mode, access), 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) ThrowHostError(errno, host);
+  FdCloser closer(fd);
+  struct stat st;
+  if (fstat(fd, &st) != 0) ThrowHostError(errno, host);
+  if (S_ISDIR(st.st_mode)) throw Failure{failure::kPathFileAccessError};
+  if (ExclusiveFlockHeldByOther(fd)) throw Failure{failure::kPermissionDenied};
+  if (mode == FileMode::kOutput && S_ISREG(st.st_mode)) {
+    // Truncating writes the whole file: any lock of another on it stands in the way.
+    if (ConflictingLockStart(fd, LockUse::kWrite, 0, 0)) {
+      throw Failure{failure::kPermissionDenied};
+    }
+    if (ftruncate(fd, 0) != 0) ThrowHostError(errno, host);
+  }
+  return std::make_unique<PosixChannel>(closer.Release(), mode, access, std::move(host));
+}
+
+bool PosixFiles::CanOpenForReading(const std::string& path) const {
+  PathMap::Resolution r = map_.Resolve(path);
+  if (r.failure != 0) return false;
+  int fd;
+  do {
+    fd = open(r.host_path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return false;
+  FdCloser closer(fd);
+  struct stat st;
+  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) return false;
+  if (ExclusiveFlockHeldByOther(fd)) return false;
+  return !WholeFileWriteLocked(fd, st.st_size);
+}
+
+void PosixFiles::Remove(const std::string& path) const {
+  std::string host = HostPath(path);
+  struct stat st;
+  if (lstat(host.c_str(), &st) != 0) ThrowHostError(errno, host);
+  if (S_ISDIR(st.st_mode)) throw Failure{failure::kPathFileAccessError};
+  if (unlink(host.c_str()) != 0) ThrowHostError(errno, host);
+}
+
+}  // namespace nodlog

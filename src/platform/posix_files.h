@@ -1,0 +1,36 @@
+#ifndef NODLOG_PLATFORM_POSIX_FILES_H_
+#define NODLOG_PLATFORM_POSIX_FILES_H_
+
+#include <memory>
+#include <string>
+
+#include "platform/path_map.h"
+#include "platform/platform.h"
+
+namespace nodlog {
+
+// The file services of the platform on the host: DOS paths through a PathMap, channels on
+// POSIX descriptors. Sharing is always deny-none; another process's conflicting lock on a
+// region is failure 70 at the read or write of that region, and an exclusive flock held by
+// another denies every open. Host errors become failure numbers through FailureFromErrno.
+class PosixFiles {
+ public:
+  explicit PosixFiles(PathMap map) : map_(std::move(map)) {}
+
+  std::unique_ptr<FileChannel> Open(const std::string& path, FileMode mode,
+                                    FileAccess access) const;
+  bool CanOpenForReading(const std::string& path) const;
+  void Remove(const std::string& path) const;
+
+  const PathMap& Map() const { return map_; }
+
+ private:
+  // The host path of a DOS path; throws Failure when there is none.
+  std::string HostPath(const std::string& path) const;
+
+  PathMap map_;
+};
+
+}  // namespace nodlog
+
+#endif  // NODLOG_PLATFORM_POSIX_FILES_H_

@@ -1,0 +1,302 @@
+#include "platform/posix_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/file_locks.h"
+#include "platform_lock_holder.h"
+#include "platform_temp_tree.h"
+
+namespace nodlog {
+namespace {
+
+using testing::LockHolder;
+using testing::RunUnprivileged;
+using testing::TempTree;
+
+// The failure number thrown by `body`, 0 when it succeeds.
+int FailureOf(const std::function<void()>& body) {
+  try {
+    body();
+  } catch (const Failure& f) {
+    return f.number;
+  }
+  return 0;
+}
+
+class PosixFilesTest : public ::testing::Test {
+ protected:
+  PosixFilesTest() : files(PathMap({"KESTREL_DRIVE_C=" + tree.Path("c")}, tree.Path("c"))) {
+    tree.Write("c/Data/Mixed.Txt", "mixed");
+    tree.Write("c/Data/Hundred.dat", std::string(100, 'x'));
+    tree.MakeDir("c/Data/SubDir");
+  }
+  std::string Host(const std::string& relative) const { return tree.Path("c/" + relative); }
+
+  TempTree tree;
+  PosixFiles files;
+};
+
+TEST_F(PosixFilesTest, OpenFailuresAreTheDosNumbers) {
+  struct Case {
+    std::string path;
+    FileMode mode;
+    FileAccess access;
+    int failure;
+  };
+  const std::string long_name(300, 'N');
+  const std::vector<Case> cases = {
+      {"E:\\FILE.TXT", FileMode::kInput, FileAccess::kRead, 76},
+      {"E:\\FILE.TXT", FileMode::kBinary, FileAccess::kReadWrite, 76},
+      {"C:\\DATA\\SUBDIR", FileMode::kInput, FileAccess::kRead, 75},
+      {"C:\\DATA\\SUBDIR", FileMode::kBinary, FileAccess::kRead, 75},
+      {"C:\\DATA\\SUBDIR", FileMode::kOutput, FileAccess::kWrite, 75},
+      {"C:\\DATA\\SUBDIR", FileMode::kAppend, FileAccess::kWrite, 75},
+      {"C:\\DATA\\MISSING.TXT", FileMode::kInput, FileAccess::kRead, 53},
+      {"C:\\NODIR\\MISSING.TXT", FileMode::kInput, FileAccess::kRead, 76},
+      {"C:\\NODIR\\MISSING.TXT", FileMode::kBinary, FileAccess::kRead, 76},
+      {"C:\\NODIR\\MISSING.TXT", FileMode::kOutput, FileAccess::kWrite, 76},
+      {"C:\\DATA\\MIXED.TXT\\X", FileMode::kInput, FileAccess::kRead, 76},
+      {"C:\\DATA\\" + long_name, FileMode::kBinary, FileAccess::kRead, 64},
+      {"", FileMode::kInput, FileAccess::kRead, 64},
+      {"C:\\DATA\\MIXED.TXT", FileMode::kInput, FileAccess::kRead, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FailureOf([&] { files.Open(c.path, c.mode, c.access); }), c.failure) << c.path;
+  }
+}
+
+TEST_F(PosixFilesTest, CanOpenForReading) {
+  chmod(tree.Write("c/Data/ReadOnly.txt", "ro").c_str(), 0444);
+  struct Case {
+    std::string path;
+    bool expected;
+  };
+  const std::vector<Case> cases = {
+      {"C:\\DATA\\MIXED.TXT", true},   {"\\data\\mixed.txt", true},
+      {"C:\\DATA\\READONLY.TXT", true}, {"C:\\DATA\\SUBDIR", false},
+      {"C:\\DATA\\MISSING.TXT", false}, {"C:\\NODIR\\MISSING.TXT", false},
+      {"E:\\MIXED.TXT", false},         {"", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(files.CanOpenForReading(c.path), c.expected) << c.path;
+    EXPECT_EQ(RunUnprivileged([&] { return files.CanOpenForReading(c.path) ? 1 : 0; }),
+              c.expected ? 1 : 0)
+        << c.path << " unprivileged";
+  }
+}
+
+TEST_F(PosixFilesTest, ReadOnlyFileIsReadableButNotOpenForWriting) {
+  chmod(tree.Write("c/Data/ReadOnly.txt", "ro").c_str(), 0444);
+  EXPECT_EQ(RunUnprivileged([&] {
+              return FailureOf([&] {
+                files.Open("C:\\DATA\\READONLY.TXT", FileMode::kBinary, FileAccess::kReadWrite);
+              });
+            }),
+            75);
+  EXPECT_EQ(RunUnprivileged([&] {
+              return FailureOf([&] {
+                auto ch = files.Open("C:\\DATA\\READONLY.TXT", FileMode::kBinary,
+                                     FileAccess::kRead);
+                if (ch->Get(1, 10) != "ro") throw Failure{1};
+              });
+            }),
+            0);
+}
+
+TEST_F(PosixFilesTest, LineInputEndsLinesAtCrLfLoneCrOrLoneLf) {
+  struct Case {
+    std::string bytes;
+    std::vector<std::string> lines;
+  };
+  const std::string long_line(4095, 'L');  // its CR ends the first read-ahead block
+  const std::vector<Case> cases = {
+      {"a\r\nb\rc\nd", {"a", "b", "c", "d"}},
+      {"one\r\n", {"one"}},
+      {"", {}},
+      {"\n\n", {"", ""}},
+      {"\r\r\n\n", {"", "", ""}},
+      {"x\n\r", {"x", ""}},
+      {long_line + "\r\nnext", {long_line, "next"}},
+  };
+  for (const Case& c : cases) {
+    tree.Write("c/lines.txt", c.bytes);
+    auto ch = files.Open("C:\\LINES.TXT", FileMode::kInput, FileAccess::kRead);
+    std::vector<std::string> got;
+    while (!ch->AtEnd()) got.push_back(ch->ReadLine());
+    EXPECT_EQ(got, c.lines) << c.bytes.substr(0, 20);
+    EXPECT_EQ(FailureOf([&] { ch->ReadLine(); }), 62);
+  }
+}
+
+TEST_F(PosixFilesTest, BinaryAccessAtOneBasedPositions) {
+  // A missing file is created even for reading.
+  auto reader = files.Open("C:\\DATA\\NEW.BIN", FileMode::kBinary, FileAccess::kRead);
+  EXPECT_EQ(reader->Length(), 0);
+  EXPECT_EQ(reader->Get(1, 10), "");
+  EXPECT_EQ(FailureOf([&] { reader->Put(1, "x"); }), 75);
+
+  auto ch = files.Open("c:\\data\\new.bin", FileMode::kBinary, FileAccess::kReadWrite);
+  ch->Put(1, "HEADER");
+  ch->Put(11, "tail");
+  EXPECT_EQ(ch->Length(), 14);
+  EXPECT_EQ(ch->Get(1, 6), "HEADER");
+  EXPECT_EQ(ch->Get(7, 4), std::string(4, '\0'));
+  EXPECT_EQ(ch->Get(12, 10), "ail");  // short at the end of the file
+  EXPECT_EQ(ch->Get(100, 10), "");
+  EXPECT_EQ(FailureOf([&] { ch->Get(0, 1); }), 63);
+  EXPECT_EQ(FailureOf([&] { ch->Put(-1, "x"); }), 63);
+  EXPECT_EQ(FailureOf([&] { ch->ReadLine(); }), 54);
+  EXPECT_EQ(FailureOf([&] { ch->Write("x"); }), 54);
+  EXPECT_EQ(tree.Read("c/Data/NEW.BIN"), std::string("HEADER\0\0\0\0tail", 14));
+}
+
+TEST_F(PosixFilesTest, OutputTruncatesAndAppendAdds) {
+  tree.Write("c/Log.txt", "old contents");
+  files.Open("C:\\LOG.TXT", FileMode::kOutput, FileAccess::kWrite)->Write("new\r\n");
+  EXPECT_EQ(tree.Read("c/Log.txt"), "new\r\n");
+  {
+    auto ch = files.Open("C:\\log.txt", FileMode::kAppend, FileAccess::kWrite);
+    ch->Write("more");
+    EXPECT_EQ(tree.Read("c/Log.txt"), "new\r\nmore");  // written at once, not buffered
+    EXPECT_EQ(FailureOf([&] { ch->ReadLine(); }), 54);
+  }
+  files.Open("C:\\Made.Err", FileMode::kAppend, FileAccess::kWrite)->Write("x");
+  EXPECT_EQ(tree.Read("c/Made.Err"), "x");
+}
+
+TEST_F(PosixFilesTest, RemoveDeletesOrFails) {
+  tree.Write("c/Data/Gone.txt", "x");
+  files.Remove("C:\\DATA\\GONE.TXT");
+  EXPECT_FALSE(files.CanOpenForReading("C:\\DATA\\GONE.TXT"));
+  EXPECT_EQ(FailureOf([&] { files.Remove("C:\\DATA\\GONE.TXT"); }), 53);
+  EXPECT_EQ(FailureOf([&] { files.Remove("C:\\NODIR\\GONE.TXT"); }), 76);
+  EXPECT_EQ(FailureOf([&] { files.Remove("C:\\DATA\\SUBDIR"); }), 75);
+  EXPECT_EQ(FailureOf([&] { files.Remove("E:\\GONE.TXT"); }), 76);
+}
+
+// Locks held by a second process against the operations of this one.
+TEST_F(PosixFilesTest, ConflictingLocksOfAnotherProcessAreFailure70) {
+  using Kind = LockHolder::Kind;
+  struct Case {
+    const char* name;
+    Kind kind;
+    short type;
+    int64_t start, length;
+    bool can_open_for_reading;
+    int open_input, get_front, get_back, put_front, put_back, truncate;
+  };
+  const std::vector<Case> cases = {
+      {"record write lock on bytes 0-9", Kind::kRecord, F_WRLCK, 0, 10, true, 0, 70, 0, 70, 0, 70},
+      {"record read lock on bytes 0-9", Kind::kRecord, F_RDLCK, 0, 10, true, 0, 0, 0, 70, 0, 70},
+      {"ofd write lock on the whole file", Kind::kOpenFileDescription, F_WRLCK, 0, 0, false, 0,
+       70, 70, 70, 70, 70},
+      {"record write lock on the whole file", Kind::kRecord, F_WRLCK, 0, 100, false, 0, 70, 70,
+       70, 70, 70},
+      {"ofd read lock on bytes 50-59", Kind::kOpenFileDescription, F_RDLCK, 50, 10, true, 0, 0, 0,
+       0, 70, 70},
+      {"exclusive flock", Kind::kFlock, F_WRLCK, 0, 0, false, 70, 70, 70, 70, 70, 70},
+      {"shared flock", Kind::kFlock, F_RDLCK, 0, 0, true, 0, 0, 0, 0, 0, 0},
+      {"another's guard", Kind::kOpenFileDescription, F_WRLCK, kGuardOffset, 1, true, 0, 0, 0, 0,
+       0, 0},
+  };
+  const std::string path = "C:\\DATA\\HUNDRED.DAT";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    tree.Write("c/Data/Hundred.dat", std::string(100, 'x'));
+    LockHolder holder(Host("Data/Hundred.dat"), c.kind, c.type, c.start, c.length);
+    ASSERT_TRUE(holder.held());
+    EXPECT_EQ(files.CanOpenForReading(path), c.can_open_for_reading);
+    EXPECT_EQ(FailureOf([&] { files.Open(path, FileMode::kInput, FileAccess::kRead); }),
+              c.open_input);
+    auto open_binary = [&] {
+      return files.Open(path, FileMode::kBinary, FileAccess::kReadWrite);
+    };
+    EXPECT_EQ(FailureOf([&] { open_binary()->Get(1, 5); }), c.get_front);
+    EXPECT_EQ(FailureOf([&] { open_binary()->Get(61, 5); }), c.get_back);
+    EXPECT_EQ(FailureOf([&] { open_binary()->Put(1, "y"); }), c.put_front);
+    EXPECT_EQ(FailureOf([&] { open_binary()->Put(51, "y"); }), c.put_back);
+    EXPECT_EQ(FailureOf([&] { files.Open(path, FileMode::kOutput, FileAccess::kWrite); }),
+              c.truncate);
+  }
+}
+
+TEST_F(PosixFilesTest, LineInputStopsAtALockedRegion) {
+  tree.Write("c/Lines.txt", "abcd\nefghijklmnop\nqrst\n");
+  LockHolder holder(Host("Lines.txt"), LockHolder::Kind::kRecord, F_WRLCK, 10, 5);
+  ASSERT_TRUE(holder.held());
+  auto ch = files.Open("C:\\LINES.TXT", FileMode::kInput, FileAccess::kRead);
+  EXPECT_EQ(ch->ReadLine(), "abcd");
+  EXPECT_EQ(FailureOf([&] { ch->ReadLine(); }), 70);
+}
+
+TEST_F(PosixFilesTest, AppendConflictsOnlyWithLocksBeyondTheEnd) {
+  std::string host = Host("Data/Hundred.dat");
+  {
+    LockHolder records(host, LockHolder::Kind::kRecord, F_WRLCK, 0, 100);
+    ASSERT_TRUE(records.held());
+    EXPECT_EQ(FailureOf([&] {
+                files.Open("C:\\DATA\\HUNDRED.DAT", FileMode::kAppend, FileAccess::kWrite)
+                    ->Write("z");
+              }),
+              0);
+  }
+  LockHolder to_end(host, LockHolder::Kind::kRecord, F_WRLCK, 0, 0);
+  ASSERT_TRUE(to_end.held());
+  EXPECT_EQ(FailureOf([&] {
+              files.Open("C:\\DATA\\HUNDRED.DAT", FileMode::kAppend, FileAccess::kWrite)
+                  ->Write("z");
+            }),
+            70);
+}
+
+TEST_F(PosixFilesTest, ProbesLeaveNoLockBehind) {
+  const std::string path = "C:\\DATA\\HUNDRED.DAT";
+  EXPECT_TRUE(files.CanOpenForReading(path));
+  auto ch = files.Open(path, FileMode::kBinary, FileAccess::kReadWrite);
+  ch->Get(1, 100);
+  ch->Put(1, "y");
+  for (auto kind : {LockHolder::Kind::kFlock, LockHolder::Kind::kRecord}) {
+    LockHolder exclusive(Host("Data/Hundred.dat"), kind, F_WRLCK, 0, 0);
+    EXPECT_TRUE(exclusive.held());
+  }
+}
+
+TEST_F(PosixFilesTest, GuardConflictsOnlyWithOtherGuards) {
+  std::string host = Host("Data/Hundred.dat");
+  auto guard_held_by_other = [&] {
+    int fd = open(host.c_str(), O_RDWR);
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = kGuardOffset;
+    fl.l_len = 1;
+    fcntl(fd, F_OFD_GETLK, &fl);
+    close(fd);
+    return fl.l_type != F_UNLCK;
+  };
+  for (FileMode mode : {FileMode::kBinary, FileMode::kInput}) {
+    auto ch = files.Open("C:\\DATA\\HUNDRED.DAT", mode, FileAccess::kRead);
+    ch->Guard();
+    EXPECT_TRUE(guard_held_by_other());
+    EXPECT_TRUE(files.CanOpenForReading("C:\\DATA\\HUNDRED.DAT"));
+    auto other = files.Open("C:\\DATA\\HUNDRED.DAT", FileMode::kBinary, FileAccess::kReadWrite);
+    other->Put(1, "y");
+    EXPECT_EQ(other->Get(1, 2), "yx");
+    ch->Unguard();
+    EXPECT_FALSE(guard_held_by_other());
+    ch->Guard();
+    ch.reset();  // closing gives the guard back
+    EXPECT_FALSE(guard_held_by_other());
+  }
+}
+
+}  // namespace
+}  // namespace nodlog

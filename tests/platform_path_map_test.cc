@@ -1,0 +1,124 @@
+#include "platform/path_map.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform_temp_tree.h"
+
+namespace nodlog {
+namespace {
+
+using testing::TempTree;
+
+TEST(NormalizeHostPathTest, RemovesDotsAndRepeatedSlashes) {
+  EXPECT_EQ(NormalizeHostPath("/a//b/./c/"), "/a/b/c");
+  EXPECT_EQ(NormalizeHostPath("/a/b/../c"), "/a/c");
+  EXPECT_EQ(NormalizeHostPath("/../.."), "/");
+  EXPECT_EQ(NormalizeHostPath("/"), "/");
+}
+
+// A tree standing for two drives: C: holds a board with names in mixed case on disk, D: a
+// second directory; the working directory is a node directory on C:.
+class PathMapTest : public ::testing::Test {
+ protected:
+  PathMapTest() {
+    tree.Write("c/PCB/Node3/PCBOARD.SYS", "sys");
+    tree.Write("c/PCB/Node3/pcboard.dat", "dat");
+    tree.Write("c/Kestrel/Kestrel.opt", "opt");
+    tree.Write("c/KESTREL.ERR", "err");
+    tree.Write("c/Both/name.txt", "lower");
+    tree.Write("c/Both/NAME.TXT", "upper");
+    tree.Write("c/Both/Name.Txt", "mixed");
+    tree.Write("d/Data/Who.dat", "who");
+    tree.MakeDir("host/sub");
+  }
+  PathMap Map(const std::string& working_dir) const {
+    return PathMap({"PATH=/bin", "KESTREL_DRIVE_C=" + tree.Path("c"),
+                    "KESTREL_DRIVE_D=" + tree.Path("d") + "/", "KESTREL_DRIVE_C=/elsewhere"},
+                   working_dir);
+  }
+
+  TempTree tree;
+};
+
+TEST_F(PathMapTest, ResolvesDosPaths) {
+  struct Case {
+    std::string dos;
+    std::string host;  // relative to the tree
+  };
+  const std::vector<Case> cases = {
+      // Drive letters in either case, both separators, names in any case.
+      {"C:\\PCB\\NODE3\\PCBOARD.DAT", "c/PCB/Node3/pcboard.dat"},
+      {"c:/pcb/node3/pcboard.sys", "c/PCB/Node3/PCBOARD.SYS"},
+      {"C:\\kestrel/KESTREL.OPT", "c/Kestrel/Kestrel.opt"},
+      {"D:\\DATA\\WHO.DAT", "d/Data/Who.dat"},
+      {"D:\\\\Data\\\\\\Who.dat", "d/Data/Who.dat"},
+      // An exact match wins over the others that differ only in case.
+      {"C:\\Both\\Name.Txt", "c/Both/Name.Txt"},
+      {"C:\\Both\\name.txt", "c/Both/name.txt"},
+      {"C:\\Both\\NAME.TXT", "c/Both/NAME.TXT"},
+      // A name that does not exist stays as written, and so does all after it.
+      {"C:\\PCB\\Node3\\NewFile.Txt", "c/PCB/Node3/NewFile.Txt"},
+      {"C:\\NoDir\\kestrel\\X.Y", "c/NoDir/kestrel/X.Y"},
+      // Rooted on the current drive (C:, the working directory's).
+      {"\\KESTREL.ERR", "c/KESTREL.ERR"},
+      {"\\pcb/node3", "c/PCB/Node3"},
+      // Relative to the working directory, on its drive and without a drive.
+      {"pcboard.sys", "c/PCB/Node3/PCBOARD.SYS"},
+      {"C:pcboard.dat", "c/PCB/Node3/pcboard.dat"},
+      {"..\\..\\kestrel\\kestrel.opt", "c/Kestrel/Kestrel.opt"},
+      {".\\PCBOARD.SYS", "c/PCB/Node3/PCBOARD.SYS"},
+      // `X:name` on another drive is relative to its root.
+      {"D:data\\who.dat", "d/Data/Who.dat"},
+      // `..` stays within the drive.
+      {"C:\\..\\..\\KESTREL.ERR", "c/KESTREL.ERR"},
+      {"D:\\Data\\..\\..\\..\\Data", "d/Data"},
+      {"C:\\", "c"},
+      {"C:", "c/PCB/Node3"},
+  };
+  PathMap map = Map(tree.Path("c/PCB/Node3"));
+  for (const Case& c : cases) {
+    PathMap::Resolution r = map.Resolve(c.dos);
+    EXPECT_EQ(r.failure, 0) << c.dos;
+    EXPECT_EQ(r.host_path, tree.Path(c.host)) << c.dos;
+  }
+}
+
+TEST_F(PathMapTest, HostPathsStartWithSlashAndAreMatchedCaseBlind) {
+  PathMap map = Map(tree.Path("c"));
+  EXPECT_EQ(map.Resolve(tree.root() + "/C/pcb\\NODE3/pcboard.SYS").host_path,
+            tree.Path("c/PCB/Node3/PCBOARD.SYS"));
+}
+
+TEST_F(PathMapTest, CurrentDriveIsTheDeepestMappingHoldingTheWorkingDirectory) {
+  PathMap nested({"KESTREL_DRIVE_C=" + tree.root(), "KESTREL_DRIVE_E=" + tree.Path("c/PCB")},
+                 tree.Path("c/PCB/Node3"));
+  ASSERT_TRUE(nested.CurrentDrive().has_value());
+  EXPECT_EQ(*nested.CurrentDrive(), 'E');
+  EXPECT_EQ(nested.Resolve("\\node3\\pcboard.dat").host_path, tree.Path("c/PCB/Node3/pcboard.dat"));
+
+  // Outside every mapping, rooted paths are on the host root.
+  PathMap outside = Map(tree.Path("host/sub"));
+  EXPECT_FALSE(outside.CurrentDrive().has_value());
+  EXPECT_EQ(outside.Resolve("\\tmp").host_path, "/tmp");
+  EXPECT_EQ(outside.Resolve("..\\..\\c\\kestrel.err").host_path, tree.Path("c/KESTREL.ERR"));
+}
+
+TEST_F(PathMapTest, UnmappedDriveAndUnusableNamesFail) {
+  PathMap map = Map(tree.Path("c"));
+  EXPECT_EQ(map.Resolve("E:\\FILE.TXT").failure, 76);
+  EXPECT_EQ(map.Resolve("e:file.txt").failure, 76);
+  EXPECT_EQ(map.Resolve("").failure, 64);
+  EXPECT_EQ(map.Resolve(std::string("A\0B", 3)).failure, 64);
+  EXPECT_FALSE(map.DriveRoot('E').has_value());
+  // The first string of a name counts; a relative mapping is taken from the working dir.
+  EXPECT_EQ(map.DriveRoot('c'), tree.Path("c"));
+  EXPECT_EQ(map.DriveRoot('D'), tree.Path("d"));
+  PathMap relative({"KESTREL_DRIVE_F=d/./Data"}, tree.root());
+  EXPECT_EQ(relative.DriveRoot('F'), tree.Path("d/Data"));
+}
+
+}  // namespace
+}  // namespace nodlog
