@@ -129,7 +129,7 @@ TEST_F(WhoCalledEntryTest, RejectedArgumentsShowTheSyntaxWindow) {
     platform_.screen.Clear();
     EXPECT_EQ(RunEntry(argument), 0) << argument;
     EXPECT_TRUE(ShowsSyntaxWindow(platform_.screen)) << argument;
-    EXPECT_EQ(prog().WhereCode, 8) << argument;
+    EXPECT_EQ(prog().WhereCode, 5) << argument;  // the prompt's beep set it last
   }
 }
 
@@ -173,7 +173,7 @@ TEST_F(WhoCalledEntryTest, NodeBeyondSixteenBitsIsTheOverflowFailure) {
 TEST_F(WhoCalledEntryTest, SyntaxWindowCellByCell) {
   WriteStandardPackage(3);
   EXPECT_EQ(EndStatus([&] { SyntaxScreen(prog()); }), 0);
-  EXPECT_EQ(prog().WhereCode, 8);
+  EXPECT_EQ(prog().WhereCode, 5);  // set to 8 first, then by the prompt's beep
   EXPECT_TRUE(prog().RunTrap.active);
   EXPECT_EQ(platform_.screen.CursorRow(), 23);
   EXPECT_EQ(platform_.screen.CursorCol(), 1);
