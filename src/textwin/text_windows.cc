@@ -1,16 +1,266 @@
-// Placeholder definitions; the real toolkit replaces this file.
 #include "textwin/text_windows.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace nodlog {
+namespace {
+
+// Code page 437 single-line box characters.
+constexpr uint8_t kTopLeft = 0xDA;
+constexpr uint8_t kTopRight = 0xBF;
+constexpr uint8_t kBottomLeft = 0xC0;
+constexpr uint8_t kBottomRight = 0xD9;
+constexpr uint8_t kHorizontal = 0xC4;
+constexpr uint8_t kVertical = 0xB3;
+constexpr uint8_t kTeeRight = 0xC3;  // ├
+constexpr uint8_t kTeeLeft = 0xB4;   // ┤
+
+constexpr uint8_t kShadowAttribute = 0x08;
+constexpr size_t kMaxTitle = 15;
+
+bool ValidHandle(int handle) { return handle >= 1 && handle <= 10; }
+
+uint8_t BorderAttribute(const WindowSpec& spec) {
+  return ScreenBuffer::MakeAttribute(spec.border_fg, spec.border_bg);
+}
+
+}  // namespace
+
 TextWindows::TextWindows(Platform& platform) : platform_(platform) {}
-void TextWindows::ResetWindowTables() {}
-void TextWindows::OpenTextWindow(const WindowSpec&) {}
-void TextWindows::PrintInWindow(int, std::string_view) {}
-void TextWindows::SetWindowCursor(int, int) {}
-void TextWindows::SetWindowColors(int, int) {}
-void TextWindows::DrawWindowRule(int) {}
-void TextWindows::CloseTextWindow(int) {}
+
+void TextWindows::ResetWindowTables() {
+  open_.fill(false);
+  windows_.fill(Window{});
+  stack_.clear();
+}
+
+TextWindows::Window* TextWindows::CurrentWindow() {
+  return stack_.empty() ? nullptr : &windows_[static_cast<size_t>(stack_.back())];
+}
+
+int TextWindows::Current() const { return stack_.empty() ? 0 : stack_.back(); }
+
+void TextWindows::OpenTextWindow(const WindowSpec& spec) {
+  if (!ValidHandle(spec.handle)) return;
+  if (spec.top < 3 || spec.left < 2 || spec.bottom > 24 || spec.right > 79) return;
+  if (spec.bottom < spec.top || spec.right < spec.left) return;
+  if (open_[static_cast<size_t>(spec.handle)]) CloseTextWindow(spec.handle);
+
+  ScreenBuffer& screen = platform_.Screen();
+  Window w;
+  w.spec = spec;
+  w.fg = spec.text_fg;
+  w.bg = spec.text_bg;
+
+  // The frame lies one cell outside the interior; the shadow reaches one row below it and
+  // two columns to its right.
+  const int frame_top = spec.top - 1;
+  const int frame_left = spec.left - 1;
+  const int frame_bottom = spec.bottom + 1;
+  const int frame_right = spec.right + 1;
+  SavedArea& saved = w.saved;
+  saved.top = frame_top;
+  saved.left = frame_left;
+  saved.bottom = std::min(frame_bottom + 1, ScreenBuffer::kRows);
+  saved.right = std::min(frame_right + 2, ScreenBuffer::kCols);
+  for (int r = saved.top; r <= saved.bottom; ++r) {
+    for (int c = saved.left; c <= saved.right; ++c) saved.cells.push_back(screen.At(r, c));
+  }
+
+  const uint8_t border = BorderAttribute(spec);
+  for (int r = frame_top; r <= frame_bottom; ++r) {
+    for (int c = frame_left; c <= frame_right; ++c) {
+      uint8_t ch = ' ';
+      if (r == frame_top || r == frame_bottom) {
+        if (c == frame_left) {
+          ch = r == frame_top ? kTopLeft : kBottomLeft;
+        } else if (c == frame_right) {
+          ch = r == frame_top ? kTopRight : kBottomRight;
+        } else {
+          ch = kHorizontal;
+        }
+      } else if (c == frame_left || c == frame_right) {
+        ch = kVertical;
+      }
+      screen.At(r, c) = Cell{ch, border};
+    }
+  }
+
+  // The title, between blanks, centred over the interior columns.
+  const int width = w.Width();
+  if (!spec.title.empty() && width >= 3) {
+    std::string label =
+        " " + spec.title.substr(0, std::min<size_t>({kMaxTitle, static_cast<size_t>(width - 2)})) +
+        " ";
+    const uint8_t attr = ScreenBuffer::MakeAttribute(spec.title_fg, spec.border_bg);
+    const int start = spec.left + (width - static_cast<int>(label.size())) / 2;
+    for (size_t i = 0; i < label.size(); ++i) {
+      screen.At(frame_top, start + static_cast<int>(i)) =
+          Cell{static_cast<uint8_t>(label[i]), attr};
+    }
+  }
+
+  // The shadow darkens what lies there and keeps its characters.
+  for (int r = frame_top + 1; r <= saved.bottom; ++r) {
+    for (int c = frame_left + 2; c <= saved.right; ++c) {
+      if (r <= frame_bottom && c <= frame_right) continue;
+      screen.At(r, c).attr = kShadowAttribute;
+    }
+  }
+
+  const auto slot = static_cast<size_t>(spec.handle);
+  windows_[slot] = std::move(w);
+  open_[slot] = true;
+  stack_.push_back(spec.handle);
+  ShowCursor(windows_[slot]);
+}
+
+int TextWindows::PutText(Window& w, int col, std::string_view text) {
+  ScreenBuffer& screen = platform_.Screen();
+  const uint8_t attr = ScreenBuffer::MakeAttribute(w.fg, w.bg);
+  const int row = w.spec.top - 1 + w.cursor_row;
+  int written = 0;
+  for (char ch : text) {
+    const int c = col + written;
+    if (c > w.Width()) break;
+    if (c >= 1) screen.At(row, w.spec.left - 1 + c) = Cell{static_cast<uint8_t>(ch), attr};
+    ++written;
+  }
+  return written;
+}
+
+void TextWindows::EndLine(Window& w) {
+  w.cursor_col = 1;
+  const int height = w.Height();
+  if (w.cursor_row >= 1 && w.cursor_row < height) {
+    ++w.cursor_row;
+    return;
+  }
+  // From the last interior row or from either border line.
+  platform_.Screen().ScrollUp(w.spec.top, w.spec.left, w.spec.bottom, w.spec.right,
+                              BorderAttribute(w.spec));
+  w.cursor_row = height;
+}
+
+void TextWindows::WordWrap(Window& w, std::string_view text) {
+  const int width = w.Width();
+  int col = w.cursor_col;
+  for (;;) {
+    const auto avail = static_cast<size_t>(std::max(0, width - col + 1));
+    if (text.size() <= avail) {
+      PutText(w, col, text);
+      EndLine(w);
+      return;
+    }
+    // Break at the last blank that leaves a word on this line; a word too long for a
+    // whole line is cut at the edge.
+    size_t blank = text.substr(0, avail + 1).rfind(' ');
+    bool word_before = blank != std::string_view::npos &&
+                       text.substr(0, blank).find_first_not_of(' ') != std::string_view::npos;
+    if (word_before) {
+      PutText(w, col, text.substr(0, blank));
+      text.remove_prefix(blank);
+    } else if (col == 1) {
+      PutText(w, col, text.substr(0, avail));
+      text.remove_prefix(avail);
+    }
+    EndLine(w);
+    col = 1;
+    const size_t next = text.find_first_not_of(' ');
+    if (next == std::string_view::npos) return;
+    text.remove_prefix(next);
+  }
+}
+
+void TextWindows::PrintInWindow(int mode, std::string_view text) {
+  Window* w = CurrentWindow();
+  if (w == nullptr) return;
+  const int width = w->Width();
+  switch (mode) {
+    case -1:
+      w->cursor_col += PutText(*w, w->cursor_col, text);
+      break;
+    case 1:
+      PutText(*w, w->cursor_col, text);
+      EndLine(*w);
+      break;
+    case 3:
+      WordWrap(*w, text);
+      break;
+    case 4: {
+      const int length = static_cast<int>(text.size());
+      int start = w->spec.left;  // screen column of the first character
+      if (length < width) {
+        const double centre = std::floor(width / 2.0 + 0.9);
+        start = static_cast<int>(std::nearbyint(w->spec.left - 1 + centre - length / 2.0));
+        // A text one short of an even width would otherwise start on the left border.
+        start = std::max(start, w->spec.left);
+      }
+      PutText(*w, start - w->spec.left + 1, text);
+      EndLine(*w);
+      break;
+    }
+    default:
+      return;
+  }
+  ShowCursor(*w);
+}
+
+void TextWindows::SetWindowCursor(int row, int col) {
+  Window* w = CurrentWindow();
+  if (w == nullptr) return;
+  w->cursor_row = std::clamp(row, 0, w->Height() + 1);
+  w->cursor_col = std::clamp(col, 1, w->Width());
+  ShowCursor(*w);
+}
+
+void TextWindows::SetWindowColors(int fg, int bg) {
+  Window* w = CurrentWindow();
+  if (w == nullptr) return;
+  w->fg = fg;
+  w->bg = bg;
+}
+
+void TextWindows::DrawWindowRule(int row) {
+  Window* w = CurrentWindow();
+  if (w == nullptr || row < 1 || row > w->Height()) return;
+  ScreenBuffer& screen = platform_.Screen();
+  const uint8_t attr = BorderAttribute(w->spec);
+  const int r = w->spec.top - 1 + row;
+  screen.At(r, w->spec.left - 1) = Cell{kTeeRight, attr};
+  for (int c = w->spec.left; c <= w->spec.right; ++c) screen.At(r, c) = Cell{kHorizontal, attr};
+  screen.At(r, w->spec.right + 1) = Cell{kTeeLeft, attr};
+}
+
+void TextWindows::Restore(const Window& w) {
+  ScreenBuffer& screen = platform_.Screen();
+  const SavedArea& saved = w.saved;
+  size_t i = 0;
+  for (int r = saved.top; r <= saved.bottom; ++r) {
+    for (int c = saved.left; c <= saved.right; ++c) screen.At(r, c) = saved.cells[i++];
+  }
+}
+
+void TextWindows::CloseTextWindow(int handle) {
+  if (handle == 0) {
+    while (!stack_.empty()) CloseTextWindow(stack_.back());
+    return;
+  }
+  if (!ValidHandle(handle) || !open_[static_cast<size_t>(handle)]) return;
+  auto slot = static_cast<size_t>(handle);
+  Restore(windows_[slot]);
+  open_[slot] = false;
+  windows_[slot] = Window{};
+  stack_.erase(std::remove(stack_.begin(), stack_.end(), handle), stack_.end());
+}
+
+void TextWindows::ShowCursor(const Window& w) {
+  platform_.Screen().Locate(w.spec.top - 1 + w.cursor_row,
+                            w.spec.left - 1 + std::min(w.cursor_col, w.Width() + 1));
+}
+
 MouseState TextWindows::ReadMouse() { return platform_.ReadMouse(); }
 void TextWindows::HideMousePointer() { platform_.HideMousePointer(); }
-int TextWindows::Current() const { return 0; }
+
 }  // namespace nodlog

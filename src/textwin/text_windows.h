@@ -32,7 +32,9 @@ struct WindowSpec {
 
 // The stacked text windows drawn on the platform's screen. The window opened last and not
 // yet closed is current; cursor, colour, print and rule operations act on it (and do
-// nothing while no window is current).
+// nothing while no window is current). The screen's own cursor follows the current
+// window's cursor; the console colour is never changed. The interior is filled in the
+// border colours, and text is printed in the window's text colours.
 class TextWindows {
  public:
   explicit TextWindows(Platform& platform);
@@ -48,14 +50,21 @@ class TextWindows {
   void OpenTextWindow(const WindowSpec& spec);
 
   // Modes: -1 print what fits and leave the cursor after the text; 1 the same and end the
-  // line; 3 word-wrapped, ending the line; 4 centred on the cursor's row, ending the line.
-  // Ending the line on the last interior row or on a border line scrolls the interior up.
+  // line; 3 word-wrapped at blanks (a word longer than a line is cut), ending the line;
+  // 4 centred on the cursor's row whatever its column, starting at screen column
+  // left - 1 + floor(width / 2 + 0.9) - length / 2 rounded half to even (never left of
+  // the interior; a text as wide as the interior or wider starts at its left column and is
+  // cut), ending the line. Ending the line on the last interior row or on either border
+  // line scrolls the interior up one line (the new line blank in the border colours) and
+  // leaves the cursor on the last row. Other modes do nothing.
   void PrintInWindow(int mode, std::string_view text);
 
   // Interior row and column from 1; row 0 is the top border line, height + 1 the bottom one.
+  // Values outside are held to those rows and to columns 1 to width.
   void SetWindowCursor(int row, int col);
   void SetWindowColors(int fg, int bg);
-  // The rule across the interior row: a tee, a line, a tee, in the border colours.
+  // The rule across the interior row: a tee, a line, a tee, in the border colours. A row
+  // outside the interior draws nothing.
   void DrawWindowRule(int row);
   // Restores the screen under the window and its shadow; the window below becomes current.
   // Handle 0 closes all.
@@ -69,14 +78,36 @@ class TextWindows {
   int Current() const;
 
  private:
+  // A rectangle of screen cells as it was before a window covered it.
+  struct SavedArea {
+    int top = 0;
+    int left = 0;
+    int bottom = 0;
+    int right = 0;
+    std::vector<Cell> cells;  // row by row
+  };
   struct Window {
     WindowSpec spec;
-    std::vector<Cell> saved;  // rows top-1..bottom+2, columns left-1..right+3, clipped
+    SavedArea saved;  // rows top-1..bottom+2, columns left-1..right+3, clipped
     int cursor_row = 1;
     int cursor_col = 1;
     int fg = 0;
     int bg = 7;
+    int Height() const { return spec.bottom - spec.top + 1; }
+    int Width() const { return spec.right - spec.left + 1; }
   };
+
+  Window* CurrentWindow();
+  // Writes the bytes on the cursor's row from interior column `col`, in the text colours,
+  // cut at the right edge of the interior; returns how many were written.
+  int PutText(Window& w, int col, std::string_view text);
+  // The cursor to column 1 of the next row; past the last interior row, or from a border
+  // line, the interior scrolls up one line and the cursor stays on the last row.
+  void EndLine(Window& w);
+  void WordWrap(Window& w, std::string_view text);
+  void ShowCursor(const Window& w);
+  void Restore(const Window& w);
+
   Platform& platform_;
   std::array<bool, 11> open_{};
   std::array<Window, 11> windows_{};

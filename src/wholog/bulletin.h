@@ -1,0 +1,60 @@
+#ifndef NODLOG_WHOLOG_BULLETIN_H_
+#define NODLOG_WHOLOG_BULLETIN_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "frame/program.h"
+#include "wholog/run_state.h"
+
+namespace nodlog {
+
+// The node's bulletin, Who<node>.BLT: code page 437 text with PCBoard's @-codes, lines
+// ended by CR LF. The directory is used as a prefix after trimming (it carries its own
+// trailing backslash); the node is written with all its digits.
+std::string BulletinPath(std::string_view bulletin_dir, int node_number);
+
+// Counts the lines of a text: every CR LF, lone CR or lone LF ends one, and a last line
+// without an end counts too. Feed it the file in pieces of any size.
+class LineCounter {
+ public:
+  void Add(std::string_view bytes);
+  int64_t Lines() const { return lines_ + (open_line_ ? 1 : 0); }
+
+ private:
+  int64_t lines_ = 0;
+  bool open_line_ = false;  // bytes seen since the last line end
+  bool after_cr_ = false;   // the last byte was a CR (an LF next belongs to it)
+};
+
+// The lines of the bulletin, each without its CR LF.
+namespace bulletin_lines {
+// Header lines 1-5 and 7-9; line 6 is the first line of the date pair.
+std::string HeaderTop(int16_t node_number, int line);  // line 1-5
+std::string HeaderBottom(int line);                    // line 7-9
+// The date pair: "Calls For" the date, then the rule.
+std::string DateLine(std::string_view date);
+std::string DateRule();
+// The caller line of a log-on.
+std::string CallerLine(std::string_view name, std::string_view city, std::string_view time_on,
+                       std::string_view speed, std::string_view security);
+// The log-off pair: time off and minutes used (centred by the caller), then the rule.
+std::string LogOffLine(std::string_view time_off, std::string_view minutes_centred);
+std::string LogOffRule();
+}  // namespace bulletin_lines
+
+// A caller's text made safe for the callers who read the bulletin: control bytes (below 32,
+// and 127) become blanks and "@", which would start a display code, becomes "*". The width
+// stays.
+std::string BulletinSafe(std::string_view text);
+
+// Writes the run's lines to the node's bulletin: opens it (created when missing), starts it
+// afresh with the header when it holds 2 bytes or less (appended) or has reached
+// BulletinMaxLines lines (deleted first), the date pair on the first log-on of a new day,
+// and the caller line or the log-off pair. The file stays open on channel::kBulletin.
+void WriteBulletin(Program& prog, RunState& state);
+
+}  // namespace nodlog
+
+#endif  // NODLOG_WHOLOG_BULLETIN_H_

@@ -1,0 +1,24 @@
+#include "wholog/pcboard_records.h"
+
+#include "support/bytes.h"
+
+namespace nodlog {
+
+UserRecord UserRecord::Parse(std::string_view bytes) {
+  std::string full(bytes.substr(0, kSize));
+  full.resize(kSize, ' ');
+  UserRecord r;
+  r.UserName = GetText(full, kUserNameOffset, kUserNameWidth);
+  r.UserCity = GetText(full, kUserCityOffset, kUserCityWidth);
+  r.UserSecurity = static_cast<uint8_t>(full[kUserSecurityOffset]);
+  return r;
+}
+
+bool IsExcludedName(std::string_view trimmed_name) {
+  for (auto name : kExcludedNames) {
+    if (trimmed_name == name) return true;
+  }
+  return false;
+}
+
+}  // namespace nodlog

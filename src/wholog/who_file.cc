@@ -1,0 +1,57 @@
+#include "wholog/who_file.h"
+
+#include <string>
+
+#include "frame/channels.h"
+#include "frame/error_trap.h"
+#include "support/dates.h"
+
+namespace nodlog {
+
+void OpenWhoFile(Program& prog, RunState& state) {
+  state.DateChanged = false;
+  const std::string path = prog.HomeDir + "Who.dat";
+  Step(prog, [&] {
+    prog.channels.Open(channel::kWhoFile, prog.platform, path, FileMode::kBinary,
+                       FileAccess::kReadWrite);
+  });
+  auto who = [&]() -> FileChannel& { return prog.channels.Get(channel::kWhoFile); };
+  const int16_t year = DateYear(prog.platform.Date());
+
+  Step(prog, [&] { who().Guard(); });
+  const int64_t length = Step(prog, [&] { return who().Length(); });
+  if (length < static_cast<int64_t>(WhoRecord::kSize)) {
+    // One write for all the records; readers come through the guard, so none sees part.
+    const std::string empty = WhoRecord::Empty(year).Serialize();
+    std::string image;
+    image.reserve(empty.size() * static_cast<size_t>(state.NodeCount));
+    for (int h = 1; h <= state.NodeCount; ++h) image += empty;
+    Step(prog, [&] { who().Put(WhoRecordPos(1), image); });
+  }
+  Step(prog, [&] { who().Unguard(); });
+
+  const std::string bytes =
+      Step(prog, [&] { return who().Get(WhoRecordPos(prog.NodeNumber), WhoRecord::kSize); });
+  state.Who = bytes.size() < WhoRecord::kSize ? WhoRecord::Empty(year) : WhoRecord::Parse(bytes);
+}
+
+void FillWhoRecord(Program& prog, RunState& state) {
+  state.Who.CallerSecurity = state.User.UserSecurity;
+  state.Who.CallerName = state.User.UserName;
+  state.Who.CallerCity = state.User.UserCity;
+  state.Who.UserPos = UserPosFor(state.UserPosition);
+  const int16_t day = DayOfYear(prog.platform, prog.platform.Date());
+  if (day != state.Who.DayStamp) {
+    state.DateChanged = true;
+    state.Who.DayStamp = day;
+  }
+}
+
+void WriteWhoRecord(Program& prog, const RunState& state) {
+  const std::string bytes = state.Who.Serialize();
+  Step(prog, [&] {
+    prog.channels.Get(channel::kWhoFile).Put(WhoRecordPos(prog.NodeNumber), bytes);
+  });
+}
+
+}  // namespace nodlog

@@ -1,0 +1,217 @@
+// PCBoard's files as the who-called run reads them, through whole runs on the fake platform.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "board/pcboard_files.h"
+#include "support/strings.h"
+#include "who_board_fixture.h"
+
+namespace nodlog::testing {
+namespace {
+
+using std::string_literals::operator""s;
+
+const std::string kEmpty1994 = "\xCA\x07"s + std::string(10, '\0') + std::string(55, ' ') + "\0\0"s;
+
+// The log-off line of the bulletin, without its leading codes and bar.
+std::string LogOffText(const std::string& time_off, const std::string& minutes) {
+  return "           Time off : " + time_off + std::string(20, ' ') + "Min used : " + minutes +
+         "@POS:79@";
+}
+
+TEST(PcboardReadersTest, SuffixLineIsGluedToTheCallerLogPathOnlyWhenAboveZero) {
+  struct Case {
+    const char* suffix;
+    const char* time_off;  // CALLER says 14:50, CALLER3 says 15:10
+  } cases[] = {{"0", "14:50"}, {"", "14:50"}, {"ABC", "14:50"}, {"-2", "14:50"}, {"3", "15:10"}};
+  for (const auto& c : cases) {
+    WhoBoard b(3);
+    board::PcboardDat dat;
+    dat.users_path = WhoBoard::kUsersPath;
+    dat.caller_log_path = "  C:\\PCB\\MAIN\\CALLER  ";  // lines are trimmed
+    dat.caller_log_suffix = c.suffix;
+    board::WritePcboardDat(b.board, WhoBoard::NodeDir(3), dat);
+    b.LogOn(3, 2);
+    FakePlatform on;
+    ASSERT_EQ(b.Run(on, "3:ON"), 0) << c.suffix;
+    b.board.WriteFile("C:\\PCB\\MAIN\\CALLER",
+                      board::CallerLogRule() + board::CallerLogOff("03-06-94", "14:50", "JOHN DOE", 15));
+    b.board.WriteFile("C:\\PCB\\MAIN\\CALLER3",
+                      board::CallerLogRule() + board::CallerLogOff("03-06-94", "15:10", "JOHN DOE", 35));
+    FakePlatform off;
+    ASSERT_EQ(b.Run(off, "3:OFF"), 0) << c.suffix;
+    const std::string minutes = std::string(c.time_off) == "14:50" ? "15 " : "35 ";
+    EXPECT_NE(b.Bulletin(3).find(LogOffText(c.time_off, minutes)), std::string::npos)
+        << c.suffix;
+  }
+}
+
+TEST(PcboardReadersTest, ExcludedNamesMatchWholeAndExactCaseOnly) {
+  struct Case {
+    const char* name;
+    bool excluded;
+  } cases[] = {
+      {"MARTIN GLOVE", true},   // padded to 25 in PCBOARD.SYS
+      {"  ALBERT KROM", true},  // trimmed at both ends
+      {"Martin Glove", false},
+      {"MARTIN  GLOVE", false},
+      {"ALBERT KROMM", false},
+  };
+  for (const auto& c : cases) {
+    WhoBoard b(3);
+    b.LogOn(2, 2, "14:35", "14400", c.name);
+    FakePlatform p;
+    EXPECT_EQ(b.Run(p, "2:ON"), 0) << c.name;
+    EXPECT_EQ(b.board.Exists(WhoBoard::BulletinFile(2)), !c.excluded) << c.name;
+    EXPECT_EQ(b.WhoDat().substr(69, 69) == kEmpty1994, c.excluded) << c.name;
+  }
+}
+
+TEST(PcboardReadersTest, AnExcludedNameStoredInWhoDatEndsEitherAction) {
+  for (const char* action : {"ON", "OFF"}) {
+    WhoBoard b(3);
+    const std::string stored = "\x41\x00"s + std::string(10, '\0') + "  ALBERT KROM" +
+                               std::string(12, ' ') + std::string(24, ' ') + "\x0A" + "2400 " +
+                               "\x91\x01"s;
+    b.board.WriteFile("C:\\KESTREL\\Who.dat", kEmpty1994 + stored + kEmpty1994);
+    b.LogOn(2, 2);
+    b.LogOff(2, 2);
+    FakePlatform p;
+    EXPECT_EQ(b.Run(p, std::string("2:") + action), 0) << action;
+    EXPECT_EQ(b.WhoDat(), kEmpty1994 + stored + kEmpty1994) << action;
+    EXPECT_FALSE(b.board.Exists(WhoBoard::BulletinFile(2))) << action;
+  }
+}
+
+TEST(PcboardReadersTest, CallerLogGivesTimeOffAndMinutesUsed) {
+  struct Case {
+    std::string named;    // record N - 1
+    std::string minutes;  // record N - 2
+    std::string expected;
+  } cases[] = {
+      {"03-06-94 (14:50) JOHN DOE Off Normally", "      Minutes Used: 15",
+       LogOffText("14:50", "15 ")},
+      // The leading "(" is skipped, so nothing stands between it and the next.
+      {"(14:35) JOHN DOE Off Normally", "      Minutes Used: 7", LogOffText("     ", " 7 ")},
+      {"JOHN DOE (9:5) (x)", "Minutes:120: more", LogOffText("9:5  ", "120")},
+      {"JOHN DOE (9:5)", "Minutes: 120", LogOffText("9:5  ", "12 ")},  // cut to 3
+      // Not the caller: TimeOff and MinutesUsed are never set and are written as blanks.
+      {"03-06-94 (14:50) JANE ROE Off Normally", "      Minutes Used: 15",
+       LogOffText("     ", "   ")},
+      {"03-06-94 (14:50) john doe Off Normally", "      Minutes Used: 15",
+       LogOffText("     ", "   ")},
+  };
+  for (const auto& c : cases) {
+    WhoBoard b(3);
+    b.LogOn(2, 2);
+    FakePlatform on;
+    ASSERT_EQ(b.Run(on, "2:ON"), 0);
+    board::AppendFile(b.board, WhoBoard::CallerLog(2),
+                      board::CallerLogRecord(c.minutes) + board::CallerLogRecord(c.named) +
+                          board::CallerLogRule());
+    FakePlatform off;
+    ASSERT_EQ(b.Run(off, "2:OFF"), 0) << c.named;
+    EXPECT_NE(b.Bulletin(2).find(c.expected), std::string::npos) << c.named << "\n" << b.Bulletin(2);
+  }
+}
+
+TEST(PcboardReadersTest, MissingPcboardFilesShowTheScreenAndEndWithFive) {
+  struct Case {
+    const char* remove;
+    const char* action;
+    const char* line;
+  } cases[] = {
+      {"C:\\PCB\\NODE2\\PCBOARD.DAT", "ON", "  C:\\PCB\\NODE2\\PCBOARD.DAT was not found."},
+      {"C:\\PCB\\NODE2\\PCBOARD.SYS", "ON", "  C:\\PCB\\NODE2\\PCBOARD.SYS was not found."},
+      {"C:\\PCB\\NODE2\\PCBOARD.SYS", "OFF", "  C:\\PCB\\NODE2\\PCBOARD.SYS was not found."},
+      {"C:\\PCB\\MAIN\\USERS", "ON", "  C:\\PCB\\MAIN\\USERS was not found."},
+  };
+  for (const auto& c : cases) {
+    WhoBoard b(3);
+    b.LogOn(2, 2);
+    b.LogOff(2, 2);
+    std::filesystem::remove(b.board.Host(c.remove));
+    FakePlatform p;
+    EXPECT_EQ(b.Run(p, std::string("2:") + c.action), 5) << c.remove;
+    EXPECT_EQ(p.screen.RowText(1), FitField(board::DefaultMessages()[102], 80));
+    EXPECT_EQ(p.screen.RowText(2), FitField(c.line, 80)) << c.remove;
+    EXPECT_EQ(p.screen.At(2, 1).attr, 0x0F);
+    ASSERT_EQ(p.tones.size(), 2u);
+    EXPECT_EQ(p.tones[0].frequency, 1500);
+    EXPECT_EQ(p.tones[0].ticks, 20);
+    EXPECT_EQ(p.tones[1].frequency, 1000);
+    EXPECT_EQ(p.tones[1].ticks, 10);
+    // 16 ticks after each tone and 16 more at the end.
+    EXPECT_GE(p.tones[1].at - p.tones[0].at, 20 + 15);
+    EXPECT_GE(p.now - p.tones[1].at, 10 + 15 + 15);
+    EXPECT_FALSE(b.board.Exists(WhoBoard::BulletinFile(2)));
+    EXPECT_EQ(b.WhoDat(), kEmpty1994 + kEmpty1994 + kEmpty1994);
+  }
+}
+
+TEST(PcboardReadersTest, ShortFilesAreFailuresForTheTrap) {
+  struct Case {
+    const char* what;
+    const char* action;
+    int status;
+  } cases[] = {
+      {"PCBOARD.DAT of 99 lines", "ON", 62},
+      {"a caller log of one record", "OFF", 63},
+      {"a caller log of two records that names the caller", "OFF", 63},
+      {"no caller log at all", "OFF", 63},
+  };
+  for (const auto& c : cases) {
+    const std::string what = c.what;
+    WhoBoard b(3);
+    b.LogOn(2, 2);
+    FakePlatform on;
+    ASSERT_EQ(b.Run(on, "2:ON"), 0);
+    const std::string log = WhoBoard::CallerLog(2);
+    if (what.starts_with("PCBOARD.DAT")) {
+      board::PcboardDat dat;
+      dat.users_path = WhoBoard::kUsersPath;
+      dat.caller_log_path = WhoBoard::kCallerLogPath;
+      dat.line_count = 99;
+      board::WritePcboardDat(b.board, WhoBoard::NodeDir(2), dat);
+    } else if (what.ends_with("one record")) {
+      b.board.WriteFile(log, board::CallerLogRule());
+    } else if (what.ends_with("names the caller")) {
+      b.board.WriteFile(log, board::CallerLogRecord("03-06-94 (14:50) JOHN DOE Off Normally") +
+                                 board::CallerLogRule());
+    } else {
+      std::filesystem::remove(b.board.Host(log));
+    }
+    const std::string before = b.WhoDat();
+    FakePlatform p;
+    EXPECT_EQ(b.Run(p, std::string("2:") + c.action), c.status) << c.what;
+    EXPECT_EQ(b.WhoDat(), before) << c.what;
+  }
+}
+
+TEST(PcboardReadersTest, FailuresNameTheFileLastAnnounced) {
+  struct Case {
+    const char* path_part;
+    FakePlatform::FileOp op;
+    const char* file;  // shown under the error box's first line
+  } cases[] = {
+      {"Who.dat", FakePlatform::FileOp::kRead, "C:\\KESTREL\\Kestrel.cfg"},
+      {"USERS", FakePlatform::FileOp::kRead, "C:\\PCB\\NODE2\\PCBoard.dat"},
+      {"Who2.BLT", FakePlatform::FileOp::kWrite, "C:\\PCB\\NODE2\\PCBoard.dat"},
+      {"Who.dat", FakePlatform::FileOp::kWrite, "C:\\PCB\\NODE2\\PCBoard.dat"},
+  };
+  for (const auto& c : cases) {
+    WhoBoard b(3);
+    if (c.op == FakePlatform::FileOp::kWrite && std::string(c.path_part) == "Who.dat") {
+      b.board.WriteFile("C:\\KESTREL\\Who.dat", kEmpty1994 + kEmpty1994 + kEmpty1994);
+    }
+    b.LogOn(2, 2);
+    FakePlatform p;
+    p.InjectFailure(c.path_part, c.op, 75);
+    EXPECT_EQ(b.Run(p, "2:ON"), 75) << c.path_part;
+    EXPECT_NE(p.ScreenText().find(c.file), std::string::npos) << c.path_part;
+  }
+}
+
+}  // namespace
+}  // namespace nodlog::testing

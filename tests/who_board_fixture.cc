@@ -1,0 +1,105 @@
+#include "who_board_fixture.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+
+#include "frame/main_sequence.h"
+#include "wholog/who_called_run.h"
+
+namespace nodlog::testing {
+namespace {
+
+std::filesystem::path MakeTempDir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "nodlog-who-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  return pattern;
+}
+
+}  // namespace
+
+WhoBoard::WhoBoard(int n, int16_t max_lines)
+    : root(MakeTempDir()), board(root / "c"), nodes(n) {
+  std::vector<std::string> dirs;
+  for (int node = 1; node <= nodes; ++node) dirs.push_back(NodeDir(node));
+  board.WritePackage(kHome, board::StandardOptions(kBulletinDir, max_lines), dirs);
+  std::filesystem::create_directories(board.Host(kBulletinDir));
+  board.WriteFile(kUsersPath, board::UsersFileBytes(Users()));
+  for (int node = 1; node <= std::min(nodes, kNodesMadeAtOnce); ++node) MakeNode(node);
+}
+
+void WhoBoard::MakeNode(int node) {
+  board::PcboardDat dat;
+  dat.users_path = kUsersPath;
+  dat.caller_log_path = kCallerLogPath;
+  dat.caller_log_suffix = std::to_string(node);
+  board::WritePcboardDat(board, NodeDir(node), dat);
+  board::WritePcboardSys(board, NodeDir(node), {});
+  board.WriteFile(CallerLog(node), board::CallerLogRule());
+}
+
+WhoBoard::~WhoBoard() {
+  std::error_code ec;
+  std::filesystem::remove_all(root, ec);
+}
+
+std::vector<board::User> WhoBoard::Users() {
+  return {{"SYSOP", "HOME BASE", 110},
+          {"JOHN DOE", "SPRINGFIELD, IL", 20},
+          {"JANE ROE", "DAYTON, OH", 30},
+          {"BOB SMITH", "AUSTIN, TX", 10}};
+}
+
+std::string WhoBoard::NodeDir(int node) { return "C:\\PCB\\NODE" + std::to_string(node); }
+std::string WhoBoard::CallerLog(int node) {
+  return std::string(kCallerLogPath) + std::to_string(node);
+}
+std::string WhoBoard::BulletinFile(int node) {
+  return std::string(kBulletinDir) + "Who" + std::to_string(node) + ".BLT";
+}
+
+void WhoBoard::LogOn(int node, uint16_t record, const std::string& time,
+                     const std::string& speed, const std::string& name) {
+  if (!board.Exists(NodeDir(node) + "\\PCBOARD.DAT")) MakeNode(node);
+  const auto users = Users();
+  board::User user = record >= 1 && record <= users.size() ? users[record - 1] : board::User{};
+  if (!name.empty()) user.name = name;
+  board::WritePcboardSys(board, NodeDir(node), {time, speed, user.name, record});
+  board::AppendFile(board, CallerLog(node),
+                    board::CallerLogOn(date8, time, user.name, speed, user.city));
+}
+
+void WhoBoard::LogOff(int node, uint16_t record, const std::string& time, int minutes) {
+  const auto users = Users();
+  const std::string name = record >= 1 && record <= users.size() ? users[record - 1].name : "";
+  board::AppendFile(board, CallerLog(node), board::CallerLogOff(date8, time, name, minutes));
+}
+
+void WhoBoard::Prepare(FakePlatform& platform, const std::string& tail) const {
+  platform.environment = board.Environment("C:\\KESTREL");
+  platform.working_dir = board.DriveC().string();
+  platform.command_tail = tail;
+}
+
+int WhoBoard::Run(FakePlatform& platform, const std::string& tail) const {
+  Prepare(platform, tail);
+  return RunProgram(platform, {WhoCalledRun, SyntaxScreen});
+}
+
+std::string ScreenAttributes(const ScreenBuffer& screen) {
+  static const char* kHex = "0123456789ABCDEF";
+  std::string out;
+  for (int row = 1; row <= ScreenBuffer::kRows; ++row) {
+    for (int col = 1; col <= ScreenBuffer::kCols; ++col) {
+      const uint8_t a = screen.At(row, col).attr;
+      out += kHex[a >> 4];
+      out += kHex[a & 15];
+    }
+    out += '\n';
+  }
+  return out;
+}
+
+}  // namespace nodlog::testing

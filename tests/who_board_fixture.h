@@ -1,0 +1,69 @@
+#ifndef NODLOG_TESTS_WHO_BOARD_FIXTURE_H_
+#define NODLOG_TESTS_WHO_BOARD_FIXTURE_H_
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "board/board.h"
+#include "board/pcboard_files.h"
+#include "fake_platform.h"
+
+namespace nodlog::testing {
+
+// A board with `nodes` nodes whose PCBoard directories are C:\PCB\NODEn, sharing one USERS
+// file (C:\PCB\MAIN\USERS) and with one caller log per node (C:\PCB\MAIN\CALLERn, through
+// the suffix line of PCBOARD.DAT). The package is in C:\KESTREL\, bulletins go to
+// C:\PCB\BLT\. Lives in a fresh temporary directory, removed at the end.
+class WhoBoard {
+ public:
+  static constexpr const char* kHome = "C:\\KESTREL\\";
+  static constexpr const char* kBulletinDir = "C:\\PCB\\BLT\\";
+  static constexpr const char* kUsersPath = "C:\\PCB\\MAIN\\USERS";
+  static constexpr const char* kCallerLogPath = "C:\\PCB\\MAIN\\CALLER";
+
+  explicit WhoBoard(int nodes, int16_t max_lines = 200);
+  ~WhoBoard();
+  WhoBoard(const WhoBoard&) = delete;
+  WhoBoard& operator=(const WhoBoard&) = delete;
+
+  // The PCBoard files of a node: PCBOARD.DAT, an empty PCBOARD.SYS, a caller log holding
+  // its first rule. The constructor makes the first kNodesMadeAtOnce nodes; LogOn the rest.
+  void MakeNode(int node);
+  static constexpr int kNodesMadeAtOnce = 8;
+
+  // Record 1 the sysop, then ordinary callers.
+  static std::vector<board::User> Users();
+
+  static std::string NodeDir(int node);
+  static std::string CallerLog(int node);
+  static std::string BulletinFile(int node);
+
+  // PCBoard's part of a log-on: PCBOARD.SYS of the caller of USERS record `record` (its
+  // name from the USERS list, or `name` when given) and the log-on lines in the caller log.
+  void LogOn(int node, uint16_t record, const std::string& time = "14:35",
+             const std::string& speed = "14400", const std::string& name = "");
+  // PCBoard's part of a log-off: the minutes, "Off Normally" and the rule in the caller log.
+  void LogOff(int node, uint16_t record, const std::string& time = "14:50", int minutes = 15);
+
+  // A platform that runs `tail` on this board, in-process.
+  void Prepare(FakePlatform& platform, const std::string& tail) const;
+  // Runs the program in-process with `tail`; the platform keeps what it recorded.
+  int Run(FakePlatform& platform, const std::string& tail) const;
+
+  std::string WhoDat() const { return board.ReadFile(std::string(kHome) + "Who.dat"); }
+  std::string Bulletin(int node) const { return board.ReadFile(BulletinFile(node)); }
+
+  std::filesystem::path root;
+  board::Board board;
+  int nodes;
+  std::string date8 = "03-06-94";  // the caller log's date
+};
+
+// The screen as 25 lines of 80 characters and 25 of 80 attributes (two hex digits each).
+std::string ScreenAttributes(const ScreenBuffer& screen);
+
+}  // namespace nodlog::testing
+
+#endif  // NODLOG_TESTS_WHO_BOARD_FIXTURE_H_

@@ -1,0 +1,145 @@
+// Who.dat through whole runs of the program, in-process on the fake platform.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "who_board_fixture.h"
+
+namespace nodlog::testing {
+namespace {
+
+using std::string_literals::operator""s;
+
+// Records written out byte by byte. 1994 is 0x07CA; 03-06-1994 is day 65 (0x41).
+const std::string kEmpty1994 = "\xCA\x07"s + std::string(10, '\0') + std::string(55, ' ') + "\0\0"s;
+const std::string kEmptyDay65 = "\x41\x00"s + std::string(10, '\0') + std::string(55, ' ') + "\0\0"s;
+const std::string kJohnDoe = "\x41\x00"s + std::string(10, '\0') +
+                             "JOHN DOE                 "
+                             "SPRINGFIELD, IL         "
+                             "\x14"
+                             "14400"
+                             "\x91\x01"s;
+const std::string kSysop = "\x41\x00"s + std::string(10, '\0') +
+                           "SYSOP                    "
+                           "HOME BASE               "
+                           "\x6E"
+                           "2400 "
+                           "\x01\x00"s;
+
+TEST(WhoFileTest, NewFileHoldsEveryNodeStampedWithTheYearThenTheRunsRecord) {
+  WhoBoard b(3);
+  b.LogOn(2, 2);
+  FakePlatform p;
+  EXPECT_EQ(b.Run(p, "2:ON"), 0);
+  EXPECT_EQ(b.WhoDat(), kEmpty1994 + kJohnDoe + kEmpty1994);
+}
+
+TEST(WhoFileTest, ShorterThanOneRecordCountsAsNew) {
+  WhoBoard b(3);
+  b.board.WriteFile("C:\\KESTREL\\Who.dat", std::string(68, 'x'));
+  b.LogOn(2, 2);
+  FakePlatform p;
+  EXPECT_EQ(b.Run(p, "2:ON"), 0);
+  EXPECT_EQ(b.WhoDat(), kEmpty1994 + kJohnDoe + kEmpty1994);
+}
+
+TEST(WhoFileTest, AnExistingFileIsNotRecreatedAndOtherRecordsStay) {
+  WhoBoard b(3);
+  const std::string other = kJohnDoe.substr(0, 6) + "\x12\x34"s + kJohnDoe.substr(8);
+  b.board.WriteFile("C:\\KESTREL\\Who.dat", other + kEmpty1994 + kJohnDoe);
+  b.LogOn(2, 1, "09:00", "2400");
+  FakePlatform p;
+  EXPECT_EQ(b.Run(p, "2:ON"), 0);
+  EXPECT_EQ(b.WhoDat(), other + kSysop + kJohnDoe);
+}
+
+TEST(WhoFileTest, LogOffEmptiesTheRecordButKeepsTheDayOfTheLogOn) {
+  WhoBoard b(3);
+  b.LogOn(2, 2);
+  FakePlatform on;
+  ASSERT_EQ(b.Run(on, "2:ON"), 0);
+  b.LogOff(2, 2);
+  FakePlatform off;
+  off.date = "03-07-1994";
+  EXPECT_EQ(b.Run(off, "2:OFF"), 0);
+  EXPECT_EQ(b.WhoDat(), kEmpty1994 + kEmptyDay65 + kEmpty1994);
+}
+
+TEST(WhoFileTest, TheSysopStoresPositionOne) {
+  WhoBoard b(3);
+  b.LogOn(2, 1, "09:00", "2400");
+  FakePlatform p;
+  EXPECT_EQ(b.Run(p, "2:ON"), 0);
+  EXPECT_EQ(b.WhoDat(), kEmpty1994 + kSysop + kEmpty1994);
+}
+
+TEST(WhoFileTest, ARecordBeyondTheEndReadsEmptyAndTheWriteExtendsTheFile) {
+  WhoBoard b(3);
+  b.board.WriteFile("C:\\KESTREL\\Who.dat", kEmptyDay65);  // made when there was one node
+  b.LogOn(3, 2);
+  FakePlatform p;
+  EXPECT_EQ(b.Run(p, "3:ON"), 0);
+  EXPECT_EQ(b.WhoDat(), kEmptyDay65 + std::string(69, '\0') + kJohnDoe);
+}
+
+TEST(WhoFileTest, NodesBeyondFourHundredSeventyFiveHaveTheirRecord) {
+  WhoBoard b(500);
+  b.LogOn(500, 2);
+  FakePlatform p;
+  EXPECT_EQ(b.Run(p, "500:ON"), 0);
+  const std::string who = b.WhoDat();
+  ASSERT_EQ(who.size(), 500u * 69);
+  EXPECT_EQ(who.substr(499 * 69), kJohnDoe);
+  EXPECT_EQ(who.substr(475 * 69, 69), kEmpty1994);
+}
+
+TEST(WhoFileTest, CallersBeyondSixteenBitPositionsAreOrdinaryCallers) {
+  WhoBoard b(3);
+  // USERS record 40000 (unsigned 16-bit in PCBOARD.SYS) in a sparse file.
+  const auto users = b.board.Host(WhoBoard::kUsersPath);
+  {
+    std::fstream f(users, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(400LL * 39999);
+    f << board::UserRecordBytes({"FAR AWAY", "NOME, AK", 40});
+  }
+  b.LogOn(2, 40000, "14:35", "14400", "FAR AWAY");
+  FakePlatform p;
+  EXPECT_EQ(b.Run(p, "2:ON"), 0);
+  const std::string rec = b.WhoDat().substr(69, 69);
+  EXPECT_EQ(rec.substr(12, 25), "FAR AWAY                 ");
+  EXPECT_EQ(rec.substr(37, 24), "NOME, AK                ");
+  EXPECT_EQ(rec[61], '\x28');
+  EXPECT_EQ(rec.substr(67), "\xFF\x7F"s);  // 32767
+  EXPECT_NE(b.Bulletin(2).find("FAR AWAY"), std::string::npos);
+}
+
+TEST(WhoFileTest, UsersRecordZeroIsAFailureForTheTrapAndNothingIsWrittenBack) {
+  WhoBoard b(3);
+  b.LogOn(2, 0, "14:35", "14400", "NOBODY");
+  FakePlatform p;
+  EXPECT_EQ(b.Run(p, "2:ON"), 63);
+  EXPECT_EQ(b.WhoDat(), kEmpty1994 + kEmpty1994 + kEmpty1994);
+}
+
+TEST(WhoFileTest, DateChangedOnlyOnTheFirstLogOnOfTheDay) {
+  WhoBoard b(3);
+  b.board.WriteFile(WhoBoard::BulletinFile(2), "old line\r\n");  // no header in the way
+  b.LogOn(2, 2);
+  FakePlatform first;
+  ASSERT_EQ(b.Run(first, "2:ON"), 0);
+  b.LogOn(2, 3, "14:40", "9600");
+  FakePlatform second;
+  ASSERT_EQ(b.Run(second, "2:ON"), 0);
+  const std::string blt = b.Bulletin(2);
+  size_t first_pair = blt.find("Calls For 03-06-1994");
+  ASSERT_NE(first_pair, std::string::npos);
+  EXPECT_EQ(blt.find("Calls For", first_pair + 1), std::string::npos);
+  EXPECT_LT(blt.find("JOHN DOE"), blt.find("JANE ROE"));
+  EXPECT_GT(blt.find("JOHN DOE"), first_pair);
+  // The second log-on overwrote the first.
+  EXPECT_EQ(b.WhoDat().substr(69 + 12, 8), "JANE ROE");
+}
+
+}  // namespace
+}  // namespace nodlog::testing

@@ -1,0 +1,30 @@
+#ifndef NODLOG_TOOLS_KESTREL_CP437_H_
+#define NODLOG_TOOLS_KESTREL_CP437_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace nodlog::kestrel {
+
+// The glyph a PC text screen shows for a code page 437 byte: every byte is a glyph, the
+// control bytes 0x01-0x1F and 0x7F included (☺ ... ▼, ⌂); 0x00 shows as a blank.
+char32_t Cp437Glyph(uint8_t byte);
+// The bytes as the screen shows them, in UTF-8.
+std::string Cp437ToScreenText(std::string_view bytes);
+
+// Text fields of the package files in a readable form and back, without loss: printable
+// ASCII stands for itself, 0x80-0xFF for its code page 437 character, and the control bytes
+// 0x00-0x1F and 0x7F for the control characters of the same number (written as escapes in
+// TOML). Every byte string has exactly one such text.
+std::string Cp437ToText(std::string_view bytes);
+// The reverse. False (with `error` saying which character) for text that is not UTF-8 or
+// holds a character without a code page 437 byte.
+bool TextToCp437(std::string_view text, std::string& bytes, std::string& error);
+
+// UTF-8 of one code point.
+void AppendUtf8(std::string& out, char32_t c);
+
+}  // namespace nodlog::kestrel
+
+#endif  // NODLOG_TOOLS_KESTREL_CP437_H_

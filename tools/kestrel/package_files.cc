@@ -1,0 +1,206 @@
+#include "kestrel/package_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+#include "frame/message_records.h"
+#include "frame/node_config_record.h"
+
+namespace nodlog::kestrel {
+namespace {
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+bool ReadWhole(const std::filesystem::path& path, std::string& bytes, std::string& error) {
+  std::error_code ec;
+  if (!std::filesystem::exists(path, ec)) {
+    error = path.string() + ": not found";
+    return false;
+  }
+  if (std::filesystem::is_directory(path, ec)) {
+    error = path.string() + ": is a directory, not a file";
+    return false;
+  }
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  if (!in) {
+    error = path.string() + ": cannot be read";
+    return false;
+  }
+  bytes = s.str();
+  return true;
+}
+
+std::string Plural(size_t n, const char* what) {
+  return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
+}
+
+}  // namespace
+
+std::vector<PackageFile> BuildPackageFiles(const PackageConfig& config) {
+  std::string cfg;
+  for (const auto& dir : config.pcboard_dirs) {
+    NodeConfigRecord r;
+    r.PcboardDir = dir;
+    cfg += r.Serialize();
+  }
+  return {{"Kestrel.opt", config.options.Serialize()},
+          {"Kestrel.cfg", cfg},
+          {"Kestrel.dat", BuildMessageFile(config.messages)}};
+}
+
+std::filesystem::path FindCaseBlind(const std::filesystem::path& dir, const std::string& name) {
+  std::error_code ec;
+  if (std::filesystem::exists(dir / name, ec)) return dir / name;
+  for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+    if (EqualsNoCase(entry.path().filename().string(), name)) return entry.path();
+  }
+  return dir / name;
+}
+
+bool ReadPackage(const std::filesystem::path& dir, PackageConfig& config,
+                 std::vector<std::string>& notes, std::string& error) {
+  config = PackageConfig{};
+  std::error_code ec;
+  if (!std::filesystem::is_directory(dir, ec)) {
+    error = dir.string() + ": no such directory";
+    return false;
+  }
+
+  std::string opt;
+  auto opt_path = FindCaseBlind(dir, "Kestrel.opt");
+  if (!ReadWhole(opt_path, opt, error)) return false;
+  if (opt.size() != OptionsRecord::kSize) {
+    error = opt_path.string() + ": " + Plural(opt.size(), "byte") +
+            "; an options file is exactly " + std::to_string(OptionsRecord::kSize) +
+            " bytes, and the program refuses any other length";
+    return false;
+  }
+  OptionsRecord read = OptionsRecord::Parse(opt);
+  config.options.Version = read.Version;
+  config.options.BeepFrequency = read.BeepFrequency;
+  config.options.BulletinMaxLines = read.BulletinMaxLines;
+  config.options.BulletinDir = read.BulletinDir;
+  config.options.OptionFlags1 = read.OptionFlags1 & kSoundFlag;
+
+  std::string cfg;
+  auto cfg_path = FindCaseBlind(dir, "Kestrel.cfg");
+  if (!ReadWhole(cfg_path, cfg, error)) return false;
+  size_t nodes = cfg.size() / NodeConfigRecord::kSize;
+  if (nodes == 0) {
+    error = cfg_path.string() + ": " + Plural(cfg.size(), "byte") + ", not one whole " +
+            std::to_string(NodeConfigRecord::kSize) + "-byte node record";
+    return false;
+  }
+  if (cfg.size() % NodeConfigRecord::kSize != 0) {
+    notes.push_back(cfg_path.string() + ": the " +
+                    Plural(cfg.size() % NodeConfigRecord::kSize, "byte") +
+                    " after the last whole record are ignored");
+  }
+  for (size_t i = 0; i < nodes; ++i) {
+    config.pcboard_dirs.push_back(
+        NodeConfigRecord::Parse(std::string_view(cfg).substr(i * NodeConfigRecord::kSize))
+            .PcboardDir);
+  }
+
+  std::string dat;
+  auto dat_path = FindCaseBlind(dir, "Kestrel.dat");
+  if (!ReadWhole(dat_path, dat, error)) return false;
+  if (dat.size() < MessageOffset(1) + kMessageRecordSize) {
+    error =
+        dat_path.string() + ": " + Plural(dat.size(), "byte") + ", not one whole message record";
+    return false;
+  }
+  if (dat == BuildMessageFile(DefaultMessages())) {
+    config.messages = DefaultMessages();
+    config.default_messages = true;
+    return true;
+  }
+  config.default_messages = false;
+  for (int n = 1; MessageOffset(n) < dat.size(); ++n) {
+    std::string text = dat.substr(MessageOffset(n), kMessageRecordSize);
+    if (text.size() < kMessageRecordSize) {
+      notes.push_back(dat_path.string() + ": record " + std::to_string(n) + " is cut short (" +
+                      Plural(text.size(), "byte") + ")");
+    }
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    if (!text.empty()) config.messages[n] = text;
+  }
+  return true;
+}
+
+bool WritePackageFiles(const std::filesystem::path& dir, const std::vector<PackageFile>& files,
+                       bool replace, std::string& error) {
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  if (!std::filesystem::is_directory(dir, ec)) {
+    error = dir.string() + ": cannot be made a directory";
+    return false;
+  }
+  std::vector<std::filesystem::path> targets;
+  for (const auto& f : files) {
+    targets.push_back(FindCaseBlind(dir, f.name));
+    if (!replace && std::filesystem::exists(targets.back(), ec)) {
+      error = targets.back().string() + ": exists already; give --force to replace it";
+      return false;
+    }
+  }
+
+  mode_t mask = umask(0);
+  umask(mask);
+  std::vector<std::string> temps;
+  auto discard = [&] {
+    for (const auto& t : temps) unlink(t.c_str());
+  };
+  for (const auto& f : files) {
+    std::string temp = (dir / ("." + f.name + ".XXXXXX")).string();
+    int fd = mkstemp(temp.data());
+    if (fd < 0) {
+      error = dir.string() + ": cannot create a file there (" + std::strerror(errno) + ")";
+      discard();
+      return false;
+    }
+    temps.push_back(temp);
+    bool ok = fchmod(fd, 0666 & ~mask) == 0;
+    size_t done = 0;
+    while (ok && done < f.bytes.size()) {
+      ssize_t n = write(fd, f.bytes.data() + done, f.bytes.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      ok = n > 0;
+      if (ok) done += static_cast<size_t>(n);
+    }
+    ok = ok && fsync(fd) == 0;
+    int saved = errno;
+    ok = close(fd) == 0 && ok;
+    if (!ok) {
+      error = (dir / f.name).string() + ": cannot be written (" + std::strerror(saved) + ")";
+      discard();
+      return false;
+    }
+  }
+  for (size_t i = 0; i < files.size(); ++i) {
+    if (rename(temps[i].c_str(), targets[i].c_str()) != 0) {
+      error = targets[i].string() + ": cannot be put in place (" + std::strerror(errno) + ")";
+      for (size_t k = i; k < temps.size(); ++k) unlink(temps[k].c_str());
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace nodlog::kestrel
