@@ -8,6 +8,7 @@
 #include <string>
 
 #include "fake_platform.h"
+#include "platform_lock_holder.h"
 #include "support/files.h"
 
 namespace nodlog {
@@ -20,9 +21,10 @@ using std::string_literals::operator""s;
 class FilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // Short, so that host names stay within the 79 characters that FileExists looks at.
+    static int serial = 0;
     dir_ = fs::temp_directory_path() /
-           ("nodlog_files_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+           ("nlf" + std::to_string(::getpid()) + "_" + std::to_string(++serial));
     fs::remove_all(dir_);
     fs::create_directories(dir_ / "sub");
     platform_.environment = {"KESTREL_DRIVE_C=" + dir_.string()};
@@ -81,19 +83,38 @@ TEST_F(FilesTest, FileExistsLooksAtTheFirstSeventyNineCharactersOnly) {
   EXPECT_FALSE(FileExists(platform_, name.substr(0, 78)));
 }
 
-TEST_F(FilesTest, FileExistsIsFalseForAFileHeldAgainstReaders) {
+TEST_F(FilesTest, FileExistsIsFalseForAFileAnotherProcessHoldsAgainstReaders) {
+  using Kind = testing::LockHolder::Kind;
+  struct Case {
+    const char* what;
+    Kind kind;
+    short type;
+    bool exists;
+  } cases[] = {
+      {"record write lock", Kind::kRecord, F_WRLCK, false},
+      {"description write lock", Kind::kOpenFileDescription, F_WRLCK, false},
+      {"exclusive flock", Kind::kFlock, F_WRLCK, false},
+      {"record read lock", Kind::kRecord, F_RDLCK, true},  // other readers are welcome
+  };
   std::string file = Make("USERS");
-  int fd = ::open(file.c_str(), O_RDWR);
-  ASSERT_GE(fd, 0);
-  struct flock lock = {};
-  lock.l_type = F_WRLCK;
-  lock.l_whence = SEEK_SET;
-  ASSERT_EQ(::fcntl(fd, F_OFD_SETLK, &lock), 0);
-  EXPECT_FALSE(FileExists(platform_, file));
-  lock.l_type = F_UNLCK;
-  ::fcntl(fd, F_OFD_SETLK, &lock);
-  EXPECT_TRUE(FileExists(platform_, file));
-  ::close(fd);
+  for (const Case& c : cases) {
+    {
+      testing::LockHolder holder(file, c.kind, c.type);
+      ASSERT_TRUE(holder.held()) << c.what;
+      EXPECT_EQ(FileExists(platform_, "C:\\USERS"), c.exists) << c.what;
+    }
+    EXPECT_TRUE(FileExists(platform_, "C:\\USERS")) << c.what << " released";
+  }
+}
+
+TEST_F(FilesTest, FileExistsIsTrueForAReadOnlyFileWithoutPrivileges) {
+  std::string file = Make("PCBOARD.SYS");
+  fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  fs::permissions(dir_, fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+  EXPECT_EQ(testing::RunUnprivileged([&] {
+              return FileExists(platform_, "C:\\PCBOARD.SYS") && FileExists(platform_, file);
+            }),
+            1);
 }
 
 TEST_F(FilesTest, DeleteFileSetsTheFlagOnlyWhenNothingWasDeleted) {

@@ -86,8 +86,11 @@ void FindHomeDir(Program& prog) {
     for (const std::string& entry : environment) {
       if (!StartsWithName(entry, "PATH=")) continue;
       const std::string value = ValueOf(entry);
-      // A DOS list is split at ";", the host's own list at ":".
-      const std::string_view delims = value.find(';') != std::string::npos ? ";" : ":";
+      // A DOS list is split at ";", the host's own list at ":". A value naming a drive
+      // ("C:\KESTREL") is a DOS list even without a ";": split at ":" it would lose its drive.
+      const bool dos_list =
+          value.find(';') != std::string::npos || value.find(":\\") != std::string::npos;
+      const std::string_view delims = dos_list ? ";" : ":";
       std::array<std::string, kPathParts> parts{};
       SplitFields(value, delims, parts);
       bool found = false;

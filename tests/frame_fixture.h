@@ -1,0 +1,112 @@
+#ifndef NODLOG_TESTS_FRAME_FIXTURE_H_
+#define NODLOG_TESTS_FRAME_FIXTURE_H_
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "board/board.h"
+#include "fake_platform.h"
+#include "frame/program.h"
+#include "platform/failure.h"
+
+namespace nodlog::testing {
+
+// A fake platform that also keeps the screen as it was at every mouse reading: the continue
+// prompt reads the mouse once before it shows anything and once after every 2-tick wait.
+class PromptWatchingPlatform : public FakePlatform {
+ public:
+  struct Reading {
+    double tick;
+    ScreenBuffer screen;
+  };
+  std::vector<Reading> readings;
+
+  MouseState ReadMouse() override {
+    readings.push_back({now, screen});
+    return FakePlatform::ReadMouse();
+  }
+};
+
+// A board in a fresh temporary directory (drive C:), with the package in C:\KESTREL\ and a
+// fake platform whose environment runs the program on it.
+class BoardTest : public ::testing::Test {
+ protected:
+  static constexpr const char* kHome = "C:\\KESTREL\\";
+
+  BoardTest() : dir_(MakeTempDir()), board_(dir_ / "c") {
+    platform_.environment = board_.Environment("C:\\KESTREL");
+  }
+  ~BoardTest() override {
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+
+  // Kestrel.opt (sound on, 440 Hz), Kestrel.cfg with `nodes` records for C:\PCB\NODEn,
+  // the default Kestrel.dat and the program marker.
+  void WriteStandardPackage(int nodes = 3) {
+    std::vector<std::string> dirs;
+    for (int n = 1; n <= nodes; ++n) dirs.push_back("C:\\PCB\\NODE" + std::to_string(n));
+    board_.WritePackage(kHome, board::StandardOptions("C:\\PCB\\BLT\\"), dirs);
+  }
+
+  Program& prog() {
+    if (!prog_) prog_ = std::make_unique<Program>(platform_);
+    return *prog_;
+  }
+
+  // Runs `f`, which must end the program; returns the status it ended with.
+  static int EndStatus(const std::function<void()>& f) {
+    try {
+      f();
+    } catch (const ProgramEnd& end) {
+      return end.status;
+    }
+    ADD_FAILURE() << "the program did not end";
+    return -1;
+  }
+
+  static std::filesystem::path MakeTempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "nodlog-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    return pattern;
+  }
+
+  std::filesystem::path dir_;
+  board::Board board_;
+  PromptWatchingPlatform platform_;
+  std::unique_ptr<Program> prog_;
+};
+
+// An expected screen written out: 25 rows of 80 characters, and 25 rows of 80 attribute
+// letters translated through `legend`.
+struct ExpectedScreen {
+  std::vector<std::string> text;
+  std::vector<std::string> attrs;
+};
+
+// Compares every cell; reports each row that differs.
+inline void ExpectScreen(const ScreenBuffer& actual, const ExpectedScreen& expected,
+                         const std::function<uint8_t(char)>& legend) {
+  ASSERT_EQ(expected.text.size(), 25u);
+  ASSERT_EQ(expected.attrs.size(), 25u);
+  for (int row = 1; row <= 25; ++row) {
+    const std::string& want_text = expected.text[row - 1];
+    const std::string& want_attrs = expected.attrs[row - 1];
+    ASSERT_EQ(want_text.size(), 80u) << "expected text of row " << row;
+    ASSERT_EQ(want_attrs.size(), 80u) << "expected attributes of row " << row;
+    std::string attrs;
+    for (char c : want_attrs) attrs.push_back(static_cast<char>(legend(c)));
+    EXPECT_EQ(actual.RowText(row), want_text) << "text of row " << row;
+    EXPECT_EQ(actual.RowAttributes(row), attrs) << "attributes of row " << row;
+  }
+}
+
+}  // namespace nodlog::testing
+
+#endif  // NODLOG_TESTS_FRAME_FIXTURE_H_

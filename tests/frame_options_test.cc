@@ -1,0 +1,237 @@
+#include "frame/options.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "frame/channels.h"
+#include "frame_fixture.h"
+#include "support/strings.h"
+
+namespace nodlog {
+namespace {
+
+using testing::BoardTest;
+
+class HomeDirTest : public BoardTest {};
+
+TEST_F(HomeDirTest, KestrelVariable) {
+  struct Case {
+    const char* kestrel;
+    const char* home;
+    int16_t no_share;
+  } cases[] = {
+      {"C:\\BBS\\TOOLS", "C:\\BBS\\TOOLS\\", 0},
+      {"c:\\bbs\\tools\\", "C:\\BBS\\TOOLS\\", 0},
+      {"NS;D:\\BBS", "D:\\BBS\\", -1},
+      {"d:\\bbs;ns", "D:\\BBS\\", -1},
+      {"NS", "", -1},
+      {"TOOLS", "", 0},
+      {"A:\\ONE;B:\\TWO", "A:\\ONE\\", 0},
+      {"ONE;TWO;THREE;C:\\FOUR", "", 0},  // the fourth part is never seen
+      {"TOOLS;C:\\SECOND", "C:\\SECOND\\", 0},
+      {";;  c:\\pad\t ;", "C:\\PAD\\", 0},  // leading separators skipped, parts trimmed
+      {"NSX;C:\\X", "C:\\X\\", 0},           // NS only as a whole part
+      {"/srv/bbs", "/SRV/BBS\\", 0},         // a host path from the root
+  };
+  for (const Case& c : cases) {
+    Program prog(platform_);
+    platform_.environment = {"PATH=", std::string("KESTREL=") + c.kestrel};
+    FindHomeDir(prog);
+    EXPECT_EQ(prog.HomeDir, c.home) << c.kestrel;
+    EXPECT_EQ(prog.NoShareCheck, c.no_share) << c.kestrel;
+  }
+}
+
+TEST_F(HomeDirTest, VariableNameIsCaseBlindAndNsIsClearedOnEverySearch) {
+  platform_.environment = {"kestrel=NS;c:\\kit"};
+  FindHomeDir(prog());
+  EXPECT_EQ(prog().HomeDir, "C:\\KIT\\");
+  EXPECT_EQ(prog().NoShareCheck, -1);
+  platform_.environment = {"KESTREL=C:\\KIT"};
+  FindHomeDir(prog());
+  EXPECT_EQ(prog().NoShareCheck, 0);
+}
+
+TEST_F(HomeDirTest, PathDirectoryNeedsBothProgramAndMessageFile) {
+  board_.WriteFile("C:\\ONE\\Kestrel.exe", "x");
+  board_.WriteFile("C:\\TWO\\Kestrel.dat", "x");
+  board_.WriteFile("C:\\THREE\\Kestrel.exe", "x");
+  board_.WriteFile("C:\\THREE\\Kestrel.dat", "x");
+  platform_.environment = board_.Environment("");
+  platform_.environment.push_back("PATH=C:\\ONE;c:\\two\\;C:\\THREE");
+  FindHomeDir(prog());
+  EXPECT_EQ(prog().HomeDir, "C:\\THREE\\");
+}
+
+TEST_F(HomeDirTest, KestrelWithoutDirectoryLeavesTheSearchToThePath) {
+  board_.WriteFile("C:\\KIT\\Kestrel.exe", "x");
+  board_.WriteFile("C:\\KIT\\Kestrel.dat", "x");
+  platform_.environment = board_.Environment("");
+  platform_.environment.push_back("KESTREL=NS");
+  platform_.environment.push_back("PATH=C:\\KIT");
+  FindHomeDir(prog());
+  EXPECT_EQ(prog().HomeDir, "C:\\KIT\\");
+  EXPECT_EQ(prog().NoShareCheck, -1);
+}
+
+TEST_F(HomeDirTest, KestrelTakesPrecedenceOverThePath) {
+  board_.WriteFile("C:\\KIT\\Kestrel.exe", "x");
+  board_.WriteFile("C:\\KIT\\Kestrel.dat", "x");
+  platform_.environment = board_.Environment("C:\\ELSEWHERE");
+  platform_.environment.push_back("PATH=C:\\KIT");
+  FindHomeDir(prog());
+  EXPECT_EQ(prog().HomeDir, "C:\\ELSEWHERE\\");
+}
+
+TEST_F(HomeDirTest, OnlyTwentyFivePathEntriesAreExamined) {
+  board_.WriteFile("C:\\KIT\\Kestrel.exe", "x");
+  board_.WriteFile("C:\\KIT\\Kestrel.dat", "x");
+  for (int before : {24, 25}) {
+    std::string path = "PATH=";
+    for (int i = 1; i <= before; ++i) path += "C:\\D" + std::to_string(i) + ";";
+    path += "C:\\KIT";
+    Program prog(platform_);
+    platform_.environment = board_.Environment("");
+    platform_.environment.push_back(path);
+    FindHomeDir(prog);
+    EXPECT_EQ(prog.HomeDir, before == 24 ? "C:\\KIT\\" : "") << before << " entries before";
+  }
+}
+
+TEST_F(HomeDirTest, HostPathListIsSplitAtColons) {
+  board_.WriteFile("C:\\KIT\\Kestrel.exe", "x");
+  board_.WriteFile("C:\\KIT\\Kestrel.dat", "x");
+  const std::string kit = board_.Host("C:\\KIT").string();
+  platform_.environment = {"PATH=/usr/bin:" + kit + ":/bin"};
+  FindHomeDir(prog());
+  EXPECT_EQ(prog().HomeDir, UpperCase(kit) + "\\");
+}
+
+TEST_F(HomeDirTest, FoundOnceStaysFoundWhileNotFoundSearchesAgain) {
+  platform_.environment = board_.Environment("");
+  platform_.environment.push_back("PATH=C:\\KIT");
+  FindHomeDir(prog());
+  EXPECT_EQ(prog().HomeDir, "");  // nothing there yet: the current directory
+
+  board_.WriteFile("C:\\KIT\\Kestrel.exe", "x");
+  board_.WriteFile("C:\\KIT\\Kestrel.dat", "x");
+  FindHomeDir(prog());
+  EXPECT_EQ(prog().HomeDir, "C:\\KIT\\");  // searched anew
+
+  std::filesystem::remove_all(board_.Host("C:\\KIT"));
+  FindHomeDir(prog());
+  EXPECT_EQ(prog().HomeDir, "C:\\KIT\\");  // no new search once found
+}
+
+class LoadOptionsTest : public BoardTest {};
+
+TEST_F(LoadOptionsTest, SoundFollowsBitTwoOfTheFirstFlagByte) {
+  struct Case {
+    uint8_t flags1;
+    uint8_t flags2;
+    int16_t sound;
+  } cases[] = {{0x40, 0x00, -1}, {0xFF, 0x00, -1}, {0xBF, 0xFF, 0}, {0x00, 0xFF, 0}};
+  for (const Case& c : cases) {
+    OptionsRecord options = board::StandardOptions("C:\\PCB\\BLT\\");
+    options.OptionFlags1 = c.flags1;
+    options.OptionFlags2 = c.flags2;
+    board_.WriteOptions(kHome, options);
+    LoadOptions(prog());
+    EXPECT_EQ(prog().SoundEnabled, c.sound) << std::hex << int{c.flags1};
+    EXPECT_EQ(prog().Options.OptionFlags1, c.flags1);
+    EXPECT_EQ(prog().FileCode, 5);
+    EXPECT_FALSE(prog().channels.IsOpen(channel::kPackageFile));
+  }
+}
+
+TEST_F(LoadOptionsTest, LongerFileIsReadForItsFirst285Bytes) {
+  OptionsRecord options = board::StandardOptions("C:\\PCB\\BLT\\");
+  options.BeepFrequency = 1234;
+  board_.WriteFile("C:\\KESTREL\\Kestrel.opt", options.Serialize() + "extra");
+  LoadOptions(prog());
+  EXPECT_EQ(prog().Options.BeepFrequency, 1234);
+  EXPECT_EQ(prog().Options.Version, "v1.0 ");
+}
+
+TEST_F(LoadOptionsTest, MissingOrShortFileEndsWithTheNotConfiguredMessage) {
+  for (bool missing : {true, false}) {
+    if (!missing) board_.WriteFile("C:\\KESTREL\\Kestrel.opt", std::string(284, '\0'));
+    platform_.screen.Print("left over", true);
+    EXPECT_EQ(EndStatus([&] { LoadOptions(prog()); }), 0);
+    EXPECT_EQ(platform_.screen.RowText(1),
+              FitField("KestrelKit v1.0 Auto Message NOT configured.  Exiting...", 80));
+    EXPECT_EQ(platform_.screen.RowText(2), std::string(80, ' '));
+    EXPECT_EQ(platform_.screen.At(1, 1).attr, 0x0F);
+  }
+}
+
+class CheckConfigurationTest : public BoardTest {};
+
+TEST_F(CheckConfigurationTest, UsableFilesPassWithEveryFileClosed) {
+  WriteStandardPackage(1);
+  prog().channels.Open(channel::kMessageFile, platform_, "C:\\KESTREL\\Kestrel.dat",
+                       FileMode::kBinary, FileAccess::kRead);
+  CheckConfiguration(prog());
+  EXPECT_EQ(prog().WhereCode, 1);
+  EXPECT_TRUE(prog().FrontEndTrap.active);
+  EXPECT_FALSE(prog().channels.IsOpen(channel::kMessageFile));
+  EXPECT_FALSE(prog().channels.IsOpen(channel::kPackageFile));
+  // Kestrel.opt is opened for writing too; nothing is written.
+  bool opt_read_write = false;
+  for (const auto& open : platform_.opens) {
+    if (open.path == "C:\\KESTREL\\Kestrel.opt" && open.access == FileAccess::kReadWrite) {
+      opt_read_write = true;
+    }
+  }
+  EXPECT_TRUE(opt_read_write);
+  EXPECT_EQ(board_.ReadFile("C:\\KESTREL\\Kestrel.opt"),
+            board::StandardOptions("C:\\PCB\\BLT\\").Serialize());
+}
+
+TEST_F(CheckConfigurationTest, EndsOfTheStartUpCheck) {
+  const std::string not_configured = "KestrelKit v1.0 Auto Message NOT configured.  Exiting...";
+  const std::string bad_options = "KestrelKit Not Configured!  Exiting...";
+  const std::string good = board::StandardOptions("C:\\PCB\\BLT\\").Serialize();
+  auto with_version = [&](const char* version) {
+    std::string bytes = good;
+    bytes.replace(0, 5, version);
+    return bytes;
+  };
+  struct Case {
+    const char* name;
+    std::string options;
+    int cfg_bytes;  // -1: no Kestrel.cfg
+    std::string message;
+  } cases[] = {
+      {"cfg missing", good, -1, not_configured},
+      {"cfg empty", good, 0, not_configured},
+      {"cfg 86 bytes", good, 86, not_configured},
+      {"opt 286 bytes", good + " ", 87, bad_options},
+      {"version V1.0", with_version("V1.0 "), 87, bad_options},
+      {"version v1.0x", with_version("v1.0x"), 87, bad_options},
+  };
+  for (const Case& c : cases) {
+    BoardTest::WriteStandardPackage(1);
+    board_.WriteFile("C:\\KESTREL\\Kestrel.opt", c.options);
+    if (c.cfg_bytes < 0) {
+      std::filesystem::remove(board_.Host("C:\\KESTREL\\Kestrel.cfg"));
+    } else {
+      board_.WriteFile("C:\\KESTREL\\Kestrel.cfg", std::string(c.cfg_bytes, ' '));
+    }
+    Program prog(platform_);
+    EXPECT_EQ(EndStatus([&] { CheckConfiguration(prog); }), 0) << c.name;
+    EXPECT_EQ(platform_.screen.RowText(1), FitField(c.message, 80)) << c.name;
+    EXPECT_EQ(platform_.screen.At(1, 1).attr, 0x0F) << c.name;
+    // Only the empty Kestrel.cfg is ever written.
+    EXPECT_TRUE(board_.Exists("C:\\KESTREL\\Kestrel.cfg")) << c.name;
+    EXPECT_EQ(board_.ReadFile("C:\\KESTREL\\Kestrel.cfg"),
+              std::string(c.cfg_bytes < 0 ? 0 : c.cfg_bytes, ' '))
+        << c.name;
+    EXPECT_EQ(board_.ReadFile("C:\\KESTREL\\Kestrel.opt"), c.options) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace nodlog

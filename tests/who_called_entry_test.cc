@@ -1,0 +1,320 @@
+#include "wholog/who_called_run.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "frame/main_sequence.h"
+#include "frame_fixture.h"
+#include "support/strings.h"
+
+namespace nodlog {
+namespace {
+
+using testing::BoardTest;
+
+// Box-drawing stand-ins of the expected screens: { } [ ] corners, = and ! lines, < > tees.
+std::string Cp437(std::string text) {
+  for (char& c : text) {
+    switch (c) {
+      case '{': c = '\xDA'; break;
+      case '}': c = '\xBF'; break;
+      case '[': c = '\xC0'; break;
+      case ']': c = '\xD9'; break;
+      case '=': c = '\xC4'; break;
+      case '!': c = '\xB3'; break;
+      case '<': c = '\xC3'; break;
+      case '>': c = '\xB4'; break;
+      default: break;
+    }
+  }
+  return text;
+}
+
+// Attribute letters: . bright white on black, k black on black, b red on grey (border and
+// interior), t black on grey, u blue on grey, s the shadow, p bright white on blue.
+uint8_t Legend(char c) {
+  switch (c) {
+    case '.': return 0x0F;
+    case 'k': return 0x00;
+    case 'b': return 0x74;
+    case 't': return 0x70;
+    case 'u': return 0x71;
+    case 's': return 0x08;
+    case 'p': return 0x1F;
+    default: ADD_FAILURE() << "no attribute letter " << c; return 0xFF;
+  }
+}
+
+testing::ExpectedScreen Expected(std::vector<std::string> text, std::vector<std::string> attrs) {
+  for (std::string& row : text) row = Cp437(row);
+  return {std::move(text), std::move(attrs)};
+}
+
+const std::string kSyntaxTitle = "KestrelKit Who Called Command Line Syntax";
+
+bool ShowsSyntaxWindow(const ScreenBuffer& screen) {
+  return screen.RowText(9).find(kSyntaxTitle) != std::string::npos;
+}
+
+TEST(NodeArgumentTest, SplitAndNumberRules) {
+  testing::FakePlatform platform;
+  Program prog(platform);
+  struct Case {
+    const char* argument;
+    int16_t node;
+    bool valid;
+    bool log_on;
+  } cases[] = {
+      {"3:ON", 3, true, true},       {"3:OFF", 3, true, false},   {"3:ON:ANYTHING", 3, true, true},
+      {"3 : ON", 3, true, true},     {"::3::ON", 3, true, true},  {"3:on", 3, true, true},
+      {"3:ON\t", 3, true, true},     {"3", 3, false, false},      {"3:", 3, false, false},
+      {"3:LOGON", 3, false, false},  {":", 0, false, false},      {"0:ON", 0, true, true},
+      {"X:ON", 0, true, true},       {"-1:OFF", -1, true, false}, {"2.5:ON", 2, true, true},
+      {"3.5:ON", 4, true, true},     {"32767:ON", 32767, true, true},
+  };
+  for (const Case& c : cases) {
+    const NodeArgument parsed = ParseNodeArgument(prog, c.argument);
+    EXPECT_EQ(parsed.node, c.node) << c.argument;
+    EXPECT_EQ(parsed.action_valid, c.valid) << c.argument;
+    if (c.valid) {
+      EXPECT_EQ(parsed.log_on, c.log_on) << c.argument;
+    }
+  }
+}
+
+class WhoCalledEntryTest : public BoardTest {
+ protected:
+  // Runs the entry; the later steps of the run may end the program or return.
+  int RunEntry(const std::string& argument) {
+    try {
+      WhoCalledRun(prog(), argument);
+    } catch (const ProgramEnd& end) {
+      return end.status;
+    }
+    return 0;
+  }
+  bool OpenedConfig() const {
+    for (const auto& open : platform_.opens) {
+      if (UpperCase(open.path).find("KESTREL.CFG") != std::string::npos) return true;
+    }
+    return false;
+  }
+};
+
+TEST_F(WhoCalledEntryTest, AcceptedArgumentsReadTheNodeRecord) {
+  WriteStandardPackage(4);
+  struct Case {
+    const char* argument;
+    int16_t node;
+  } cases[] = {{"3:ON", 3}, {"3:OFF", 3}, {"3:ON:ANYTHING", 3}, {"3 : ON", 3},
+               {"::3::ON", 3}, {"2.5:ON", 2}, {"3.5:ON", 4}, {"1:OFF ", 1}};
+  for (const Case& c : cases) {
+    prog_.reset();
+    platform_.screen.Clear();
+    RunEntry(c.argument);
+    EXPECT_FALSE(ShowsSyntaxWindow(platform_.screen)) << c.argument;
+    EXPECT_EQ(prog().NodeNumber, c.node) << c.argument;
+    EXPECT_EQ(Trim(prog().NodeConfig.PcboardDir), "C:\\PCB\\NODE" + std::to_string(c.node))
+        << c.argument;
+    EXPECT_TRUE(prog().RunTrap.active);
+    EXPECT_TRUE(platform_.mouse_hidden);
+  }
+}
+
+TEST_F(WhoCalledEntryTest, RejectedArgumentsShowTheSyntaxWindow) {
+  WriteStandardPackage(3);
+  for (const char* argument : {"3", "3:", "3:LOGON", "0:ON", "X:ON", "-1:OFF", "4:ON"}) {
+    prog_.reset();
+    platform_.screen.Clear();
+    EXPECT_EQ(RunEntry(argument), 0) << argument;
+    EXPECT_TRUE(ShowsSyntaxWindow(platform_.screen)) << argument;
+    EXPECT_EQ(prog().WhereCode, 5) << argument;  // the prompt's beep set it last
+  }
+}
+
+TEST_F(WhoCalledEntryTest, BadActionNeverOpensKestrelCfg) {
+  WriteStandardPackage(3);
+  for (const char* argument : {"3:LOGON", "3", "3:"}) {
+    platform_.opens.clear();
+    prog_.reset();
+    EXPECT_EQ(RunEntry(argument), 0);
+    EXPECT_FALSE(OpenedConfig()) << argument;
+  }
+  platform_.opens.clear();
+  prog_.reset();
+  RunEntry("9:ON");  // a good action: the node is looked up, then rejected
+  EXPECT_TRUE(OpenedConfig());
+}
+
+TEST_F(WhoCalledEntryTest, NodeCountIsTheNumberOfWholeRecords) {
+  WriteStandardPackage(1);
+  board_.WriteFile("C:\\KESTREL\\Kestrel.cfg",
+                   board_.ReadFile("C:\\KESTREL\\Kestrel.cfg") + std::string(13, ' '));
+  RunEntry("1:ON");
+  EXPECT_FALSE(ShowsSyntaxWindow(platform_.screen));
+  EXPECT_EQ(prog().NodeNumber, 1);
+
+  prog_.reset();
+  platform_.screen.Clear();
+  EXPECT_EQ(RunEntry("2:ON"), 0);
+  EXPECT_TRUE(ShowsSyntaxWindow(platform_.screen));
+}
+
+TEST_F(WhoCalledEntryTest, NodeBeyondSixteenBitsIsTheOverflowFailure) {
+  WriteStandardPackage(3);
+  for (const char* argument : {"40000:ON", "32767.5:ON", "-32769:OFF", "40000:LOGON"}) {
+    prog_.reset();
+    EXPECT_EQ(RunEntry(argument), 6) << argument;
+    EXPECT_FALSE(OpenedConfig()) << argument;
+  }
+}
+
+TEST_F(WhoCalledEntryTest, SyntaxWindowCellByCell) {
+  WriteStandardPackage(3);
+  EXPECT_EQ(EndStatus([&] { SyntaxScreen(prog()); }), 0);
+  EXPECT_EQ(prog().WhereCode, 5);  // set to 8 first, then by the prompt's beep
+  EXPECT_TRUE(prog().RunTrap.active);
+  EXPECT_EQ(platform_.screen.CursorRow(), 23);
+  EXPECT_EQ(platform_.screen.CursorCol(), 1);
+  EXPECT_EQ(platform_.screen.Attribute(), 0x0F);
+  testing::ExpectScreen(platform_.screen,
+                        Expected(
+                            {
+                          "                                                                                ",
+                          "                                                                                ",
+                          "                                                                                ",
+                          "                                                                                ",
+                          "                                                                                ",
+                          "                                                                                ",
+                          "                                                                                ",
+                          "        {================== KestrelKit Package v1.0 ==================}         ",
+                          "        !          KestrelKit Who Called Command Line Syntax          !         ",
+                          "        !                                                             !         ",
+                          "        !  Nodlog NodeNumber:Action                                   !         ",
+                          "        !                                                             !         ",
+                          "        !      (NodeNumber is the PCBoard node number to check.)      !         ",
+                          "        !       (Action is either ON or OFF (LogON or LogOFF.)        !         ",
+                          "        !                                                             !         ",
+                          "        [=============================================================]         ",
+                          "                                                                                ",
+                          "                                                                                ",
+                          "                                                                                ",
+                          "                                                                                ",
+                          "                                                                                ",
+                          "                                                                                ",
+                          "                                                                                ",
+                          "                                                                                ",
+                          "                                                                                ",
+                            },
+                            {
+                          "................................................................................",
+                          "................................................................................",
+                          "................................................................................",
+                          "................................................................................",
+                          "................................................................................",
+                          "................................................................................",
+                          "................................................................................",
+                          "........bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb.........",
+                          "........bbbbbbbbbbbuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuubbbbbbbbbbbss.......",
+                          "........bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbss.......",
+                          "........bttttttttttttttttttttttttttbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbss.......",
+                          "........bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbss.......",
+                          "........bbbbbbbtttttttttttttttttttttttttttttttttttttttttttttttttbbbbbbbss.......",
+                          "........bbbbbbbbttttttttttttttttttttttttttttttttttttttttttttttbbbbbbbbbss.......",
+                          "........bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbss.......",
+                          "........bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbss.......",
+                          "..........sssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssss.......",
+                          "................................................................................",
+                          "................................................................................",
+                          "................................................................................",
+                          "................................................................................",
+                          "................................................................................",
+                          "................................................................................",
+                          "................................................................................",
+                          "pppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppp",
+                            }),
+                        Legend);
+}
+
+TEST_F(WhoCalledEntryTest, NotConfiguredWindowCellByCell) {
+  WriteStandardPackage(3);
+  // Kestrel.cfg is cut short after the start-up check has passed it.
+  Procedures procedures{[this](Program& prog, const std::string& argument) {
+                          board_.WriteFile("C:\\KESTREL\\Kestrel.cfg", std::string(86, ' '));
+                          WhoCalledRun(prog, argument);
+                        },
+                        SyntaxScreen};
+  platform_.command_tail = "2:ON";
+  EXPECT_EQ(RunProgram(platform_, procedures), 0);
+  // The window as it stood when the prompt began.
+  ASSERT_FALSE(platform_.readings.empty());
+  testing::ExpectScreen(platform_.readings[0].screen,
+                        Expected(
+                            {
+                          "Initalizing...                                                                  ",
+                          "                                                                                ",
+                          "                                                                                ",
+                          "                                                                                ",
+                          "                                                                                ",
+                          "                                                                                ",
+                          "                                                                                ",
+                          "        {================ Node Configuration Missing =================}         ",
+                          "        !    Kestrel.cfg no longer holds a complete node record:      !         ",
+                          "        !        it has been cut short since this run started.        !         ",
+                          "        !     Each node needs one 87-byte record in Kestrel.cfg.      !         ",
+                          "        !                                                             !         ",
+                          "        !                                                             !         ",
+                          "        !=============================================================!         ",
+                          "        <     Write it anew with \"kestrel init\", then try again.      >         ",
+                          "        !                                                             !         ",
+                          "        [=============================================================]         ",
+                          "                                                                                ",
+                          "                                                                                ",
+                          "                                                                                ",
+                          "                                                                                ",
+                          "                                                                                ",
+                          "                                                                                ",
+                          "                                                                                ",
+                          "                                                                                ",
+                            },
+                            {
+                          "..............kkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkk",
+                          "kkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkk",
+                          "kkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkk",
+                          "kkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkk",
+                          "kkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkk",
+                          "kkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkk",
+                          "kkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkk",
+                          "kkkkkkkkbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbkkkkkkkkk",
+                          "kkkkkkkkbbbbbtttttttttttttttttttttttttttttttttttttttttttttttttttbbbbbbbsskkkkkkk",
+                          "kkkkkkkkbbbbbbbbbtttttttttttttttttttttttttttttttttttttttttttttbbbbbbbbbsskkkkkkk",
+                          "kkkkkkkkbbbbbbttttttttttttttttttttttttttttttttttttttttttttttttttbbbbbbbsskkkkkkk",
+                          "kkkkkkkkbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbsskkkkkkk",
+                          "kkkkkkkkbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbsskkkkkkk",
+                          "kkkkkkkkbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbsskkkkkkk",
+                          "kkkkkkkkbbbbbbttttttttttttttttttttttttttttttttttttttttttttttttttbbbbbbbsskkkkkkk",
+                          "kkkkkkkkbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbsskkkkkkk",
+                          "kkkkkkkkbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbsskkkkkkk",
+                          "kkkkkkkkkkssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssskkkkkkk",
+                          "kkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkk",
+                          "kkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkk",
+                          "kkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkk",
+                          "kkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkk",
+                          "kkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkk",
+                          "kkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkk",
+                          "kkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkk",
+                            }),
+                        Legend);
+  // Closed at the end: the screen beneath comes back, the prompt line stays blue.
+  EXPECT_EQ(platform_.screen.RowText(1), FitField("Initalizing...", 80));
+  for (int row = 2; row <= 24; ++row) {
+    EXPECT_EQ(platform_.screen.RowText(row), std::string(80, ' ')) << row;
+    EXPECT_EQ(platform_.screen.RowAttributes(row), std::string(80, '\0')) << row;
+  }
+  EXPECT_EQ(platform_.screen.RowAttributes(25), std::string(80, '\x1F'));
+  EXPECT_EQ(platform_.screen.CursorRow(), 23);
+}
+
+}  // namespace
+}  // namespace nodlog
