@@ -159,20 +159,23 @@ void ParseOptions(const toml::table& root, Checker& c, OptionsRecord& o) {
 void ParseNodes(const toml::table& root, Checker& c, std::vector<std::string>& dirs) {
   const toml::node* node = c.Need(root, {}, "[[node]] (one entry per node)", "node");
   if (node == nullptr) return;
+  if (node->is_array() && node->as_array()->empty()) {
+    c.Fail(node->source(), "node: at least one node is needed");
+    return;
+  }
   if (!node->is_array() || !node->as_array()->is_array_of_tables()) {
     c.Fail(node->source(),
            "node must be an array of tables ([[node]] entries), not " + TypeName(*node));
     return;
   }
   const toml::array& a = *node->as_array();
-  if (a.empty()) c.Fail(node->source(), "node: at least one node is needed");
   if (a.size() > static_cast<size_t>(kMaxNodes)) {
     c.Fail(node->source(), "node: " + std::to_string(a.size()) + " entries; at most " +
                                std::to_string(kMaxNodes) + " nodes fit Who.dat");
   }
   for (size_t i = 0; i < a.size() && c.ok(); ++i) {
     const toml::table& t = *a[i].as_table();
-    std::string name = "node " + std::to_string(i + 1);
+    std::string name = "[[node]] " + std::to_string(i + 1);
     c.OnlyKeys(t, " in [[node]] " + std::to_string(i + 1), {"pcboard_dir"});
     if (const toml::node* v = c.Need(t, t.source(), name + ": pcboard_dir", "pcboard_dir")) {
       if (auto s = c.Text(*v, name + ": pcboard_dir", NodeConfigRecord::kPcboardDirWidth)) {

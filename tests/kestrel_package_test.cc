@@ -1,0 +1,284 @@
+// kestrel init and kestrel dump, run as the built command.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "board/board.h"
+#include "frame/options_record.h"
+#include "kestrel_process.h"
+#include "platform_temp_tree.h"
+
+namespace nodlog {
+namespace {
+
+using testing::ProcessResult;
+using testing::RunProcess;
+using testing::TempTree;
+
+constexpr const char* kSite = R"([options]
+beep_frequency = 440
+sound = true
+bulletin_max_lines = 200
+bulletin_dir = 'C:\PCB\GEN\'
+
+[[node]]
+pcboard_dir = 'C:\PCB\NODE1'
+
+[[node]]
+pcboard_dir = "C:\\PCB\\NODE2"
+)";
+
+ProcessResult Kestrel(const std::vector<std::string>& args, const std::string& input = "",
+                      const std::string& dir = ".") {
+  std::vector<std::string> argv{KESTREL_BINARY};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return RunProcess(argv, {"PATH=/usr/bin:/bin"}, dir, input);
+}
+
+std::string ReadHost(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string Padded(std::string text, size_t width, char pad) {
+  text.resize(width, pad);
+  return text;
+}
+
+TEST(KestrelInit, WritesTheRecordLayoutsWithZerosWhereNothingIsRead) {
+  TempTree tree;
+  std::string config = tree.Write("site.toml", kSite);
+  ProcessResult r = Kestrel({"init", tree.Path("home"), "--config", config});
+  ASSERT_EQ(r.status, 0) << r.err;
+
+  std::string opt(285, '\0');
+  opt.replace(0, 5, "v1.0 ");
+  opt.replace(25, 2, "\xB8\x01");     // 440
+  opt.replace(27, 2, "\xC8\x00", 2);  // 200
+  opt.replace(133, 50, Padded("C:\\PCB\\GEN\\", 50, ' '));
+  opt[283] = '\x40';
+  EXPECT_EQ(ReadHost(tree.Path("home/Kestrel.opt")), opt);
+
+  std::string cfg;
+  for (const char* dir : {"C:\\PCB\\NODE1", "C:\\PCB\\NODE2"}) {
+    cfg += std::string(4, '\0') + Padded(dir, 50, ' ') + std::string(33, '\0');
+  }
+  EXPECT_EQ(ReadHost(tree.Path("home/Kestrel.cfg")), cfg);
+  // The default message text, as the build makes the installed Kestrel.dat.
+  EXPECT_EQ(ReadHost(tree.Path("home/Kestrel.dat")),
+            ReadHost(std::string(NODLOG_BUILD_DIR) + "/Kestrel.dat"));
+}
+
+// Everything a field can hold survives init, dump, init: the extremes of the numbers, code
+// page 437 characters, control bytes, quotes, leading blanks, a short version.
+TEST(KestrelInit, DumpOfWhatInitWroteInitsToTheSameBytes) {
+  const std::vector<std::string> configs = {kSite,
+                                            R"(message_file = "msgs.txt"
+[options]
+version = "V1.0"
+beep_frequency = -32768
+sound = false
+bulletin_max_lines = 32767
+bulletin_dir = "  D:\\BBS's \u0001\t\\"
+[[node]]
+pcboard_dir = 'C:\PCB\NODE1'
+[[node]]
+pcboard_dir = ""
+[[node]]
+pcboard_dir = 'C:\PCB\NÖDE3 ─│┌┐'
+)",
+                                            R"([options]
+beep_frequency = 7000
+sound = true
+bulletin_max_lines = 0
+bulletin_dir = ""
+[messages]
+1 = "first"
+49 = "  Run \"kestrel check\"\t"
+300 = "é ░▒▓ █ and a NUL \u0000 inside"
+[[node]]
+pcboard_dir = 'C:\PCB\NODE1'
+)"};
+  for (const auto& text : configs) {
+    TempTree tree;
+    tree.Write("msgs.txt", "# mine\n49 Not set up: ask the sysop.\n102 Missing \x82\xB3\n");
+    std::string config = tree.Write("site.toml", text);
+    ProcessResult first = Kestrel({"init", tree.Path("one"), "--config", config});
+    ASSERT_EQ(first.status, 0) << first.err << text;
+    ProcessResult dump = Kestrel({"dump", tree.Path("one")});
+    ASSERT_EQ(dump.status, 0) << dump.err;
+    ProcessResult second = Kestrel({"init", tree.Path("two")}, dump.out);
+    ASSERT_EQ(second.status, 0) << second.err << dump.out;
+    for (const char* name : {"Kestrel.opt", "Kestrel.cfg", "Kestrel.dat"}) {
+      EXPECT_EQ(ReadHost(tree.Path(std::string("one/") + name)),
+                ReadHost(tree.Path(std::string("two/") + name)))
+          << name << " of\n"
+          << text << "\ndumped as\n"
+          << dump.out;
+    }
+  }
+}
+
+// A package written some other way: init of its dump gives the same bytes in every field
+// the program reads.
+TEST(KestrelDump, RecreatesEveryFieldTheProgramReads) {
+  TempTree tree;
+  board::Board board(tree.Path("c"));
+  OptionsRecord options = board::StandardOptions("C:\\PCB\\BLT\\", 150);
+  options.OptionFlags1 = 0xFF;  // only the sound bit is read
+  board.WritePackage("C:\\KESTREL\\", options, {"C:\\PCB\\NODE1", "C:\\PCB\\NODE2"});
+  std::string opt = board.ReadFile("C:\\KESTREL\\Kestrel.opt");
+  opt.replace(5, 20, std::string(20, 'x'));  // not interpreted
+  board.WriteFile("C:\\KESTREL\\Kestrel.opt", opt);
+
+  ProcessResult dump = Kestrel({"dump", board.Host("C:\\KESTREL").string()});
+  ASSERT_EQ(dump.status, 0) << dump.err;
+  EXPECT_NE(dump.out.find("sound = true"), std::string::npos) << dump.out;
+  EXPECT_NE(dump.out.find("bulletin_max_lines = 150"), std::string::npos) << dump.out;
+  ProcessResult init = Kestrel({"init", tree.Path("again")}, dump.out);
+  ASSERT_EQ(init.status, 0) << init.err;
+
+  OptionsRecord was = OptionsRecord::Parse(opt);
+  std::string again_opt = ReadHost(tree.Path("again/Kestrel.opt"));
+  ASSERT_EQ(again_opt.size(), 285u);
+  OptionsRecord now = OptionsRecord::Parse(again_opt);
+  EXPECT_EQ(now.Version, was.Version);
+  EXPECT_EQ(now.BeepFrequency, was.BeepFrequency);
+  EXPECT_EQ(now.BulletinMaxLines, was.BulletinMaxLines);
+  EXPECT_EQ(now.BulletinDir, was.BulletinDir);
+  EXPECT_EQ(now.OptionFlags1 & 0x40, was.OptionFlags1 & 0x40);
+  EXPECT_EQ(ReadHost(tree.Path("again/Kestrel.cfg")), board.ReadFile("C:\\KESTREL\\Kestrel.cfg"));
+  EXPECT_EQ(ReadHost(tree.Path("again/Kestrel.dat")), board.ReadFile("C:\\KESTREL\\Kestrel.dat"));
+}
+
+TEST(KestrelInit, RefusesWhatDoesNotFitAndWritesNothing) {
+  const std::string options =
+      "[options]\nbeep_frequency = 440\nsound = true\nbulletin_max_lines = 200\n"
+      "bulletin_dir = 'C:\\PCB\\GEN\\'\n";
+  const std::string node = "[[node]]\npcboard_dir = 'C:\\PCB\\NODE1'\n";
+  auto with = [&](const std::string& from, const std::string& to) {
+    std::string text = options + node;
+    text.replace(text.find(from), from.size(), to);
+    return text;
+  };
+  struct Case {
+    std::string toml;
+    std::vector<std::string> said;  // each must be in the message
+  } cases[] = {
+      {"colour = 1\n" + options + node, {"site.toml:1", "unknown key 'colour'"}},
+      {with("sound = true", "sound = true\nvolume = 3"), {"site.toml:4", "'volume'", "[options]"}},
+      {with("pcboard_dir", "pcboard_dir = 'x'\nspeed"), {"'speed'", "[[node]] 1"}},
+      {with("440", "32768"), {"options.beep_frequency", "32768", "-32768 to 32767"}},
+      {with("200", "-32769"), {"options.bulletin_max_lines", "-32768 to 32767"}},
+      {with("440", "'440'"), {"options.beep_frequency", "integer", "string"}},
+      {with("true", "\"yes\""), {"options.sound", "true or false"}},
+      {with("200", "2.5"), {"options.bulletin_max_lines", "integer"}},
+      {with("C:\\PCB\\GEN\\", "C:\\" + std::string(47, 'D') + "\\"),
+       {"options.bulletin_dir", "51 characters", "at most 50"}},
+      {with("C:\\PCB\\NODE1", std::string(51, 'N')), {"[[node]] 1", "pcboard_dir", "at most 50"}},
+      {with("C:\\PCB\\NODE1", "C:\\PCB\\NODE\u2713"), {"pcboard_dir", "U+2713", "code page 437"}},
+      {with("bulletin_max_lines = 200\n", ""), {"options.bulletin_max_lines is missing"}},
+      {node, {"[options]", "missing"}},
+      {options, {"[[node]]", "missing"}},
+      {"node = []\n" + options, {"at least one node"}},
+      {"node = 'C:\\PCB'\n" + options, {"node must be an array of tables"}},
+      {options + node + "[messages]\n0 = 'x'\n", {"messages.0", "from 1 to 32767"}},
+      {options + node + "[messages]\n5 = '" + std::string(71, 'm') + "'\n",
+       {"messages.5", "71 characters", "at most 70"}},
+      {"message_file = 'none.txt'\n" + options + node,
+       {"message_file", "none.txt", "cannot be read"}},
+      {"message_file = 'bad.txt'\n" + options + node, {"bad.txt", "line 2", "longer than 70"}},
+      {"message_file = 'm.txt'\n" + options + node + "[messages]\n1 = 'x'\n", {"not both"}},
+      {options + "[[node\n", {"site.toml:6"}},
+  };
+  for (const auto& c : cases) {
+    TempTree tree;
+    tree.Write("bad.txt", "1 fine\n2 " + std::string(71, 'x') + "\n");
+    tree.Write("m.txt", "1 fine\n");
+    std::string config = tree.Write("site.toml", c.toml);
+    ProcessResult r = Kestrel({"init", tree.Path("home"), "--config", config});
+    EXPECT_EQ(r.status, 1) << c.toml;
+    for (const auto& s : c.said)
+      EXPECT_NE(r.err.find(s), std::string::npos) << s << " in " << r.err;
+    EXPECT_FALSE(std::filesystem::exists(tree.Path("home"))) << c.toml;
+  }
+}
+
+TEST(KestrelInit, ReplacesPackageFilesOnlyWhenTold) {
+  TempTree tree;
+  board::Board board(tree.Path("c"));
+  board.WritePackage("C:\\KESTREL\\", board::StandardOptions("C:\\OLD\\"), {"C:\\PCB\\OLD"});
+  // A package copied from DOS may spell its names in capitals: those files are replaced.
+  std::filesystem::rename(board.Host("C:\\KESTREL\\Kestrel.opt"),
+                          board.Host("C:\\KESTREL\\KESTREL.OPT"));
+  std::string home = board.Host("C:\\KESTREL").string();
+  std::string old_opt = ReadHost(home + "/KESTREL.OPT");
+  std::string config = tree.Write("site.toml", kSite);
+
+  ProcessResult refused = Kestrel({"init", home, "--config", config});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("--force"), std::string::npos) << refused.err;
+  EXPECT_EQ(ReadHost(home + "/KESTREL.OPT"), old_opt);
+
+  ProcessResult forced = Kestrel({"init", home, "--config", config, "--force"});
+  ASSERT_EQ(forced.status, 0) << forced.err;
+  EXPECT_FALSE(std::filesystem::exists(home + "/Kestrel.opt"));
+  EXPECT_NE(ReadHost(home + "/KESTREL.OPT"), old_opt);
+  EXPECT_EQ(OptionsRecord::Parse(ReadHost(home + "/KESTREL.OPT")).BulletinDir,
+            Padded("C:\\PCB\\GEN\\", 50, ' '));
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(home)) {
+    names.push_back(e.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"KESTREL.OPT", "Kestrel.cfg", "Kestrel.dat", "Kestrel.exe"}));
+}
+
+TEST(KestrelDump, NamesTheFileAndTheFaultOfADamagedPackage) {
+  struct Case {
+    std::string file;
+    std::string bytes;  // empty: the file is removed
+    std::string said;
+  } cases[] = {
+      {"Kestrel.opt", std::string(286, '\0'), "286 bytes"},
+      {"Kestrel.opt", std::string(284, '\0'), "284 bytes"},
+      {"Kestrel.opt", "", "Kestrel.opt: not found"},
+      {"Kestrel.cfg", std::string(86, ' '), "not one whole 87-byte node record"},
+      {"Kestrel.dat", std::string(100, ' '), "not one whole message record"},
+      {"Kestrel.dat", "", "Kestrel.dat: not found"},
+  };
+  for (const auto& c : cases) {
+    TempTree tree;
+    board::Board board(tree.Path("c"));
+    board.WritePackage("C:\\KESTREL\\", board::StandardOptions("C:\\BLT\\"), {"C:\\PCB\\N1"});
+    if (c.bytes.empty()) {
+      std::filesystem::remove(board.Host("C:\\KESTREL\\" + c.file));
+    } else {
+      board.WriteFile("C:\\KESTREL\\" + c.file, c.bytes);
+    }
+    ProcessResult r = Kestrel({"dump", board.Host("C:\\KESTREL").string()});
+    EXPECT_EQ(r.status, 1) << c.said;
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(c.file), std::string::npos) << r.err;
+  }
+}
+
+TEST(KestrelCommand, HelpAndVersion) {
+  ProcessResult version = Kestrel({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_NE(version.out.find("kestrel"), std::string::npos);
+  ProcessResult help = Kestrel({"--help"});
+  EXPECT_EQ(help.status, 0);
+  for (const char* sub : {"init", "dump", "show"}) {
+    EXPECT_NE(help.out.find(sub), std::string::npos) << help.out;
+  }
+  EXPECT_EQ(Kestrel({"frobnicate"}).status, 2);
+}
+
+}  // namespace
+}  // namespace nodlog
