@@ -1,6 +1,166 @@
-// Placeholder; the host implementation replaces this file.
 #include "platform/platform_posix.h"
 
+#include <malloc.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cmath>
+#include <ctime>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/host_clock.h"
+#include "platform/posix_files.h"
+#include "platform/screen_renderer.h"
+#include "platform/terminal_posix.h"
+
+extern char** environ;
+
 namespace nodlog {
-std::unique_ptr<Platform> CreatePosixPlatform(int, char**) { return nullptr; }
+namespace {
+
+constexpr std::string_view kScreenDumpVariable = "KESTREL_SCREEN_DUMP=";
+
+std::string WorkingDirectory() {
+  std::vector<char> buf(4096);
+  while (getcwd(buf.data(), buf.size()) == nullptr) {
+    if (errno != ERANGE) return "/";
+    buf.resize(buf.size() * 2);
+  }
+  return buf.data();
+}
+
+// The bytes of memory the system could still give the program (MemAvailable of
+// /proc/meminfo); -1 when it does not say.
+int64_t AvailableMemory() {
+  std::ifstream in("/proc/meminfo");
+  std::string name;
+  int64_t kib = 0;
+  std::string unit;
+  while (in >> name >> kib >> unit) {
+    if (name == "MemAvailable:") return kib * 1024;
+  }
+  return -1;
+}
+
+class PosixPlatform : public Platform {
+ public:
+  PosixPlatform(int argc, char** argv, uintptr_t stack_base)
+      : environment_(ReadEnvironment()),
+        files_(PathMap(environment_, WorkingDirectory())),
+        stack_base_(stack_base) {
+    for (int i = 1; i < argc; ++i) {
+      if (i > 1) command_tail_.push_back(' ');
+      command_tail_ += argv[i];
+    }
+    for (const std::string& e : environment_) {
+      if (e.compare(0, kScreenDumpVariable.size(), kScreenDumpVariable) == 0 && dump_.empty()) {
+        dump_ = e.substr(kScreenDumpVariable.size());
+      }
+    }
+  }
+  ~PosixPlatform() override { Finish(); }
+
+  std::string CommandTail() override { return command_tail_; }
+  std::vector<std::string> Environment() override { return environment_; }
+
+  std::unique_ptr<FileChannel> Open(const std::string& path, FileMode mode,
+                                    FileAccess access) override {
+    return files_.Open(path, mode, access);
+  }
+  bool CanOpenForReading(const std::string& path) override {
+    return files_.CanOpenForReading(path);
+  }
+  void Remove(const std::string& path) override { files_.Remove(path); }
+
+  ScreenBuffer& Screen() override { return screen_; }
+  void Flush() override {
+    if (terminal_.HasScreen()) terminal_.Write(renderer_.Render(screen_));
+  }
+
+  std::optional<int> ReadKey() override { return terminal_.ReadKey(); }
+  MouseState ReadMouse() override { return MouseState{}; }
+  void HideMousePointer() override {}
+
+  double Ticks() override { return MonotonicSeconds() * kTicksPerSecond; }
+  void Sleep(double seconds) override {
+    Flush();
+    SleepSeconds(seconds);
+  }
+  std::string Date() override { return LocalDate(); }
+  std::string Time() override { return LocalTime(); }
+
+  void Tone(int frequency, double ticks) override {
+    Flush();
+    double seconds = ticks / kTicksPerSecond;
+    terminal_.StartTone(frequency, seconds);
+    SleepSeconds(seconds);
+  }
+
+  bool ShareInstalled() override { return true; }
+  bool NovellPresent() override { return false; }
+  MemoryFigures Memory() override;
+
+  void Finish() override;
+
+ private:
+  static std::vector<std::string> ReadEnvironment() {
+    std::vector<std::string> env;
+    for (char** e = environ; e && *e; ++e) env.emplace_back(*e);
+    return env;
+  }
+
+  std::string command_tail_;
+  std::vector<std::string> environment_;
+  PosixFiles files_;
+  ScreenBuffer screen_;
+  ScreenRenderer renderer_;
+  PosixTerminal terminal_;
+  std::string dump_;  // file for the final screen, if asked for
+  uintptr_t stack_base_;  // address near the top of the main stack
+  bool finished_ = false;
+};
+
+MemoryFigures PosixPlatform::Memory() {
+  MemoryFigures m;
+  // String space: the bytes the allocator holds free for new strings without asking the
+  // system for more.
+  struct mallinfo2 info = mallinfo2();
+  m.string_space = static_cast<int64_t>(info.fordblks);
+  m.free_memory = AvailableMemory();
+  // Stack: the limit of the main stack less what is in use below the program's start.
+  char here = 0;
+  uintptr_t at = reinterpret_cast<uintptr_t>(&here);
+  int64_t used = static_cast<int64_t>(at < stack_base_ ? stack_base_ - at : at - stack_base_);
+  rlimit limit{};
+  if (getrlimit(RLIMIT_STACK, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+    m.free_stack = static_cast<int64_t>(limit.rlim_cur) - used;
+  } else {
+    m.free_stack = m.free_memory;
+  }
+  return m;
+}
+
+void PosixPlatform::Finish() {
+  if (finished_) return;
+  finished_ = true;
+  Flush();
+  if (terminal_.HasScreen()) terminal_.Write("\x1b[0m");
+  terminal_.Restore();
+  if (!dump_.empty()) {
+    std::ofstream out(dump_, std::ios::binary | std::ios::trunc);
+    out << ScreenDump(screen_);
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<Platform> CreatePosixPlatform(int argc, char** argv) {
+  char stack_base = 0;
+  return std::make_unique<PosixPlatform>(argc, argv, reinterpret_cast<uintptr_t>(&stack_base));
+}
+
 }  // namespace nodlog

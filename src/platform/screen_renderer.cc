@@ -1,0 +1,93 @@
+#include "platform/screen_renderer.h"
+
+#include <algorithm>
+
+#include "platform/cp437.h"
+
+namespace nodlog {
+namespace {
+
+// PC colour numbers (blue = 1, red = 4) to ANSI ones (red = 1, blue = 4).
+constexpr int kAnsiOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+void AppendNumber(std::string& out, int n) {
+  if (n >= 10) AppendNumber(out, n / 10);
+  out.push_back(static_cast<char>('0' + n % 10));
+}
+
+void AppendCup(std::string& out, int row, int col) {
+  out += "\x1b[";
+  AppendNumber(out, row);
+  out.push_back(';');
+  AppendNumber(out, col);
+  out.push_back('H');
+}
+
+}  // namespace
+
+std::string ScreenRenderer::Sgr(uint8_t attr) {
+  std::string out = "\x1b[0;";
+  int fg = attr & 0x0F;
+  int bg = (attr >> 4) & 0x07;
+  AppendNumber(out, (fg >= 8 ? 90 : 30) + kAnsiOfPc[fg & 7]);
+  out.push_back(';');
+  AppendNumber(out, 40 + kAnsiOfPc[bg]);
+  if (attr & 0x80) out += ";5";
+  out.push_back('m');
+  return out;
+}
+
+std::string ScreenRenderer::Render(const ScreenBuffer& screen) {
+  std::string out;
+  const bool full = !shown_valid_;
+  if (full) out += "\x1b[0m\x1b[2J";
+  // Where the terminal's cursor is (0 = not known) and the attribute it writes with.
+  int at_row = 0;
+  int at_col = 0;
+  int attr = -1;
+  for (int row = 1; row <= ScreenBuffer::kRows; ++row) {
+    for (int col = 1; col <= ScreenBuffer::kCols; ++col) {
+      const Cell& cell = screen.At(row, col);
+      Cell& shown = shown_[static_cast<size_t>((row - 1) * ScreenBuffer::kCols + (col - 1))];
+      if (!full && cell == shown) continue;
+      if (row != at_row || col != at_col) AppendCup(out, row, col);
+      if (cell.attr != attr) {
+        out += Sgr(cell.attr);
+        attr = cell.attr;
+      }
+      out += Cp437ToUtf8(cell.ch);
+      shown = cell;
+      at_row = row;
+      // After column 80 the terminal holds a pending wrap: its position is not known.
+      at_col = col < ScreenBuffer::kCols ? col + 1 : 0;
+    }
+  }
+  shown_valid_ = true;
+  int cursor_col = std::min(screen.CursorCol(), ScreenBuffer::kCols);
+  if (!out.empty() || screen.CursorRow() != cursor_row_ || cursor_col != cursor_col_) {
+    AppendCup(out, screen.CursorRow(), cursor_col);
+    cursor_row_ = screen.CursorRow();
+    cursor_col_ = cursor_col;
+  }
+  return out;
+}
+
+std::string ScreenDump(const ScreenBuffer& screen) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (int row = 1; row <= ScreenBuffer::kRows; ++row) {
+    out += Cp437StringToUtf8(screen.RowText(row));
+    out.push_back('\n');
+  }
+  out.push_back('\n');
+  for (int row = 1; row <= ScreenBuffer::kRows; ++row) {
+    for (unsigned char a : screen.RowAttributes(row)) {
+      out.push_back(kHex[a >> 4]);
+      out.push_back(kHex[a & 0x0F]);
+    }
+    out.push_back('\n');
+  }
+  return out;
+}
+
+}  // namespace nodlog

@@ -1,0 +1,131 @@
+#include "platform/screen_renderer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/cp437.h"
+
+namespace nodlog {
+namespace {
+
+TEST(Cp437Test, EveryByteIsAPrintableGlyph) {
+  struct Case {
+    uint8_t byte;
+    std::string utf8;
+  };
+  const std::vector<Case> cases = {
+      {0x00, " "},      {0x01, "☺"}, {0x02, "☻"}, {0x03, "♥"}, {0x07, "•"}, {0x0A, "◙"},
+      {0x0D, "♪"},      {0x1A, "→"}, {0x1B, "←"}, {0x1F, "▼"}, {0x20, " "}, {'A', "A"},
+      {0x7F, "⌂"},      {0x80, "Ç"}, {0xB0, "░"}, {0xB3, "│"}, {0xBA, "║"}, {0xC4, "─"},
+      {0xC9, "╔"},      {0xCD, "═"}, {0xDB, "█"}, {0xE1, "ß"}, {0xE3, "π"}, {0xFE, "■"},
+      {0xFF, "\u00A0"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Cp437ToUtf8(c.byte), c.utf8) << int{c.byte};
+  for (int b = 0; b < 256; ++b) {
+    char32_t u = Cp437ToUnicode(static_cast<uint8_t>(b));
+    EXPECT_TRUE(u >= 0x20 && u != 0x7F && !(u >= 0x80 && u < 0xA0)) << b;
+  }
+}
+
+TEST(ScreenRendererTest, SgrMapsPcColoursToAnsi) {
+  struct Case {
+    uint8_t attr;
+    std::string sgr;
+  };
+  const std::vector<Case> cases = {
+      {0x07, "\x1b[0;37;40m"},   {0x1F, "\x1b[0;97;44m"}, {0x4E, "\x1b[0;93;41m"},
+      {0x70, "\x1b[0;30;47m"},   {0x08, "\x1b[0;90;40m"}, {0x36, "\x1b[0;33;46m"},
+      {0x84, "\x1b[0;31;40;5m"}, {0xDD, "\x1b[0;95;45;5m"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ScreenRenderer::Sgr(c.attr), c.sgr) << int{c.attr};
+}
+
+// Every byte that is not part of an escape sequence.
+std::string WithoutEscapes(const std::string& out) {
+  std::string text;
+  for (size_t i = 0; i < out.size(); ++i) {
+    if (out[i] == '\x1b' && i + 1 < out.size() && out[i + 1] == '[') {
+      i += 2;
+      while (i < out.size() && !(out[i] >= 0x40 && out[i] <= 0x7E)) ++i;
+      continue;
+    }
+    text.push_back(out[i]);
+  }
+  return text;
+}
+
+TEST(ScreenRendererTest, FirstRenderingShowsEveryCellWithoutControlBytes) {
+  ScreenBuffer screen;
+  std::string all;
+  for (int b = 0; b < 256; ++b) all.push_back(static_cast<char>(b));
+  screen.Print(all, false);
+  ScreenRenderer r;
+  std::string out = r.Render(screen);
+  std::string text = WithoutEscapes(out);
+  for (unsigned char c : text) EXPECT_TRUE(c >= 0x20 && c != 0x7F) << int{c};
+  std::string expected;
+  for (int row = 1; row <= 25; ++row) expected += Cp437StringToUtf8(screen.RowText(row));
+  EXPECT_EQ(text, expected);
+  EXPECT_EQ(out.substr(0, 8), "\x1b[0m\x1b[2J");
+}
+
+TEST(ScreenRendererTest, LaterRenderingsWriteOnlyChangedCells) {
+  ScreenBuffer screen;
+  ScreenRenderer r;
+  r.Render(screen);
+  EXPECT_EQ(r.Render(screen), "");  // nothing changed, cursor where it was
+
+  screen.SetColor(15, 1);
+  screen.Locate(3, 10);
+  screen.Print("AB", false);
+  screen.SetColor(14, 1);
+  screen.Print("C", false);
+  screen.Locate(25, 80);
+  screen.Print("\xC9", false);
+  screen.Locate(5, 1);
+  EXPECT_EQ(r.Render(screen),
+            "\x1b[3;10H\x1b[0;97;44mAB\x1b[0;93;44mC"
+            "\x1b[25;80H╔"  // same attribute as the C: no SGR
+            "\x1b[5;1H");
+
+  screen.Locate(5, 2);
+  EXPECT_EQ(r.Render(screen), "\x1b[5;2H");
+  r.Invalidate();
+  EXPECT_EQ(r.Render(screen).substr(0, 8), "\x1b[0m\x1b[2J");
+}
+
+TEST(ScreenRendererTest, PendingWrapLeavesCursorInColumnEighty) {
+  ScreenBuffer screen;
+  screen.Locate(4, 79);
+  screen.Print("xy", false);  // cursor column 81
+  ScreenRenderer r;
+  std::string out = r.Render(screen);
+  EXPECT_EQ(out.substr(out.size() - 7), "\x1b[4;80H");
+}
+
+TEST(ScreenDumpTest, TextLinesBlankLineAndAttributeLines) {
+  ScreenBuffer screen;
+  screen.SetColor(20, 1);  // blinking red on blue
+  screen.Locate(1, 1);
+  screen.Print(std::string("\x01\xCD\x00", 3), false);
+  std::string dump = ScreenDump(screen);
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t nl; (nl = dump.find('\n', start)) != std::string::npos; start = nl + 1) {
+    lines.push_back(dump.substr(start, nl - start));
+  }
+  EXPECT_EQ(start, dump.size());  // every line ended by "\n"
+  ASSERT_EQ(lines.size(), 51u);
+  EXPECT_EQ(lines[0], "☺═ " + std::string(77, ' '));
+  EXPECT_EQ(lines[1], std::string(80, ' '));
+  EXPECT_EQ(lines[25], "");
+  std::string plain;
+  for (int i = 0; i < 77; ++i) plain += "07";
+  EXPECT_EQ(lines[26], "949494" + plain);
+  EXPECT_EQ(lines[50].size(), 160u);
+}
+
+}  // namespace
+}  // namespace nodlog
