@@ -63,7 +63,8 @@ void OpenPackageFile(Program& prog, const std::string& path, FileAccess access) 
 void FindHomeDir(Program& prog) {
   ProcedureScope scope(prog, TrapGroup::kRun);
   prog.NoShareCheck = 0;
-  const std::vector<std::string> environment = prog.platform.Environment();
+  const std::vector<std::string> environment =
+      Step(prog, [&] { return prog.platform.Environment(); });
 
   for (const std::string& entry : environment) {
     if (!StartsWithName(entry, "KESTREL=")) continue;
