@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
   s.SetColor(20, 0);  // blinking red
   s.Print(" blink  ", false);
   s.SetColor(14, 1);
-  s.Print("  ", false);
+  s.Print("    ", false);
   s.SetColor(15, 1);
   s.Print("\xBA", false);
   s.Locate(4, 5);
