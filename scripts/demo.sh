@@ -35,4 +35,4 @@ run() {
 run "no argument: the command-line syntax window (it waits about 5 seconds or for a key)"
 run "an action other than ON or OFF: the syntax window again" 2:LOGON
 run "node 9 has no record in Kestrel.cfg: the syntax window" 9:ON
-run "a log-on on node 1" 1:ON
+run "a log-on on node 1 (its PCBoard files are read from C:\\PCB\\NODE1)" 1:ON

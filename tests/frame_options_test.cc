@@ -1,11 +1,10 @@
-#include "frame/options.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "frame/channels.h"
+#include "frame/options.h"
 #include "frame_fixture.h"
 #include "support/strings.h"
 
@@ -32,8 +31,8 @@ TEST_F(HomeDirTest, KestrelVariable) {
       {"ONE;TWO;THREE;C:\\FOUR", "", 0},  // the fourth part is never seen
       {"TOOLS;C:\\SECOND", "C:\\SECOND\\", 0},
       {";;  c:\\pad\t ;", "C:\\PAD\\", 0},  // leading separators skipped, parts trimmed
-      {"NSX;C:\\X", "C:\\X\\", 0},           // NS only as a whole part
-      {"/srv/bbs", "/SRV/BBS\\", 0},         // a host path from the root
+      {"NSX;C:\\X", "C:\\X\\", 0},          // NS only as a whole part
+      {"/srv/bbs", "/SRV/BBS\\", 0},        // a host path from the root
   };
   for (const Case& c : cases) {
     Program prog(platform_);

@@ -183,6 +183,19 @@ void HandleFailure(Program& prog, const Failure& f) {
   ReportFailure(prog, *group, f.number);
 }
 
+int EndForEscapedFailure(Program& prog, const Failure& f) {
+  try {
+    HandleFailure(prog, f);
+  } catch (const ProgramEnd& end) {
+    return end.status;
+  } catch (const Failure& again) {
+    return again.number;
+  } catch (const std::bad_alloc&) {
+    return failure::kOutOfMemory;
+  }
+  return f.number;
+}
+
 void ReportFailure(Program& prog, TrapGroup group, int16_t number) {
   TrapCopy& copy = TrapOf(prog, group);
   const std::string file_name = ErrorFileName(prog);

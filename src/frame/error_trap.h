@@ -43,6 +43,11 @@ std::optional<TrapGroup> ServingGroup(const Program& prog);
 // reporting) ends the program at once with a one-line console report and status 255.
 void HandleFailure(Program& prog, const Failure& f);
 
+// The end of the run for a failure that reached the program's entry outside every trapped
+// step: the trap reports it (there is no step to repeat, so a permission-denied failure
+// ends the run after its report too). Returns the exit status.
+int EndForEscapedFailure(Program& prog, const Failure& f);
+
 // The report of failure `number` by the copy of `group`, which the caller has marked busy:
 // the log entry, then the retry window and a return for permission denied (70), or the
 // error box and the end of the program for every other number.

@@ -81,11 +81,11 @@ int RunProgram(Platform& platform, const Procedures& procedures) {
     } catch (const ProgramEnd& end) {
       status = end.status;
     } catch (const Failure& f) {
-      // A failure that no trap took: it still ends the run with its number, never as a
-      // success and never as a crash.
-      status = f.number;
+      // A failure raised outside every trapped step (memory running out in plain code):
+      // it is still reported, and ends the run with its number.
+      status = EndForEscapedFailure(prog, f);
     } catch (const std::bad_alloc&) {
-      status = failure::kOutOfMemory;
+      status = EndForEscapedFailure(prog, Failure{failure::kOutOfMemory});
     }
     prog.channels.CloseAll();
   }

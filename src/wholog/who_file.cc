@@ -16,7 +16,7 @@ void OpenWhoFile(Program& prog, RunState& state) {
                        FileAccess::kReadWrite);
   });
   auto who = [&]() -> FileChannel& { return prog.channels.Get(channel::kWhoFile); };
-  const int16_t year = DateYear(prog.platform.Date());
+  const int16_t year = Step(prog, [&] { return DateYear(prog.platform.Date()); });
 
   Step(prog, [&] { who().Guard(); });
   const int64_t length = Step(prog, [&] { return who().Length(); });
@@ -40,7 +40,7 @@ void FillWhoRecord(Program& prog, RunState& state) {
   state.Who.CallerName = state.User.UserName;
   state.Who.CallerCity = state.User.UserCity;
   state.Who.UserPos = UserPosFor(state.UserPosition);
-  const int16_t day = DayOfYear(prog.platform, prog.platform.Date());
+  const int16_t day = Step(prog, [&] { return DayOfYear(prog.platform, prog.platform.Date()); });
   if (day != state.Who.DayStamp) {
     state.DateChanged = true;
     state.Who.DayStamp = day;

@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
     std::cerr << "make_board: " << e.what() << "\n";
     return 1;
   }
-  std::cout << "Sample board written: drive C: is " << argv[1] << "/c, the package is in "
-            << kHome << "\n";
+  std::cout << "Sample board written: drive C: is " << argv[1] << "/c, the package is in " << kHome
+            << "\n";
   return 0;
 }
