@@ -144,6 +144,7 @@ class FileTestWatchingPlatform : public testing::PromptWatchingPlatform {
 TEST_F(MainSequenceTest, NothingIsDrawnBeforeTheOptionsAreLoaded) {
   FileTestWatchingPlatform platform;
   platform.environment = board_.Environment("C:\\KESTREL");
+  platform.working_dir = board_.DriveC().string();
   platform.screen.Print("before the run", false);
   EXPECT_EQ(RunProgram(platform, procedures_), 0);
   ASSERT_FALSE(platform.tests.empty());

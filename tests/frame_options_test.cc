@@ -234,3 +234,34 @@ TEST_F(CheckConfigurationTest, EndsOfTheStartUpCheck) {
 
 }  // namespace
 }  // namespace nodlog
+
+namespace nodlog {
+namespace {
+
+// Kestrel.opt can be read but not opened for writing.
+class ReadOnlyOptionsPlatform : public testing::PromptWatchingPlatform {
+ public:
+  std::unique_ptr<FileChannel> Open(const std::string& path, FileMode mode,
+                                    FileAccess access) override {
+    if (access != FileAccess::kRead && UpperCase(path).find("KESTREL.OPT") != std::string::npos) {
+      throw Failure{failure::kPathFileAccessError};
+    }
+    return FakePlatform::Open(path, mode, access);
+  }
+};
+
+TEST_F(CheckConfigurationTest, OptionsThatCannotBeOpenedForWritingGoToTheTrap) {
+  WriteStandardPackage(1);
+  ReadOnlyOptionsPlatform platform;
+  platform.environment = platform_.environment;
+  platform.working_dir = platform_.working_dir;
+  Program prog(platform);
+  EXPECT_EQ(EndStatus([&] { CheckConfiguration(prog); }), failure::kPathFileAccessError);
+  EXPECT_EQ(prog.FileCode, 5);
+  EXPECT_EQ(prog.WhereCode, 1);
+  // The error box names the file from the file code.
+  EXPECT_NE(platform.screen.RowText(15).find("C:\\KESTREL\\Kestrel.opt"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace nodlog
