@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "who_board_fixture.h"
+
 namespace nodlog {
 namespace {
 
@@ -40,10 +42,10 @@ TEST(LineCounterTest, CountsEveryKindOfLineEndAndAnUnendedLastLine) {
   for (const auto& c : cases) {
     LineCounter whole;
     whole.Add(c.text);
-    EXPECT_EQ(whole.Lines(), c.lines) << testing::PrintToString(c.text);
+    EXPECT_EQ(whole.Lines(), c.lines) << ::testing::PrintToString(c.text);
     LineCounter bytewise;  // pieces split anywhere, a CR LF included
     for (char ch : c.text) bytewise.Add(std::string(1, ch));
-    EXPECT_EQ(bytewise.Lines(), c.lines) << testing::PrintToString(c.text);
+    EXPECT_EQ(bytewise.Lines(), c.lines) << ::testing::PrintToString(c.text);
   }
 }
 
@@ -86,6 +88,160 @@ TEST(BulletinSafeTest, ControlBytesAndAtSignsLoseTheirPowerNotTheirWidth) {
   EXPECT_EQ(BulletinSafe("J@NE @X0C DOE"), "J*NE *X0C DOE");
   EXPECT_EQ(BulletinSafe(std::string("A\x1B[2J\x07\x7F" "B\x00", 9)), "A [2J  B ");
   EXPECT_EQ(BulletinSafe("M\x81NCHEN \xB3"), "M\x81NCHEN \xB3");  // code page 437 letters stay
+}
+
+// --- the bulletin through whole runs
+
+using std::string_literals::operator""s;
+
+const std::string kCrLf = "\r\n";
+
+std::string Header(int node, const std::string& date) {
+  return "@X0F@CLS@@PON@\r\n"
+         "@X1F        KestrelKit v1.0  Who Called - who called this node, newest last "
+         "@X1F@CLREOL@\r\n"
+         "@X0F@CLREOL@\r\n"
+         "@X0B\xDA" + kRule + "@X01\xBF@CLREOL@\r\n"
+         "@X0B\xB3@X0F                              Who Called Node " + std::to_string(node) +
+         "@POS:79@@X01\xB3@CLREOL@@X04\r\n"
+         "@X0B\xB3@X0F                             Calls For " + date +
+         "@POS:79@@X01\xB3@CLREOL@\r\n"
+         "@X0B\xB3@X04" + kRule + "@X01\xB3@CLREOL@@X04\r\n"
+         "@X0B\xB3@X0E User Name                City, State             Time On  Speed   Sec"
+         "@POS:79@@X01\xB3@CLREOL@@X0F\r\n"
+         "@X0B\xB3@X04" + kRule + "@X01\xB3@CLREOL@@X04\r\n";
+}
+
+std::string DatePair(const std::string& date) {
+  return "@X0B\xB3@X0F                             Calls For " + date +
+         "@POS:79@@X01\xB3@CLREOL@\r\n"
+         "@X0B\xB3@X0C" + kRule + "@X01\xB3@CLREOL@@X04\r\n";
+}
+
+const std::string kJohnLine =
+    "@X0B\xB3@X0F JOHN DOE                 SPRINGFIELD, IL          14:35   14400   20 "
+    "@POS:79@@X01\xB3@CLREOL@\r\n";
+const std::string kJaneLine =
+    "@X0B\xB3@X0F JANE ROE                 DAYTON, OH               15:00   2400    30 "
+    "@POS:79@@X01\xB3@CLREOL@\r\n";
+const std::string kJohnOff =
+    "@X0B\xB3@X07           Time off : 14:50                    Min used : 15 "
+    "@POS:79@@X01\xB3@CLREOL@\r\n"
+    "@X0B\xB3@X0C" + kRule + "@X01\xB3@CLREOL@@X04\r\n";
+
+// n lines of old calls.
+std::string OldLines(int n) {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += "old call " + std::to_string(i) + "\r\n";
+  return s;
+}
+
+// One log-on (and, when asked, its log-off) on node 2 of a fresh board whose bulletin
+// starts as `before`; returns the bulletin.
+struct Day {
+  int16_t max_lines = 200;
+  std::string before;  // "" with `missing` false is an empty file
+  bool missing = true;
+};
+
+TEST(BulletinWriterTest, StartingRotatingOrAppending) {
+  struct Case {
+    const char* what;
+    Day day;
+    std::string after;  // before + what the log-on wrote
+  } cases[] = {
+      {"missing: header, then the line, no second date pair", {200, "", true},
+       Header(2, "03-06-1994") + kJohnLine},
+      {"empty file", {200, "", false}, Header(2, "03-06-1994") + kJohnLine},
+      {"two bytes: header appended", {200, "\r\n", false},
+       "\r\n" + Header(2, "03-06-1994") + kJohnLine},
+      {"99 lines of 100: appended", {100, OldLines(99), false},
+       OldLines(99) + DatePair("03-06-1994") + kJohnLine},
+      {"100 lines of 100: started again", {100, OldLines(100), false},
+       Header(2, "03-06-1994") + kJohnLine},
+      {"a last line without its end counts", {100, OldLines(99) + "x", false},
+       Header(2, "03-06-1994") + kJohnLine},
+      {"limit 0 restarts every file longer than 2 bytes", {0, "abc", false},
+       Header(2, "03-06-1994") + kJohnLine},
+      {"limit 0 leaves 2 bytes", {0, "ab", false}, "ab" + Header(2, "03-06-1994") + kJohnLine},
+  };
+  for (const auto& c : cases) {
+    testing::WhoBoard b(3, c.day.max_lines);
+    if (!c.day.missing) b.board.WriteFile(testing::WhoBoard::BulletinFile(2), c.day.before);
+    b.LogOn(2, 2);
+    testing::FakePlatform p;
+    ASSERT_EQ(b.Run(p, "2:ON"), 0) << c.what;
+    EXPECT_EQ(b.Bulletin(2), c.after) << c.what;
+  }
+}
+
+TEST(BulletinWriterTest, LimitZeroStartsAgainOnEveryRun) {
+  testing::WhoBoard b(3, 0);
+  for (int run = 0; run < 3; ++run) {
+    b.LogOn(2, 2);
+    testing::FakePlatform p;
+    ASSERT_EQ(b.Run(p, "2:ON"), 0);
+    EXPECT_EQ(b.Bulletin(2), Header(2, "03-06-1994") + kJohnLine) << run;
+  }
+}
+
+TEST(BulletinWriterTest, AShortDayOnOneNode) {
+  testing::WhoBoard b(3);
+  const auto run = [&](const std::string& date, const std::string& tail) {
+    testing::FakePlatform p;
+    p.date = date;
+    EXPECT_EQ(b.Run(p, tail), 0) << tail;
+  };
+  b.LogOn(2, 2);
+  run("03-06-1994", "2:ON");
+  b.LogOff(2, 2, "14:50", 15);
+  run("03-06-1994", "2:OFF");
+  // After midnight: the first log-on writes the date pair, the second does not.
+  b.LogOn(2, 3, "15:00", "2400");
+  run("03-07-1994", "2:ON");
+  b.LogOn(2, 2);
+  run("03-07-1994", "2:ON");
+  EXPECT_EQ(b.Bulletin(2), Header(2, "03-06-1994") + kJohnLine + kJohnOff +
+                               DatePair("03-07-1994") + kJaneLine + kJohnLine);
+}
+
+TEST(BulletinWriterTest, TheSysopGetsTheDatePairButNoLines) {
+  testing::WhoBoard b(3);
+  b.board.WriteFile(testing::WhoBoard::BulletinFile(2), "old\r\n");
+  b.LogOn(2, 1, "09:05", "2400");
+  testing::FakePlatform on;
+  ASSERT_EQ(b.Run(on, "2:ON"), 0);
+  EXPECT_EQ(b.Bulletin(2), "old\r\n" + DatePair("03-06-1994"));
+  b.LogOff(2, 1);
+  testing::FakePlatform off;
+  ASSERT_EQ(b.Run(off, "2:OFF"), 0);
+  EXPECT_EQ(b.Bulletin(2), "old\r\n" + DatePair("03-06-1994"));
+}
+
+TEST(BulletinWriterTest, CallersTextsAreMadeSafeInTheBulletinOnly) {
+  testing::WhoBoard b(3);
+  std::string users = b.board.ReadFile(testing::WhoBoard::kUsersPath);
+  users += board::UserRecordBytes({"J@NE\x01ROE", "@X0C\x1B[2J", 40});  // record 5
+  b.board.WriteFile(testing::WhoBoard::kUsersPath, users);
+  b.LogOn(2, 5, "14:35", "14400", "J@NE ROE");
+  testing::FakePlatform p;
+  ASSERT_EQ(b.Run(p, "2:ON"), 0);
+  EXPECT_EQ(b.Bulletin(2),
+            Header(2, "03-06-1994") +
+                "@X0B\xB3@X0F J*NE ROE                 *X0C [2J                 14:35   14400   "
+                "40 @POS:79@@X01\xB3@CLREOL@\r\n");
+  const std::string record = b.WhoDat().substr(69, 69);
+  EXPECT_EQ(record.substr(12, 25), "J@NE\x01ROE" + std::string(17, ' '));
+  EXPECT_EQ(record.substr(37, 24), "@X0C\x1B[2J" + std::string(16, ' '));
+}
+
+TEST(BulletinWriterTest, NodesAboveNinetyNineHaveTheirOwnBulletin) {
+  testing::WhoBoard b(100);
+  b.LogOn(100, 2);
+  testing::FakePlatform p;
+  ASSERT_EQ(b.Run(p, "100:ON"), 0);
+  EXPECT_EQ(b.board.ReadFile("C:\\PCB\\BLT\\Who100.BLT"), Header(100, "03-06-1994") + kJohnLine);
+  EXPECT_FALSE(b.board.Exists("C:\\PCB\\BLT\\Who10.BLT"));
 }
 
 }  // namespace

@@ -43,7 +43,8 @@ std::string ValueOf(const std::string& entry) {
 // Reads `n` bytes from the start of the package file on its channel; bytes the file does
 // not hold read as NULs.
 std::string ReadPackageBytes(Program& prog, size_t n) {
-  std::string bytes = Step(prog, [&] { return prog.channels.Get(channel::kPackageFile).Get(1, n); });
+  std::string bytes =
+      Step(prog, [&] { return prog.channels.Get(channel::kPackageFile).Get(1, n); });
   bytes.resize(n, '\0');
   return bytes;
 }
@@ -121,9 +122,7 @@ void LoadOptions(Program& prog) {
   const std::string path = prog.HomeDir + std::string(kOptionsFile);
   if (!FileExists(prog.platform, path)) NotConfiguredExit(prog);
   OpenPackageFile(prog, path, FileAccess::kRead);
-  if (PackageFileLength(prog) < static_cast<int64_t>(OptionsRecord::kSize)) {
-    NotConfiguredExit(prog);
-  }
+  if (!OptionsFileLoadable(PackageFileLength(prog))) NotConfiguredExit(prog);
   prog.Options = OptionsRecord::Parse(ReadPackageBytes(prog, OptionsRecord::kSize));
   int16_t sound = 0;
   TestBit(std::string(1, static_cast<char>(prog.Options.OptionFlags1)), kSoundBit, sound);
@@ -139,9 +138,7 @@ void CheckConfiguration(Program& prog) {
 
   prog.FileCode = 4;
   OpenPackageFile(prog, prog.HomeDir + std::string(kNodeConfigFile), FileAccess::kRead);
-  if (PackageFileLength(prog) < static_cast<int64_t>(NodeConfigRecord::kSize)) {
-    NotConfiguredExit(prog);
-  }
+  if (!NodeConfigHasRecord(PackageFileLength(prog))) NotConfiguredExit(prog);
   prog.channels.CloseAll();
 
   // Opened for writing as well although nothing is written: a Kestrel.opt that cannot be
@@ -149,8 +146,7 @@ void CheckConfiguration(Program& prog) {
   prog.FileCode = 5;
   OpenPackageFile(prog, prog.HomeDir + std::string(kOptionsFile), FileAccess::kReadWrite);
   prog.Options = OptionsRecord::Parse(ReadPackageBytes(prog, OptionsRecord::kSize));
-  if (PackageFileLength(prog) != static_cast<int64_t>(OptionsRecord::kSize) ||
-      prog.Options.Version != OptionsRecord::kCurrentVersion) {
+  if (!OptionsFileConfigured(PackageFileLength(prog), prog.Options.Version)) {
     ScreenBuffer& screen = prog.screen();
     screen.SetColor(15, 0);
     screen.Clear();
@@ -159,6 +155,19 @@ void CheckConfiguration(Program& prog) {
     throw ProgramEnd{0};
   }
   prog.channels.CloseAll();
+}
+
+bool OptionsFileLoadable(int64_t length) {
+  return length >= static_cast<int64_t>(OptionsRecord::kSize);
+}
+
+bool OptionsFileConfigured(int64_t length, std::string_view version) {
+  return length == static_cast<int64_t>(OptionsRecord::kSize) &&
+         version == OptionsRecord::kCurrentVersion;
+}
+
+bool NodeConfigHasRecord(int64_t length) {
+  return length >= static_cast<int64_t>(NodeConfigRecord::kSize);
 }
 
 void NotConfiguredExit(Program& prog) {

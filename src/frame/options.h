@@ -1,6 +1,9 @@
 #ifndef NODLOG_FRAME_OPTIONS_H_
 #define NODLOG_FRAME_OPTIONS_H_
 
+#include <cstdint>
+#include <string_view>
+
 #include "frame/program.h"
 
 namespace nodlog {
@@ -14,6 +17,14 @@ void LoadOptions(Program& prog);
 // with every file closed.
 void CheckConfiguration(Program& prog);
 [[noreturn]] void NotConfiguredExit(Program& prog);
+
+// The start-up's rules for the package files, for every tool that judges them.
+// LoadOptions reads Kestrel.opt only when it holds at least one whole record.
+bool OptionsFileLoadable(int64_t length);
+// CheckConfiguration accepts Kestrel.opt of exactly one record holding the current version.
+bool OptionsFileConfigured(int64_t length, std::string_view version);
+// Kestrel.cfg holds at least one whole node record.
+bool NodeConfigHasRecord(int64_t length);
 
 }  // namespace nodlog
 

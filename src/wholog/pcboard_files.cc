@@ -26,11 +26,21 @@ std::string GetField(Program& prog, int number, int64_t position, size_t width) 
 
 }  // namespace
 
+std::string PcboardFilePath(std::string_view pcboard_dir, std::string_view name) {
+  return Trim(pcboard_dir) + "\\" + std::string(name);
+}
+
+std::string CallerLogPathWithSuffix(std::string_view path, std::string_view suffix) {
+  std::string result(path);
+  if (ReadNumber(suffix) > 0) result += suffix;
+  return result;
+}
+
 void ReadPcboardDat(Program& prog, RunState& state) {
   prog.FileCode = 3;
   const std::string dir = PcboardDirTrimmed(prog);
   prog.NodeConfig.PcboardDir = FitField(dir, NodeConfigRecord::kPcboardDirWidth);
-  const std::string path = dir + "\\pcboard.dat";
+  const std::string path = PcboardFilePath(dir, "pcboard.dat");
   if (!FileExists(prog.platform, path)) EndForMissingFile(prog, path);
 
   Step(prog, [&] {
@@ -46,11 +56,11 @@ void ReadPcboardDat(Program& prog, RunState& state) {
   }
   prog.channels.Close(channel::kPcboardFile);
 
-  if (ReadNumber(state.CallerLogSuffix) > 0) state.CallerLogPath += state.CallerLogSuffix;
+  state.CallerLogPath = CallerLogPathWithSuffix(state.CallerLogPath, state.CallerLogSuffix);
 }
 
 void ReadPcboardSys(Program& prog, RunState& state) {
-  const std::string path = PcboardDirTrimmed(prog) + "\\pcboard.sys";
+  const std::string path = PcboardFilePath(prog.NodeConfig.PcboardDir, "pcboard.sys");
   if (!FileExists(prog.platform, path)) EndForMissingFile(prog, path);
   if (!state.LogOnAction) return;
 

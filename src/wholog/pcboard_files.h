@@ -41,6 +41,13 @@ void PcbFileMissing(Program& prog, const std::string& path);
 // PcbFileMissing, then every file closed and the program ended with status 5.
 [[noreturn]] void EndForMissingFile(Program& prog, const std::string& path);
 
+// `name` in the node's PCBoard directory: the trimmed directory, a backslash, the name
+// ("pcboard.dat", "pcboard.sys").
+std::string PcboardFilePath(std::string_view pcboard_dir, std::string_view name);
+// The caller log's path: the path of line 30 with the suffix of line 91 glued on (nothing
+// between) when the suffix's value is above 0.
+std::string CallerLogPathWithSuffix(std::string_view path, std::string_view suffix);
+
 // True iff `name` occurs in `text` (exact case); an empty name occurs in any non-empty text.
 bool NameOccursIn(std::string_view text, std::string_view name);
 // TimeOff from a caller-log text: what stands between the first "(" and the ")" after it,

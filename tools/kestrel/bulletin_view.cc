@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "kestrel/cp437.h"
+#include "platform/screen_renderer.h"
 
 namespace nodlog::kestrel {
 namespace {
@@ -122,16 +123,6 @@ constexpr std::array<std::string_view, 16> kPcColors = {
     "#000000", "#0000AA", "#00AA00", "#00AAAA", "#AA0000", "#AA00AA", "#AA5500", "#AAAAAA",
     "#555555", "#5555FF", "#55FF55", "#55FFFF", "#FF5555", "#FF55FF", "#FFFF55", "#FFFFFF"};
 
-std::string Sgr(uint8_t attr) {
-  int fg = attr & 0x0F;
-  int bg = (attr >> 4) & 0x07;
-  std::string s = "\x1b[0;";
-  s += std::to_string(fg < 8 ? 30 + PcToAnsi(fg) : 90 + PcToAnsi(fg - 8));
-  s += ";" + std::to_string(40 + PcToAnsi(bg));
-  if (attr & 0x80) s += ";5";
-  return s + "m";
-}
-
 void AppendHtmlGlyph(std::string& out, uint8_t ch) {
   char32_t g = Cp437Glyph(ch);
   if (g == U'<') {
@@ -146,11 +137,6 @@ void AppendHtmlGlyph(std::string& out, uint8_t ch) {
 }
 
 }  // namespace
-
-int PcToAnsi(int color) {
-  static constexpr int kMap[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-  return kMap[color & 7];
-}
 
 std::string_view PcColorHex(int color) { return kPcColors[color & 15]; }
 
@@ -187,7 +173,7 @@ std::string ViewToAnsi(const BulletinView& view, bool color) {
     int last = -1;
     for (const Cell& cell : row) {
       if (color && cell.attr != last) {
-        out += Sgr(cell.attr);
+        out += ScreenRenderer::Sgr(cell.attr);
         last = cell.attr;
       }
       AppendUtf8(out, Cp437Glyph(cell.ch));

@@ -27,8 +27,8 @@ struct BulletinView {
 BulletinView RenderBulletin(std::string_view bytes);
 
 // The page for a terminal: UTF-8 glyphs, each row ended by a line feed. With `color`, each
-// cell carries its colours as ANSI SGR codes (16 colours, blink) and every row ends with the
-// colours reset.
+// cell carries its colours as the screen's own SGR codes (16 colours, blink) and every row
+// ends with the colours reset.
 std::string ViewToAnsi(const BulletinView& view, bool color);
 
 // A standalone HTML page of the view: the rows in one <pre id="screen"> of spans, in a
@@ -37,8 +37,6 @@ std::string ViewToHtml(const BulletinView& view, std::string_view title);
 
 // The 16 PC colours as "#RRGGBB".
 std::string_view PcColorHex(int color);
-// The ANSI colour number (0-7) of PC colour 0-7: the two orders differ in red and blue.
-int PcToAnsi(int color);
 
 }  // namespace nodlog::kestrel
 

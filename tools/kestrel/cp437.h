@@ -7,8 +7,7 @@
 
 namespace nodlog::kestrel {
 
-// The glyph a PC text screen shows for a code page 437 byte: every byte is a glyph, the
-// control bytes 0x01-0x1F and 0x7F included (☺ ... ▼, ⌂); 0x00 shows as a blank.
+// The glyph the screen shows for a code page 437 byte (the platform's own table).
 char32_t Cp437Glyph(uint8_t byte);
 // The bytes as the screen shows them, in UTF-8.
 std::string Cp437ToScreenText(std::string_view bytes);
