@@ -35,4 +35,36 @@ run() {
 run "no argument: the command-line syntax window (it waits about 5 seconds or for a key)"
 run "an action other than ON or OFF: the syntax window again" 2:LOGON
 run "node 9 has no record in Kestrel.cfg: the syntax window" 9:ON
-run "a log-on on node 1 (its PCBoard files are read from C:\\PCB\\NODE1)" 1:ON
+
+# A short day on nodes 1 and 2. Before each run, make_board does PCBoard's part: on a log-on
+# it writes the node's PCBOARD.SYS and appends the log-on to the node's caller log, on a
+# log-off it appends the minutes used, "Off Normally" and the closing rule.
+pcboard() { "$build/make_board" "$1" sample "${@:2}"; }
+
+pcboard logon 1 2 09:12 14400
+run "JOHN DOE (USERS record 2) logs on to node 1: the bulletin is started" 1:ON
+pcboard logon 2 1 09:30 9600
+run "the sysop (USERS record 1) logs on to node 2: no caller line" 2:ON
+pcboard logoff 1 09:40 28
+run "JOHN DOE leaves node 1: time off and minutes used from the caller log" 1:OFF
+pcboard logoff 2 09:55 25
+run "the sysop leaves node 2: no log-off lines" 2:OFF
+pcboard logon 1 3 10:05 2400
+run "JANE ROE logs on to node 1" 1:ON
+pcboard logon 2 4 10:20 14400
+run "BOB SMITH logs on to node 2" 2:ON
+pcboard logoff 2 10:45 25
+run "BOB SMITH leaves node 2" 2:OFF
+pcboard logoff 1 11:02 57
+run "JANE ROE leaves node 1" 1:OFF
+
+# The bulletins as PCBoard shows them to later callers.
+for node in 1 2; do
+  echo
+  echo "== the bulletin of node $node, C:\\PCB\\BLT\\Who$node.BLT, as callers see it"
+  if [[ -x $build/kestrel ]]; then
+    "$build/kestrel" show "sample/c/PCB/BLT/Who$node.BLT"
+  else
+    iconv -f CP437 -t UTF-8 "sample/c/PCB/BLT/Who$node.BLT"
+  fi
+done

@@ -1,13 +1,12 @@
 // The start-up ends of the built program, each run as a process on a board in a temporary
 // directory, its final screen read from the screen dump.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <fstream>
@@ -23,7 +22,7 @@ namespace nodlog {
 namespace {
 
 struct Dump {
-  std::vector<std::string> text;  // 25 rows, UTF-8
+  std::vector<std::string> text;   // 25 rows, UTF-8
   std::vector<std::string> attrs;  // 25 rows of 80 attribute bytes
 };
 
@@ -109,9 +108,11 @@ class StartupTest : public testing::BoardTest {
         pollfd p{master, POLLIN, 0};
         if (poll(&p, 1, 100) > 0 && (p.revents & POLLIN) != 0) {
           char buf[4096];
-          if (read(master, buf, sizeof buf) < 0) { /* the terminal closed */ }
+          if (read(master, buf, sizeof buf) < 0) { /* the terminal closed */
+          }
         }
-        if (write(master, "x", 1) < 0) { /* the terminal closed */ }
+        if (write(master, "x", 1) < 0) { /* the terminal closed */
+        }
       } else {
         usleep(10000);
       }
@@ -152,18 +153,19 @@ TEST_F(StartupTest, EndsOfTheStartUp) {
     std::function<void()> spoil;
     std::vector<std::string> lines;
   } cases[] = {
-      {"Kestrel.opt missing", [&] { std::filesystem::remove(board_.Host(opt)); },
-       {not_configured}},
-      {"Kestrel.opt of 284 bytes", [&] { board_.WriteFile(opt, good.substr(0, 284)); },
+      {"Kestrel.opt missing", [&] { std::filesystem::remove(board_.Host(opt)); }, {not_configured}},
+      {"Kestrel.opt of 284 bytes",
+       [&] { board_.WriteFile(opt, good.substr(0, 284)); },
        {not_configured}},
       {"Kestrel.opt of 286 bytes", [&] { board_.WriteFile(opt, good + " "); }, {bad_options}},
       {"version V1.0", [&] { board_.WriteFile(opt, versioned("V1.0 ")); }, {bad_options}},
       {"version v1.0x", [&] { board_.WriteFile(opt, versioned("v1.0x")); }, {bad_options}},
-      {"Kestrel.dat missing", [&] { std::filesystem::remove(board_.Host(dat)); },
+      {"Kestrel.dat missing",
+       [&] { std::filesystem::remove(board_.Host(dat)); },
        {"KestrelKit Text File Not Found!", "File name : C:\\KESTREL\\Kestrel.dat", "Exiting"}},
-      {"Kestrel.cfg missing", [&] { std::filesystem::remove(board_.Host(cfg)); },
-       {not_configured}},
-      {"Kestrel.cfg of 86 bytes", [&] { board_.WriteFile(cfg, std::string(86, ' ')); },
+      {"Kestrel.cfg missing", [&] { std::filesystem::remove(board_.Host(cfg)); }, {not_configured}},
+      {"Kestrel.cfg of 86 bytes",
+       [&] { board_.WriteFile(cfg, std::string(86, ' ')); },
        {not_configured}},
   };
   for (const Case& c : cases) {
@@ -180,13 +182,25 @@ TEST_F(StartupTest, EndsOfTheStartUp) {
   }
 }
 
+TEST_F(StartupTest, HostPathInKestrelIsTheHomeDirectory) {
+  WriteStandardPackage();
+  std::filesystem::remove(board_.Host("C:\\KESTREL\\Kestrel.dat"));
+  const std::string home = board_.Host("C:\\KESTREL").string();
+  platform_.environment = board_.Environment("");
+  platform_.environment.push_back("KESTREL=" + home);
+  // Found through its upper-cased name: the names are matched without regard to case.
+  ExpectMessageScreen(RunNodlog({"3:ON"}),
+                      {"KestrelKit Text File Not Found!",
+                       "File name : " + UpperCase(home) + "\\Kestrel.dat", "Exiting"},
+                      "host path");
+}
+
 TEST_F(StartupTest, EmptyArgumentShowsTheSyntaxWindow) {
   WriteStandardPackage();
   const Result r = RunNodlog({}, /*terminal=*/true);
   EXPECT_EQ(r.status, 0);
   ASSERT_EQ(r.screen.text.size(), 25u);
-  EXPECT_NE(r.screen.text[8].find("KestrelKit Who Called Command Line Syntax"),
-            std::string::npos);
+  EXPECT_NE(r.screen.text[8].find("KestrelKit Who Called Command Line Syntax"), std::string::npos);
   EXPECT_NE(r.screen.text[10].find("  Nodlog NodeNumber:Action"), std::string::npos);
   EXPECT_EQ(r.screen.attrs[24], std::string(80, '\x1F'));  // the prompt's blank blue bar
 }

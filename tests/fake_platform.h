@@ -96,7 +96,6 @@ class FakePlatform : public Platform {
   void MaybeFail(const std::string& path, FileOp op);
 
  private:
-
   struct Injection {
     std::string path_part;
     FileOp op;

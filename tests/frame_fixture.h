@@ -41,6 +41,8 @@ class BoardTest : public ::testing::Test {
 
   BoardTest() : dir_(MakeTempDir()), board_(dir_ / "c") {
     platform_.environment = board_.Environment("C:\\KESTREL");
+    // The current drive is the board's, so a log in its root stays in the temporary tree.
+    platform_.working_dir = board_.DriveC().string();
   }
   ~BoardTest() override {
     std::error_code ec;

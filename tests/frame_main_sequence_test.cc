@@ -1,11 +1,10 @@
-#include "frame/main_sequence.h"
-
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 
 #include "frame/command_tail.h"
+#include "frame/main_sequence.h"
 #include "frame_fixture.h"
 #include "support/strings.h"
 
@@ -26,11 +25,11 @@ TEST(CommandTailTest, Rules) {
       {"/3:ON", "3:ON"},
       {"\\3:ON", "3:ON"},
       {"//3:ON", "/3:ON"},
-      {" 3:on ", "3:ON "},                 // trailing blank stays
-      {"  /3:off", "3:OFF"},               // blanks first, then the slash
-      {"\t3:on", "\t3:ON"},                // only spaces are dropped at the front
-      {"3:ON\rrest", "3:ON"},              // the tail ends at its carriage return
-      {"3:\x84n", "3:\x84N"},              // only a to z change case
+      {" 3:on ", "3:ON "},     // trailing blank stays
+      {"  /3:off", "3:OFF"},   // blanks first, then the slash
+      {"\t3:on", "\t3:ON"},    // only spaces are dropped at the front
+      {"3:ON\rrest", "3:ON"},  // the tail ends at its carriage return
+      {"3:\x84n", "3:\x84N"},  // only a to z change case
       {std::string("\0 3:ON", 6), std::string("\0 3:ON", 6)},
   };
   for (const Case& c : cases) EXPECT_EQ(CleanCommandTail(c.tail), c.cleaned) << c.tail;
@@ -145,6 +144,7 @@ class FileTestWatchingPlatform : public testing::PromptWatchingPlatform {
 TEST_F(MainSequenceTest, NothingIsDrawnBeforeTheOptionsAreLoaded) {
   FileTestWatchingPlatform platform;
   platform.environment = board_.Environment("C:\\KESTREL");
+  platform.working_dir = board_.DriveC().string();
   platform.screen.Print("before the run", false);
   EXPECT_EQ(RunProgram(platform, procedures_), 0);
   ASSERT_FALSE(platform.tests.empty());

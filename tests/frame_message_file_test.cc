@@ -1,10 +1,9 @@
-#include "frame/message_file.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "frame/channels.h"
+#include "frame/message_file.h"
 #include "frame_fixture.h"
 #include "support/strings.h"
 
@@ -17,13 +16,13 @@ class MessageFileTest : public BoardTest {};
 
 TEST_F(MessageFileTest, RecordsStartAtOffsetSixtyNineAndLoseTrailingBlanksOnly) {
   WriteStandardPackage();
-  std::string bytes(69, '#');                            // no record
-  bytes += FitField("first record", 70);                 // 1: bytes 69 to 138
-  bytes += FitField("  second\tkept", 70);               // 2: bytes 139 to 208
-  bytes += FitField(std::string("nul\0", 4), 70);        // 3
-  bytes += std::string(70, ' ');                         // 4: all blanks
-  bytes += FitField(std::string("tab\t"), 70);           // 5
-  bytes += "cut short  ";                                // 6: the file ends inside it
+  std::string bytes(69, '#');                      // no record
+  bytes += FitField("first record", 70);           // 1: bytes 69 to 138
+  bytes += FitField("  second\tkept", 70);         // 2: bytes 139 to 208
+  bytes += FitField(std::string("nul\0", 4), 70);  // 3
+  bytes += std::string(70, ' ');                   // 4: all blanks
+  bytes += FitField(std::string("tab\t"), 70);     // 5
+  bytes += "cut short  ";                          // 6: the file ends inside it
   board_.WriteFile("C:\\KESTREL\\Kestrel.dat", bytes);
   OpenMessageFile(prog());
   EXPECT_EQ(prog().FileCode, 1);
@@ -62,8 +61,7 @@ TEST_F(MessageFileTest, MissingFileNamesThePathTried) {
   std::filesystem::remove(board_.Host("C:\\KESTREL\\Kestrel.dat"));
   EXPECT_EQ(EndStatus([&] { OpenMessageFile(prog()); }), 0);
   EXPECT_EQ(platform_.screen.RowText(1), FitField("KestrelKit Text File Not Found!", 80));
-  EXPECT_EQ(platform_.screen.RowText(2),
-            FitField("File name : C:\\KESTREL\\Kestrel.dat", 80));
+  EXPECT_EQ(platform_.screen.RowText(2), FitField("File name : C:\\KESTREL\\Kestrel.dat", 80));
   EXPECT_EQ(platform_.screen.RowText(3), FitField("Exiting", 80));
   EXPECT_EQ(platform_.screen.At(2, 1).attr, 0x0F);
 }
@@ -85,9 +83,8 @@ TEST_F(BeepTest, FrequencyBands) {
     int16_t frequency;
     int tone;  // 0: silent
   } cases[] = {
-      {0, 440, 0},      {0, 0, 0},           {0, -5, 0},        {-1, 440, 440},
-      {-1, 6999, 6999}, {-1, 1, 1},          {-1, 0, 1000},     {-1, -5, 1000},
-      {-1, 7000, 0},    {-1, 32767, 0},
+      {0, 440, 0}, {0, 0, 0},     {0, -5, 0},     {-1, 440, 440}, {-1, 6999, 6999},
+      {-1, 1, 1},  {-1, 0, 1000}, {-1, -5, 1000}, {-1, 7000, 0},  {-1, 32767, 0},
   };
   for (const Case& c : cases) {
     platform_.tones.clear();
@@ -135,8 +132,8 @@ TEST_F(ContinuePromptTest, WithoutInputCountsFiveSecondsOfNineWaits) {
   EXPECT_GT(platform_.now - start, 85);
   EXPECT_LE(platform_.now - start, 90.5);
   ASSERT_EQ(platform_.readings.size(), 46u);  // one before the waits, one after each of 45
-  EXPECT_EQ(Counters(), Repeat(" 1 ", 9) + Repeat(" 2 ", 9) + Repeat(" 3 ", 9) +
-                            Repeat(" 4 ", 9) + Repeat(" 5 ", 9));
+  EXPECT_EQ(Counters(), Repeat(" 1 ", 9) + Repeat(" 2 ", 9) + Repeat(" 3 ", 9) + Repeat(" 4 ", 9) +
+                            Repeat(" 5 ", 9));
   EXPECT_EQ(platform_.key_reads, 5);
   ASSERT_EQ(platform_.tones.size(), 1u);  // the beep
   EXPECT_EQ(platform_.tones[0].frequency, 440);

@@ -1,11 +1,10 @@
-#include "frame/options.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "frame/channels.h"
+#include "frame/options.h"
 #include "frame_fixture.h"
 #include "support/strings.h"
 
@@ -32,8 +31,8 @@ TEST_F(HomeDirTest, KestrelVariable) {
       {"ONE;TWO;THREE;C:\\FOUR", "", 0},  // the fourth part is never seen
       {"TOOLS;C:\\SECOND", "C:\\SECOND\\", 0},
       {";;  c:\\pad\t ;", "C:\\PAD\\", 0},  // leading separators skipped, parts trimmed
-      {"NSX;C:\\X", "C:\\X\\", 0},           // NS only as a whole part
-      {"/srv/bbs", "/SRV/BBS\\", 0},         // a host path from the root
+      {"NSX;C:\\X", "C:\\X\\", 0},          // NS only as a whole part
+      {"/srv/bbs", "/SRV/BBS\\", 0},        // a host path from the root
   };
   for (const Case& c : cases) {
     Program prog(platform_);
@@ -231,6 +230,37 @@ TEST_F(CheckConfigurationTest, EndsOfTheStartUpCheck) {
         << c.name;
     EXPECT_EQ(board_.ReadFile("C:\\KESTREL\\Kestrel.opt"), c.options) << c.name;
   }
+}
+
+}  // namespace
+}  // namespace nodlog
+
+namespace nodlog {
+namespace {
+
+// Kestrel.opt can be read but not opened for writing.
+class ReadOnlyOptionsPlatform : public testing::PromptWatchingPlatform {
+ public:
+  std::unique_ptr<FileChannel> Open(const std::string& path, FileMode mode,
+                                    FileAccess access) override {
+    if (access != FileAccess::kRead && UpperCase(path).find("KESTREL.OPT") != std::string::npos) {
+      throw Failure{failure::kPathFileAccessError};
+    }
+    return FakePlatform::Open(path, mode, access);
+  }
+};
+
+TEST_F(CheckConfigurationTest, OptionsThatCannotBeOpenedForWritingGoToTheTrap) {
+  WriteStandardPackage(1);
+  ReadOnlyOptionsPlatform platform;
+  platform.environment = platform_.environment;
+  platform.working_dir = platform_.working_dir;
+  Program prog(platform);
+  EXPECT_EQ(EndStatus([&] { CheckConfiguration(prog); }), failure::kPathFileAccessError);
+  EXPECT_EQ(prog.FileCode, 5);
+  EXPECT_EQ(prog.WhereCode, 1);
+  // The error box names the file from the file code.
+  EXPECT_NE(platform.screen.RowText(15).find("C:\\KESTREL\\Kestrel.opt"), std::string::npos);
 }
 
 }  // namespace

@@ -1,16 +1,14 @@
-#include "platform/posix_files.h"
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/file_locks.h"
+#include "platform/posix_files.h"
 #include "platform_lock_holder.h"
 #include "platform_temp_tree.h"
 
@@ -80,7 +78,7 @@ TEST_F(PosixFilesTest, CanOpenForReading) {
     bool expected;
   };
   const std::vector<Case> cases = {
-      {"C:\\DATA\\MIXED.TXT", true},   {"\\data\\mixed.txt", true},
+      {"C:\\DATA\\MIXED.TXT", true},    {"\\data\\mixed.txt", true},
       {"C:\\DATA\\READONLY.TXT", true}, {"C:\\DATA\\SUBDIR", false},
       {"C:\\DATA\\MISSING.TXT", false}, {"C:\\NODIR\\MISSING.TXT", false},
       {"E:\\MIXED.TXT", false},         {"", false},
@@ -103,8 +101,8 @@ TEST_F(PosixFilesTest, ReadOnlyFileIsReadableButNotOpenForWriting) {
             75);
   EXPECT_EQ(RunUnprivileged([&] {
               return FailureOf([&] {
-                auto ch = files.Open("C:\\DATA\\READONLY.TXT", FileMode::kBinary,
-                                     FileAccess::kRead);
+                auto ch =
+                    files.Open("C:\\DATA\\READONLY.TXT", FileMode::kBinary, FileAccess::kRead);
                 if (ch->Get(1, 10) != "ro") throw Failure{1};
               });
             }),
@@ -196,16 +194,16 @@ TEST_F(PosixFilesTest, ConflictingLocksOfAnotherProcessAreFailure70) {
   const std::vector<Case> cases = {
       {"record write lock on bytes 0-9", Kind::kRecord, F_WRLCK, 0, 10, true, 0, 70, 0, 70, 0, 70},
       {"record read lock on bytes 0-9", Kind::kRecord, F_RDLCK, 0, 10, true, 0, 0, 0, 70, 0, 70},
-      {"ofd write lock on the whole file", Kind::kOpenFileDescription, F_WRLCK, 0, 0, false, 0,
-       70, 70, 70, 70, 70},
-      {"record write lock on the whole file", Kind::kRecord, F_WRLCK, 0, 100, false, 0, 70, 70,
-       70, 70, 70},
+      {"ofd write lock on the whole file", Kind::kOpenFileDescription, F_WRLCK, 0, 0, false, 0, 70,
+       70, 70, 70, 70},
+      {"record write lock on the whole file", Kind::kRecord, F_WRLCK, 0, 100, false, 0, 70, 70, 70,
+       70, 70},
       {"ofd read lock on bytes 50-59", Kind::kOpenFileDescription, F_RDLCK, 50, 10, true, 0, 0, 0,
        0, 70, 70},
       {"exclusive flock", Kind::kFlock, F_WRLCK, 0, 0, false, 70, 70, 70, 70, 70, 70},
       {"shared flock", Kind::kFlock, F_RDLCK, 0, 0, true, 0, 0, 0, 0, 0, 0},
-      {"another's guard", Kind::kOpenFileDescription, F_WRLCK, kGuardOffset, 1, true, 0, 0, 0, 0,
-       0, 0},
+      {"another's guard", Kind::kOpenFileDescription, F_WRLCK, kGuardOffset, 1, true, 0, 0, 0, 0, 0,
+       0},
   };
   const std::string path = "C:\\DATA\\HUNDRED.DAT";
   for (const Case& c : cases) {
@@ -216,9 +214,7 @@ TEST_F(PosixFilesTest, ConflictingLocksOfAnotherProcessAreFailure70) {
     EXPECT_EQ(files.CanOpenForReading(path), c.can_open_for_reading);
     EXPECT_EQ(FailureOf([&] { files.Open(path, FileMode::kInput, FileAccess::kRead); }),
               c.open_input);
-    auto open_binary = [&] {
-      return files.Open(path, FileMode::kBinary, FileAccess::kReadWrite);
-    };
+    auto open_binary = [&] { return files.Open(path, FileMode::kBinary, FileAccess::kReadWrite); };
     EXPECT_EQ(FailureOf([&] { open_binary()->Get(1, 5); }), c.get_front);
     EXPECT_EQ(FailureOf([&] { open_binary()->Get(61, 5); }), c.get_back);
     EXPECT_EQ(FailureOf([&] { open_binary()->Put(1, "y"); }), c.put_front);
@@ -242,19 +238,19 @@ TEST_F(PosixFilesTest, AppendConflictsOnlyWithLocksBeyondTheEnd) {
   {
     LockHolder records(host, LockHolder::Kind::kRecord, F_WRLCK, 0, 100);
     ASSERT_TRUE(records.held());
-    EXPECT_EQ(FailureOf([&] {
-                files.Open("C:\\DATA\\HUNDRED.DAT", FileMode::kAppend, FileAccess::kWrite)
-                    ->Write("z");
-              }),
-              0);
+    EXPECT_EQ(
+        FailureOf([&] {
+          files.Open("C:\\DATA\\HUNDRED.DAT", FileMode::kAppend, FileAccess::kWrite)->Write("z");
+        }),
+        0);
   }
   LockHolder to_end(host, LockHolder::Kind::kRecord, F_WRLCK, 0, 0);
   ASSERT_TRUE(to_end.held());
-  EXPECT_EQ(FailureOf([&] {
-              files.Open("C:\\DATA\\HUNDRED.DAT", FileMode::kAppend, FileAccess::kWrite)
-                  ->Write("z");
-            }),
-            70);
+  EXPECT_EQ(
+      FailureOf([&] {
+        files.Open("C:\\DATA\\HUNDRED.DAT", FileMode::kAppend, FileAccess::kWrite)->Write("z");
+      }),
+      70);
 }
 
 TEST_F(PosixFilesTest, ProbesLeaveNoLockBehind) {

@@ -1,10 +1,9 @@
-#include "platform/path_map.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "platform/path_map.h"
 #include "platform_temp_tree.h"
 
 namespace nodlog {

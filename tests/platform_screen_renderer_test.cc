@@ -1,11 +1,10 @@
-#include "platform/screen_renderer.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "platform/cp437.h"
+#include "platform/screen_renderer.h"
 
 namespace nodlog {
 namespace {
@@ -16,11 +15,11 @@ TEST(Cp437Test, EveryByteIsAPrintableGlyph) {
     std::string utf8;
   };
   const std::vector<Case> cases = {
-      {0x00, " "},      {0x01, "☺"}, {0x02, "☻"}, {0x03, "♥"}, {0x07, "•"}, {0x0A, "◙"},
-      {0x0D, "♪"},      {0x1A, "→"}, {0x1B, "←"}, {0x1F, "▼"}, {0x20, " "}, {'A', "A"},
-      {0x7F, "⌂"},      {0x80, "Ç"}, {0xB0, "░"}, {0xB3, "│"}, {0xBA, "║"}, {0xC4, "─"},
-      {0xC9, "╔"},      {0xCD, "═"}, {0xDB, "█"}, {0xE1, "ß"}, {0xE3, "π"}, {0xFE, "■"},
-      {0xFF, "\u00A0"},
+      {0x00, " "}, {0x01, "☺"}, {0x02, "☻"}, {0x03, "♥"}, {0x07, "•"},
+      {0x0A, "◙"}, {0x0D, "♪"}, {0x1A, "→"}, {0x1B, "←"}, {0x1F, "▼"},
+      {0x20, " "}, {'A', "A"},  {0x7F, "⌂"}, {0x80, "Ç"}, {0xB0, "░"},
+      {0xB3, "│"}, {0xBA, "║"}, {0xC4, "─"}, {0xC9, "╔"}, {0xCD, "═"},
+      {0xDB, "█"}, {0xE1, "ß"}, {0xE3, "π"}, {0xFE, "■"}, {0xFF, "\u00A0"},
   };
   for (const Case& c : cases) EXPECT_EQ(Cp437ToUtf8(c.byte), c.utf8) << int{c.byte};
   for (int b = 0; b < 256; ++b) {
@@ -35,8 +34,8 @@ TEST(ScreenRendererTest, SgrMapsPcColoursToAnsi) {
     std::string sgr;
   };
   const std::vector<Case> cases = {
-      {0x07, "\x1b[0;37;40m"},   {0x1F, "\x1b[0;97;44m"}, {0x4E, "\x1b[0;93;41m"},
-      {0x70, "\x1b[0;30;47m"},   {0x08, "\x1b[0;90;40m"}, {0x36, "\x1b[0;33;46m"},
+      {0x07, "\x1b[0;37;40m"},   {0x1F, "\x1b[0;97;44m"},   {0x4E, "\x1b[0;93;41m"},
+      {0x70, "\x1b[0;30;47m"},   {0x08, "\x1b[0;90;40m"},   {0x36, "\x1b[0;33;46m"},
       {0x84, "\x1b[0;31;40;5m"}, {0xDD, "\x1b[0;95;45;5m"},
   };
   for (const Case& c : cases) EXPECT_EQ(ScreenRenderer::Sgr(c.attr), c.sgr) << int{c.attr};

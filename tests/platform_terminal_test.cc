@@ -1,10 +1,9 @@
 // The host platform's rendering in a real terminal: a program of ours runs in a tmux pane
 // of 80x25, and the pane's cells are read back with their colours.
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/types.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <array>
 #include <chrono>
@@ -119,6 +118,7 @@ class TmuxPane {
   std::string Capture(bool colours) {
     return Run(tmux_ + "capture-pane -p" + (colours ? " -e" : "") + " 2>/dev/null");
   }
+  void SendKeys(const std::string& keys) { Run(tmux_ + "send-keys " + keys); }
   std::string Cursor() { return Run(tmux_ + "display -p '#{cursor_x},#{cursor_y}'"); }
 
  private:
@@ -188,9 +188,9 @@ TEST_F(TerminalTest, BoxCharactersColoursAndGlyphsReachTheTerminal) {
     int attr;
   };
   const std::vector<Case> cases = {
-      {1, 4, "╔", 0x1F},  {1, 9, "D", 0x1F}, {2, 4, "║", 0x1F}, {2, 6, "b", 0x84},
-      {2, 14, " ", 0x1E}, {2, 17, "║", 0x1F}, {5, 0, "☺", 0x0A}, {5, 31, "⌂", 0x0A},
-      {7, 0, "E", 0x07},
+      {1, 4, "╔", 0x1F}, {1, 9, "D", 0x1F},  {2, 4, "║", 0x1F},
+      {2, 6, "b", 0x84}, {2, 14, " ", 0x1E}, {2, 17, "║", 0x1F},
+      {5, 0, "☺", 0x0A}, {5, 31, "⌂", 0x0A}, {7, 0, "E", 0x07},
   };
   for (const Case& c : cases) {
     ASSERT_LT(c.col, rows[c.row].size()) << RowText(rows[c.row]);
@@ -201,13 +201,23 @@ TEST_F(TerminalTest, BoxCharactersColoursAndGlyphsReachTheTerminal) {
   EXPECT_EQ(pane.Cursor(), "2,9\n");
 }
 
-TEST_F(TerminalTest, SignalEndRestoresTheTerminal) {
+TEST_F(TerminalTest, RawKeysAndSignalEndRestoresTheTerminal) {
   std::string pid_file = tree.Path("pid");
   std::string after = tree.Path("after");
-  TmuxPane pane(tree,
-                std::string(NODLOG_RENDER_DEMO) + " " + Quote(pid_file) + ThenRecordModes(after));
+  std::string key_file = tree.Path("keys");
+  TmuxPane pane(tree, std::string(NODLOG_RENDER_DEMO) + " " + Quote(pid_file) + " " +
+                          Quote(key_file) + ThenRecordModes(after));
   std::string pid = WaitForFile(pid_file);
   ASSERT_FALSE(pid.empty()) << "the demo did not start";
+  // Keys arrive one by one, unechoed, Enter as CR, a cursor key as one key.
+  pane.SendKeys("x Enter Up z");
+  std::string keys;
+  for (int i = 0; i < 500 && keys != "120 13 27 122 "; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::ifstream in(key_file);
+    keys.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  EXPECT_EQ(keys, "120 13 27 122 ");
   ASSERT_EQ(kill(static_cast<pid_t>(std::stol(pid)), SIGTERM), 0);
   std::string stty = WaitForFile(after);
   ExpectCookedModes(stty);

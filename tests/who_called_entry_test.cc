@@ -1,12 +1,12 @@
-#include "wholog/who_called_run.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 
 #include "frame/main_sequence.h"
 #include "frame_fixture.h"
 #include "support/strings.h"
+#include "wholog/who_called_run.h"
 
 namespace nodlog {
 namespace {
@@ -15,18 +15,11 @@ using testing::BoardTest;
 
 // Box-drawing stand-ins of the expected screens: { } [ ] corners, = and ! lines, < > tees.
 std::string Cp437(std::string text) {
+  constexpr std::string_view kStandIns = "{}[]=!<>";
+  constexpr std::string_view kGlyphs = "\xDA\xBF\xC0\xD9\xC4\xB3\xC3\xB4";
   for (char& c : text) {
-    switch (c) {
-      case '{': c = '\xDA'; break;
-      case '}': c = '\xBF'; break;
-      case '[': c = '\xC0'; break;
-      case ']': c = '\xD9'; break;
-      case '=': c = '\xC4'; break;
-      case '!': c = '\xB3'; break;
-      case '<': c = '\xC3'; break;
-      case '>': c = '\xB4'; break;
-      default: break;
-    }
+    const size_t i = kStandIns.find(c);
+    if (i != std::string_view::npos) c = kGlyphs[i];
   }
   return text;
 }
@@ -34,16 +27,14 @@ std::string Cp437(std::string text) {
 // Attribute letters: . bright white on black, k black on black, b red on grey (border and
 // interior), t black on grey, u blue on grey, s the shadow, p bright white on blue.
 uint8_t Legend(char c) {
-  switch (c) {
-    case '.': return 0x0F;
-    case 'k': return 0x00;
-    case 'b': return 0x74;
-    case 't': return 0x70;
-    case 'u': return 0x71;
-    case 's': return 0x08;
-    case 'p': return 0x1F;
-    default: ADD_FAILURE() << "no attribute letter " << c; return 0xFF;
+  constexpr std::string_view kLetters = ".kbtusp";
+  constexpr uint8_t kAttributes[] = {0x0F, 0x00, 0x74, 0x70, 0x71, 0x08, 0x1F};
+  const size_t i = kLetters.find(c);
+  if (i == std::string_view::npos) {
+    ADD_FAILURE() << "no attribute letter " << c;
+    return 0xFF;
   }
+  return kAttributes[i];
 }
 
 testing::ExpectedScreen Expected(std::vector<std::string> text, std::vector<std::string> attrs) {
@@ -51,7 +42,7 @@ testing::ExpectedScreen Expected(std::vector<std::string> text, std::vector<std:
   return {std::move(text), std::move(attrs)};
 }
 
-const std::string kSyntaxTitle = "KestrelKit Who Called Command Line Syntax";
+constexpr std::string_view kSyntaxTitle = "KestrelKit Who Called Command Line Syntax";
 
 bool ShowsSyntaxWindow(const ScreenBuffer& screen) {
   return screen.RowText(9).find(kSyntaxTitle) != std::string::npos;
@@ -66,12 +57,15 @@ TEST(NodeArgumentTest, SplitAndNumberRules) {
     bool valid;
     bool log_on;
   } cases[] = {
-      {"3:ON", 3, true, true},       {"3:OFF", 3, true, false},   {"3:ON:ANYTHING", 3, true, true},
-      {"3 : ON", 3, true, true},     {"::3::ON", 3, true, true},  {"3:on", 3, true, true},
-      {"3:ON\t", 3, true, true},     {"3", 3, false, false},      {"3:", 3, false, false},
-      {"3:LOGON", 3, false, false},  {":", 0, false, false},      {"0:ON", 0, true, true},
-      {"X:ON", 0, true, true},       {"-1:OFF", -1, true, false}, {"2.5:ON", 2, true, true},
-      {"3.5:ON", 4, true, true},     {"32767:ON", 32767, true, true},
+      {"3:ON", 3, true, true},          {"3:OFF", 3, true, false},
+      {"3:ON:ANYTHING", 3, true, true}, {"3 : ON", 3, true, true},
+      {"::3::ON", 3, true, true},       {"3:on", 3, true, true},
+      {"3:ON\t", 3, true, true},        {"3", 3, false, false},
+      {"3:", 3, false, false},          {"3:LOGON", 3, false, false},
+      {":", 0, false, false},           {"0:ON", 0, true, true},
+      {"X:ON", 0, true, true},          {"-1:OFF", -1, true, false},
+      {"2.5:ON", 2, true, true},        {"3.5:ON", 4, true, true},
+      {"32767:ON", 32767, true, true},
   };
   for (const Case& c : cases) {
     const NodeArgument parsed = ParseNodeArgument(prog, c.argument);
@@ -107,8 +101,8 @@ TEST_F(WhoCalledEntryTest, AcceptedArgumentsReadTheNodeRecord) {
   struct Case {
     const char* argument;
     int16_t node;
-  } cases[] = {{"3:ON", 3}, {"3:OFF", 3}, {"3:ON:ANYTHING", 3}, {"3 : ON", 3},
-               {"::3::ON", 3}, {"2.5:ON", 2}, {"3.5:ON", 4}, {"1:OFF ", 1}};
+  } cases[] = {{"3:ON", 3},    {"3:OFF", 3},  {"3:ON:ANYTHING", 3}, {"3 : ON", 3},
+               {"::3::ON", 3}, {"2.5:ON", 2}, {"3.5:ON", 4},        {"1:OFF ", 1}};
   for (const Case& c : cases) {
     prog_.reset();
     platform_.screen.Clear();
@@ -178,6 +172,7 @@ TEST_F(WhoCalledEntryTest, SyntaxWindowCellByCell) {
   EXPECT_EQ(platform_.screen.CursorRow(), 23);
   EXPECT_EQ(platform_.screen.CursorCol(), 1);
   EXPECT_EQ(platform_.screen.Attribute(), 0x0F);
+  // clang-format off
   testing::ExpectScreen(platform_.screen,
                         Expected(
                             {
@@ -235,6 +230,7 @@ TEST_F(WhoCalledEntryTest, SyntaxWindowCellByCell) {
                           "pppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppp",
                             }),
                         Legend);
+  // clang-format on
 }
 
 TEST_F(WhoCalledEntryTest, NotConfiguredWindowCellByCell) {
@@ -249,6 +245,7 @@ TEST_F(WhoCalledEntryTest, NotConfiguredWindowCellByCell) {
   EXPECT_EQ(RunProgram(platform_, procedures), 0);
   // The window as it stood when the prompt began.
   ASSERT_FALSE(platform_.readings.empty());
+  // clang-format off
   testing::ExpectScreen(platform_.readings[0].screen,
                         Expected(
                             {
@@ -306,6 +303,7 @@ TEST_F(WhoCalledEntryTest, NotConfiguredWindowCellByCell) {
                           "kkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkk",
                             }),
                         Legend);
+  // clang-format on
   // Closed at the end: the screen beneath comes back, the prompt line stays blue.
   EXPECT_EQ(platform_.screen.RowText(1), FitField("Initalizing...", 80));
   for (int row = 2; row <= 24; ++row) {

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "who_board_fixture.h"
 
@@ -64,6 +66,67 @@ TEST(WhoFileTest, LogOffEmptiesTheRecordButKeepsTheDayOfTheLogOn) {
   off.date = "03-07-1994";
   EXPECT_EQ(b.Run(off, "2:OFF"), 0);
   EXPECT_EQ(b.WhoDat(), kEmpty1994 + kEmptyDay65 + kEmpty1994);
+}
+
+// Records what the run does on Who.dat's channel, in order.
+class WhoDatWatch : public FakePlatform {
+ public:
+  std::vector<std::string> ops;
+
+  std::unique_ptr<FileChannel> Open(const std::string& path, FileMode mode,
+                                    FileAccess access) override {
+    auto inner = FakePlatform::Open(path, mode, access);
+    if (path.find("Who.dat") == std::string::npos) return inner;
+    return std::make_unique<Channel>(std::move(inner), ops);
+  }
+
+ private:
+  class Channel : public FileChannel {
+   public:
+    Channel(std::unique_ptr<FileChannel> inner, std::vector<std::string>& ops)
+        : inner_(std::move(inner)), ops_(ops) {}
+    int64_t Length() override {
+      ops_.push_back("Length");
+      return inner_->Length();
+    }
+    std::string Get(int64_t position, size_t n) override {
+      ops_.push_back("Get " + std::to_string(position));
+      return inner_->Get(position, n);
+    }
+    void Put(int64_t position, std::string_view bytes) override {
+      ops_.push_back("Put " + std::to_string(position) + " " + std::to_string(bytes.size()));
+      inner_->Put(position, bytes);
+    }
+    bool AtEnd() override { return inner_->AtEnd(); }
+    std::string ReadLine() override { return inner_->ReadLine(); }
+    void Write(std::string_view bytes) override { inner_->Write(bytes); }
+    void Guard() override {
+      ops_.push_back("Guard");
+      inner_->Guard();
+    }
+    void Unguard() override {
+      ops_.push_back("Unguard");
+      inner_->Unguard();
+    }
+
+   private:
+    std::unique_ptr<FileChannel> inner_;
+    std::vector<std::string>& ops_;
+  };
+};
+
+TEST(WhoFileTest, TheGuardCoversTheLengthTestAndTheCreationOnly) {
+  WhoBoard b(3);
+  b.LogOn(2, 2);
+  WhoDatWatch p;
+  ASSERT_EQ(b.Run(p, "2:ON"), 0);
+  EXPECT_EQ(p.ops, (std::vector<std::string>{"Guard", "Length", "Put 1 207", "Unguard",
+                                             "Get 70", "Put 70 69"}));
+  WhoDatWatch again;
+  b.LogOn(2, 3);
+  ASSERT_EQ(b.Run(again, "2:ON"), 0);
+  EXPECT_EQ(again.ops,
+            (std::vector<std::string>{"Guard", "Length", "Unguard", "Get 70", "Put 70 69"}));
 }
 
 TEST(WhoFileTest, TheSysopStoresPositionOne) {

@@ -43,7 +43,8 @@ std::string ValueOf(const std::string& entry) {
 // Reads `n` bytes from the start of the package file on its channel; bytes the file does
 // not hold read as NULs.
 std::string ReadPackageBytes(Program& prog, size_t n) {
-  std::string bytes = Step(prog, [&] { return prog.channels.Get(channel::kPackageFile).Get(1, n); });
+  std::string bytes =
+      Step(prog, [&] { return prog.channels.Get(channel::kPackageFile).Get(1, n); });
   bytes.resize(n, '\0');
   return bytes;
 }

@@ -80,7 +80,9 @@ std::string_view Cp437ToUtf8(uint8_t byte) {
 std::string Cp437StringToUtf8(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size() * 3);
-  for (char c : bytes) out.append(Cp437ToUtf8(static_cast<uint8_t>(c)));
+  for (char c : bytes) {
+    out.append(Cp437ToUtf8(static_cast<uint8_t>(c)));
+  }
   return out;
 }
 

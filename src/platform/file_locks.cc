@@ -28,18 +28,26 @@ std::optional<struct flock> FirstConflict(int fd, short type, int64_t start, int
     fl.l_len = length;
     rc = fcntl(fd, F_GETLK, &fl);
   }
-  if (rc != 0 || fl.l_type == F_UNLCK) return std::nullopt;
+  if (rc != 0 || fl.l_type == F_UNLCK) {
+    return std::nullopt;
+  }
   return fl;
 }
 
 }  // namespace
 
 std::optional<int64_t> ConflictingLockStart(int fd, LockUse use, int64_t start, int64_t length) {
-  if (start >= kGuardOffset) return std::nullopt;
+  if (start >= kGuardOffset) {
+    return std::nullopt;
+  }
   int64_t end = length <= 0 ? kGuardOffset : std::min(start + length, kGuardOffset);
-  if (end <= start) return std::nullopt;
+  if (end <= start) {
+    return std::nullopt;
+  }
   auto conflict = FirstConflict(fd, use == LockUse::kRead ? F_RDLCK : F_WRLCK, start, end - start);
-  if (!conflict) return std::nullopt;
+  if (!conflict) {
+    return std::nullopt;
+  }
   return std::max<int64_t>(start, conflict->l_start);
 }
 
@@ -47,7 +55,9 @@ bool ExclusiveFlockHeldByOther(int fd) {
   // A shared flock is refused exactly when someone else holds an exclusive one. The shared
   // lock, when granted, is given back at once.
   while (flock(fd, LOCK_SH | LOCK_NB) != 0) {
-    if (errno == EINTR) continue;
+    if (errno == EINTR) {
+      continue;
+    }
     return errno == EWOULDBLOCK;
   }
   flock(fd, LOCK_UN);
@@ -57,13 +67,17 @@ bool ExclusiveFlockHeldByOther(int fd) {
 bool WholeFileWriteLocked(int fd, int64_t size) {
   int64_t length = std::clamp<int64_t>(size, 1, kGuardOffset);
   auto covers = [&](const struct flock& fl) {
-    if (fl.l_type != F_WRLCK || fl.l_start > 0) return false;
+    if (fl.l_type != F_WRLCK || fl.l_start > 0) {
+      return false;
+    }
     return fl.l_len == 0 || fl.l_start + fl.l_len >= length;
   };
   // The kernel names one conflicting lock per query: ask for the first byte and for the
   // whole file, so that a small lock at the start does not hide a whole-file one.
   auto first = FirstConflict(fd, F_RDLCK, 0, 1);
-  if (first && covers(*first)) return true;
+  if (first && covers(*first)) {
+    return true;
+  }
   auto whole = FirstConflict(fd, F_RDLCK, 0, length);
   return whole && covers(*whole);
 }
@@ -75,7 +89,9 @@ int TakeGuard(int fd) {
   fl.l_start = kGuardOffset;
   fl.l_len = 1;
   while (fcntl(fd, F_OFD_SETLKW, &fl) != 0) {
-    if (errno != EINTR) return errno;
+    if (errno != EINTR) {
+      return errno;
+    }
   }
   return 0;
 }

@@ -24,7 +24,9 @@ double MonotonicSeconds() {
 }
 
 void SleepSeconds(double seconds) {
-  if (!(seconds > 0)) return;
+  if (!(seconds > 0)) {
+    return;
+  }
   double whole = std::floor(seconds);
   timespec left{static_cast<time_t>(whole), static_cast<long>((seconds - whole) * 1e9)};
   while (nanosleep(&left, &left) != 0 && errno == EINTR) {

@@ -12,9 +12,9 @@ namespace {
 
 bool ParentIsDirectory(const std::string& host_path) {
   size_t slash = host_path.rfind('/');
-  std::string parent(slash == std::string::npos ? std::string_view(".")
-                                                : std::string_view(host_path).substr(
-                                                      0, slash == 0 ? 1 : slash));
+  std::string parent(slash == std::string::npos
+                         ? std::string_view(".")
+                         : std::string_view(host_path).substr(0, slash == 0 ? 1 : slash));
   struct stat st;
   return stat(parent.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }

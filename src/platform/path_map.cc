@@ -16,23 +16,31 @@ bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
+  if (a.size() != b.size()) {
+    return false;
+  }
   for (size_t i = 0; i < a.size(); ++i) {
-    if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
+    if (AsciiUpper(a[i]) != AsciiUpper(b[i])) {
+      return false;
+    }
   }
   return true;
 }
 
 std::string Join(const std::string& dir, std::string_view name) {
   std::string path = dir;
-  if (path.empty() || path.back() != '/') path.push_back('/');
+  if (path.empty() || path.back() != '/') {
+    path.push_back('/');
+  }
   path.append(name);
   return path;
 }
 
 // True when `path` is `root` or lies below it (both normalised).
 bool IsWithin(std::string_view path, std::string_view root) {
-  if (root == "/") return true;
+  if (root == "/") {
+    return true;
+  }
   return path == root || (path.size() > root.size() && path.substr(0, root.size()) == root &&
                           path[root.size()] == '/');
 }
@@ -41,14 +49,22 @@ bool IsWithin(std::string_view path, std::string_view root) {
 // order) that equals it without regard to ASCII case; nothing when there is none.
 std::optional<std::string> FindName(const std::string& dir, std::string_view name) {
   struct stat st;
-  if (lstat(Join(dir, name).c_str(), &st) == 0) return std::string(name);
+  if (lstat(Join(dir, name).c_str(), &st) == 0) {
+    return std::string(name);
+  }
   std::unique_ptr<DIR, int (*)(DIR*)> d(opendir(dir.c_str()), closedir);
-  if (!d) return std::nullopt;
+  if (!d) {
+    return std::nullopt;
+  }
   std::optional<std::string> best;
   while (dirent* e = readdir(d.get())) {
     std::string_view candidate = e->d_name;
-    if (!EqualsIgnoringAsciiCase(candidate, name)) continue;
-    if (!best || candidate < *best) best = std::string(candidate);
+    if (!EqualsIgnoringAsciiCase(candidate, name)) {
+      continue;
+    }
+    if (!best || candidate < *best) {
+      best = std::string(candidate);
+    }
   }
   return best;
 }
@@ -59,14 +75,22 @@ std::string NormalizeHostPath(std::string_view path) {
   std::vector<std::string_view> parts;
   size_t i = 0;
   while (i < path.size()) {
-    while (i < path.size() && path[i] == '/') ++i;
+    while (i < path.size() && path[i] == '/') {
+      ++i;
+    }
     size_t j = i;
-    while (j < path.size() && path[j] != '/') ++j;
+    while (j < path.size() && path[j] != '/') {
+      ++j;
+    }
     std::string_view name = path.substr(i, j - i);
     i = j;
-    if (name.empty() || name == ".") continue;
+    if (name.empty() || name == ".") {
+      continue;
+    }
     if (name == "..") {
-      if (!parts.empty()) parts.pop_back();
+      if (!parts.empty()) {
+        parts.pop_back();
+      }
       continue;
     }
     parts.push_back(name);
@@ -80,24 +104,35 @@ std::string NormalizeHostPath(std::string_view path) {
 }
 
 PathMap::PathMap(const std::vector<std::string>& environment, std::string working_dir) {
-  if (working_dir.empty() || working_dir[0] != '/') working_dir.insert(0, "/");
+  if (working_dir.empty() || working_dir[0] != '/') {
+    working_dir.insert(0, "/");
+  }
   working_dir_ = NormalizeHostPath(working_dir);
   for (const std::string& entry : environment) {
     std::string_view e = entry;
-    if (e.size() < kDrivePrefix.size() + 2 || e.substr(0, kDrivePrefix.size()) != kDrivePrefix)
+    if (e.size() < kDrivePrefix.size() + 2 || e.substr(0, kDrivePrefix.size()) != kDrivePrefix) {
       continue;
+    }
     char letter = e[kDrivePrefix.size()];
-    if (letter < 'A' || letter > 'Z' || e[kDrivePrefix.size() + 1] != '=') continue;
+    if (letter < 'A' || letter > 'Z' || e[kDrivePrefix.size() + 1] != '=') {
+      continue;
+    }
     std::string_view value = e.substr(kDrivePrefix.size() + 2);
     auto& slot = drives_[static_cast<size_t>(letter - 'A')];
-    if (slot || value.empty()) continue;  // the first string of a name counts, as getenv
+    if (slot || value.empty()) {
+      continue;  // the first string of a name counts, as getenv
+    }
     std::string dir(value);
-    if (dir[0] != '/') dir = Join(working_dir_, dir);
+    if (dir[0] != '/') {
+      dir = Join(working_dir_, dir);
+    }
     slot = NormalizeHostPath(dir);
   }
   size_t deepest = 0;
   for (size_t i = 0; i < drives_.size(); ++i) {
-    if (!drives_[i] || !IsWithin(working_dir_, *drives_[i])) continue;
+    if (!drives_[i] || !IsWithin(working_dir_, *drives_[i])) {
+      continue;
+    }
     size_t depth = drives_[i]->size() + 1;  // "/" still beats no drive
     if (depth > deepest) {
       deepest = depth;
@@ -108,7 +143,9 @@ PathMap::PathMap(const std::vector<std::string>& environment, std::string workin
 
 std::optional<std::string> PathMap::DriveRoot(char letter) const {
   letter = AsciiUpper(letter);
-  if (letter < 'A' || letter > 'Z') return std::nullopt;
+  if (letter < 'A' || letter > 'Z') {
+    return std::nullopt;
+  }
   return drives_[static_cast<size_t>(letter - 'A')];
 }
 
@@ -119,7 +156,9 @@ PathMap::Resolution PathMap::Resolve(std::string_view dos_path) const {
     return r;
   }
   std::optional<std::string> current_root;
-  if (current_drive_) current_root = DriveRoot(*current_drive_);
+  if (current_drive_) {
+    current_root = DriveRoot(*current_drive_);
+  }
 
   std::string base;
   std::string floor = "/";
@@ -133,8 +172,8 @@ PathMap::Resolution PathMap::Resolve(std::string_view dos_path) const {
     }
     rest = dos_path.substr(2);
     floor = *root;
-    base = (rest.empty() || !IsSeparator(rest[0])) && current_drive_ == first ? working_dir_
-                                                                              : *root;
+    base =
+        (rest.empty() || !IsSeparator(rest[0])) && current_drive_ == first ? working_dir_ : *root;
   } else if (dos_path[0] == '/') {
     base = "/";
   } else if (dos_path[0] == '\\') {
@@ -149,22 +188,34 @@ PathMap::Resolution PathMap::Resolve(std::string_view dos_path) const {
   bool missing = false;
   size_t i = 0;
   while (i < rest.size()) {
-    while (i < rest.size() && IsSeparator(rest[i])) ++i;
+    while (i < rest.size() && IsSeparator(rest[i])) {
+      ++i;
+    }
     size_t j = i;
-    while (j < rest.size() && !IsSeparator(rest[j])) ++j;
+    while (j < rest.size() && !IsSeparator(rest[j])) {
+      ++j;
+    }
     std::string_view name = rest.substr(i, j - i);
     i = j;
-    if (name.empty() || name == ".") continue;
+    if (name.empty() || name == ".") {
+      continue;
+    }
     if (name == "..") {
       if (path != floor) {
         path.erase(path.rfind('/'));
-        if (path.empty()) path = "/";
+        if (path.empty()) {
+          path = "/";
+        }
       }
       continue;
     }
     std::optional<std::string> found;
-    if (!missing) found = FindName(path, name);
-    if (!found) missing = true;
+    if (!missing) {
+      found = FindName(path, name);
+    }
+    if (!found) {
+      missing = true;
+    }
     path = Join(path, found ? *found : std::string(name));
   }
   r.host_path = path;

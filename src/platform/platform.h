@@ -55,7 +55,7 @@ class FileChannel {
 struct MouseState {
   int row = 0;
   int col = 0;
-  bool left = false;   // true while held down
+  bool left = false;  // true while held down
   bool right = false;
 };
 

@@ -5,8 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <ctime>
 #include <fstream>
 #include <string>
@@ -27,7 +27,9 @@ constexpr std::string_view kScreenDumpVariable = "KESTREL_SCREEN_DUMP=";
 std::string WorkingDirectory() {
   std::vector<char> buf(4096);
   while (getcwd(buf.data(), buf.size()) == nullptr) {
-    if (errno != ERANGE) return "/";
+    if (errno != ERANGE) {
+      return "/";
+    }
     buf.resize(buf.size() * 2);
   }
   return buf.data();
@@ -41,7 +43,9 @@ int64_t AvailableMemory() {
   int64_t kib = 0;
   std::string unit;
   while (in >> name >> kib >> unit) {
-    if (name == "MemAvailable:") return kib * 1024;
+    if (name == "MemAvailable:") {
+      return kib * 1024;
+    }
   }
   return -1;
 }
@@ -53,7 +57,9 @@ class PosixPlatform : public Platform {
         files_(PathMap(environment_, WorkingDirectory())),
         stack_base_(stack_base) {
     for (int i = 1; i < argc; ++i) {
-      if (i > 1) command_tail_.push_back(' ');
+      if (i > 1) {
+        command_tail_.push_back(' ');
+      }
       command_tail_ += argv[i];
     }
     for (const std::string& e : environment_) {
@@ -78,7 +84,9 @@ class PosixPlatform : public Platform {
 
   ScreenBuffer& Screen() override { return screen_; }
   void Flush() override {
-    if (terminal_.HasScreen()) terminal_.Write(renderer_.Render(screen_));
+    if (terminal_.HasScreen()) {
+      terminal_.Write(renderer_.Render(screen_));
+    }
   }
 
   std::optional<int> ReadKey() override { return terminal_.ReadKey(); }
@@ -109,7 +117,9 @@ class PosixPlatform : public Platform {
  private:
   static std::vector<std::string> ReadEnvironment() {
     std::vector<std::string> env;
-    for (char** e = environ; e && *e; ++e) env.emplace_back(*e);
+    for (char** e = environ; e && *e; ++e) {
+      env.emplace_back(*e);
+    }
     return env;
   }
 
@@ -119,7 +129,7 @@ class PosixPlatform : public Platform {
   ScreenBuffer screen_;
   ScreenRenderer renderer_;
   PosixTerminal terminal_;
-  std::string dump_;  // file for the final screen, if asked for
+  std::string dump_;      // file for the final screen, if asked for
   uintptr_t stack_base_;  // address near the top of the main stack
   bool finished_ = false;
 };
@@ -145,10 +155,14 @@ MemoryFigures PosixPlatform::Memory() {
 }
 
 void PosixPlatform::Finish() {
-  if (finished_) return;
+  if (finished_) {
+    return;
+  }
   finished_ = true;
   Flush();
-  if (terminal_.HasScreen()) terminal_.Write("\x1b[0m");
+  if (terminal_.HasScreen()) {
+    terminal_.Write("\x1b[0m");
+  }
   terminal_.Restore();
   if (!dump_.empty()) {
     std::ofstream out(dump_, std::ios::binary | std::ios::trunc);

@@ -15,7 +15,9 @@ namespace {
 constexpr size_t kBlock = 4096;
 
 void RequireFreeRegion(int fd, LockUse use, int64_t start, int64_t length) {
-  if (ConflictingLockStart(fd, use, start, length)) throw Failure{failure::kPermissionDenied};
+  if (ConflictingLockStart(fd, use, start, length)) {
+    throw Failure{failure::kPermissionDenied};
+  }
 }
 
 }  // namespace
@@ -24,22 +26,34 @@ PosixChannel::PosixChannel(int fd, FileMode mode, FileAccess access, std::string
     : fd_(fd), mode_(mode), access_(access), host_path_(std::move(host_path)) {}
 
 PosixChannel::~PosixChannel() {
-  if (guard_fd_ >= 0) close(guard_fd_);
+  if (guard_fd_ >= 0) {
+    close(guard_fd_);
+  }
   close(fd_);
 }
 
 int64_t PosixChannel::Length() {
   struct stat st;
-  if (fstat(fd_, &st) != 0) ThrowHostError(errno, host_path_);
+  if (fstat(fd_, &st) != 0) {
+    ThrowHostError(errno, host_path_);
+  }
   return st.st_size;
 }
 
 std::string PosixChannel::Get(int64_t position, size_t n) {
-  if (mode_ != FileMode::kBinary) throw Failure{failure::kBadFileMode};
-  if (position < 1) throw Failure{failure::kBadRecordNumber};
-  if (!Readable()) throw Failure{failure::kPathFileAccessError};
+  if (mode_ != FileMode::kBinary) {
+    throw Failure{failure::kBadFileMode};
+  }
+  if (position < 1) {
+    throw Failure{failure::kBadRecordNumber};
+  }
+  if (!Readable()) {
+    throw Failure{failure::kPathFileAccessError};
+  }
   std::string out;
-  if (n == 0) return out;
+  if (n == 0) {
+    return out;
+  }
   int64_t start = position - 1;
   RequireFreeRegion(fd_, LockUse::kRead, start, static_cast<int64_t>(n));
   out.resize(n);
@@ -47,10 +61,14 @@ std::string PosixChannel::Get(int64_t position, size_t n) {
   while (got < n) {
     ssize_t r = pread(fd_, out.data() + got, n - got, start + static_cast<int64_t>(got));
     if (r < 0) {
-      if (errno == EINTR) continue;
+      if (errno == EINTR) {
+        continue;
+      }
       ThrowHostError(errno, host_path_);
     }
-    if (r == 0) break;
+    if (r == 0) {
+      break;
+    }
     got += static_cast<size_t>(r);
   }
   out.resize(got);
@@ -58,18 +76,28 @@ std::string PosixChannel::Get(int64_t position, size_t n) {
 }
 
 void PosixChannel::Put(int64_t position, std::string_view bytes) {
-  if (mode_ != FileMode::kBinary) throw Failure{failure::kBadFileMode};
-  if (position < 1) throw Failure{failure::kBadRecordNumber};
-  if (!Writable()) throw Failure{failure::kPathFileAccessError};
-  if (bytes.empty()) return;
+  if (mode_ != FileMode::kBinary) {
+    throw Failure{failure::kBadFileMode};
+  }
+  if (position < 1) {
+    throw Failure{failure::kBadRecordNumber};
+  }
+  if (!Writable()) {
+    throw Failure{failure::kPathFileAccessError};
+  }
+  if (bytes.empty()) {
+    return;
+  }
   int64_t start = position - 1;
   RequireFreeRegion(fd_, LockUse::kWrite, start, static_cast<int64_t>(bytes.size()));
   size_t put = 0;
   while (put < bytes.size()) {
-    ssize_t w = pwrite(fd_, bytes.data() + put, bytes.size() - put,
-                       start + static_cast<int64_t>(put));
+    ssize_t w =
+        pwrite(fd_, bytes.data() + put, bytes.size() - put, start + static_cast<int64_t>(put));
     if (w < 0) {
-      if (errno == EINTR) continue;
+      if (errno == EINTR) {
+        continue;
+      }
       ThrowHostError(errno, host_path_);
     }
     put += static_cast<size_t>(w);
@@ -83,7 +111,9 @@ bool PosixChannel::Fill() {
   // Read up to a conflicting lock further on; fail only when the lock covers the next byte.
   auto conflict = ConflictingLockStart(fd_, LockUse::kRead, read_offset_, kBlock);
   if (conflict) {
-    if (*conflict <= read_offset_) throw Failure{failure::kPermissionDenied};
+    if (*conflict <= read_offset_) {
+      throw Failure{failure::kPermissionDenied};
+    }
     want = static_cast<size_t>(*conflict - read_offset_);
   }
   size_t old = buffer_.size();
@@ -103,20 +133,32 @@ bool PosixChannel::Fill() {
 }
 
 bool PosixChannel::AtEnd() {
-  if (mode_ != FileMode::kInput) throw Failure{failure::kBadFileMode};
+  if (mode_ != FileMode::kInput) {
+    throw Failure{failure::kBadFileMode};
+  }
   return buffer_pos_ == buffer_.size() && !Fill();
 }
 
 std::string PosixChannel::ReadLine() {
-  if (AtEnd()) throw Failure{failure::kInputPastEnd};
+  if (AtEnd()) {
+    throw Failure{failure::kInputPastEnd};
+  }
   std::string line;
   for (;;) {
-    if (buffer_pos_ == buffer_.size() && !Fill()) return line;
+    if (buffer_pos_ == buffer_.size() && !Fill()) {
+      return line;
+    }
     char c = buffer_[buffer_pos_++];
-    if (c == '\n') return line;
+    if (c == '\n') {
+      return line;
+    }
     if (c == '\r') {
-      if (buffer_pos_ == buffer_.size() && !Fill()) return line;
-      if (buffer_[buffer_pos_] == '\n') ++buffer_pos_;
+      if (buffer_pos_ == buffer_.size() && !Fill()) {
+        return line;
+      }
+      if (buffer_[buffer_pos_] == '\n') {
+        ++buffer_pos_;
+      }
       return line;
     }
     line.push_back(c);
@@ -127,15 +169,21 @@ void PosixChannel::Write(std::string_view bytes) {
   if (mode_ != FileMode::kOutput && mode_ != FileMode::kAppend) {
     throw Failure{failure::kBadFileMode};
   }
-  if (bytes.empty()) return;
+  if (bytes.empty()) {
+    return;
+  }
   off_t at = mode_ == FileMode::kAppend ? Length() : lseek(fd_, 0, SEEK_CUR);
-  if (at < 0) ThrowHostError(errno, host_path_);
+  if (at < 0) {
+    ThrowHostError(errno, host_path_);
+  }
   RequireFreeRegion(fd_, LockUse::kWrite, at, static_cast<int64_t>(bytes.size()));
   size_t put = 0;
   while (put < bytes.size()) {
     ssize_t w = write(fd_, bytes.data() + put, bytes.size() - put);
     if (w < 0) {
-      if (errno == EINTR) continue;
+      if (errno == EINTR) {
+        continue;
+      }
       ThrowHostError(errno, host_path_);
     }
     put += static_cast<size_t>(w);
@@ -148,16 +196,22 @@ void PosixChannel::Guard() {
     // The guard is a write lock, which needs a descriptor open for writing.
     if (guard_fd_ < 0) {
       guard_fd_ = open(host_path_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
-      if (guard_fd_ < 0) ThrowHostError(errno, host_path_);
+      if (guard_fd_ < 0) {
+        ThrowHostError(errno, host_path_);
+      }
     }
     fd = guard_fd_;
   }
-  if (int err = TakeGuard(fd); err != 0) ThrowHostError(err, host_path_);
+  if (int err = TakeGuard(fd); err != 0) {
+    ThrowHostError(err, host_path_);
+  }
 }
 
 void PosixChannel::Unguard() {
   int fd = guard_fd_ >= 0 ? guard_fd_ : fd_;
-  if (int err = ReleaseGuard(fd); err != 0) ThrowHostError(err, host_path_);
+  if (int err = ReleaseGuard(fd); err != 0) {
+    ThrowHostError(err, host_path_);
+  }
 }
 
 }  // namespace nodlog

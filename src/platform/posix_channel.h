@@ -42,10 +42,10 @@ class PosixChannel : public FileChannel {
   FileMode mode_;
   FileAccess access_;
   std::string host_path_;
-  std::string buffer_;      // line input read ahead
-  size_t buffer_pos_ = 0;   // next byte of buffer_ to hand out
-  int64_t read_offset_ = 0; // file offset of the next block
-  int guard_fd_ = -1;       // descriptor holding the guard when fd_ cannot
+  std::string buffer_;       // line input read ahead
+  size_t buffer_pos_ = 0;    // next byte of buffer_ to hand out
+  int64_t read_offset_ = 0;  // file offset of the next block
+  int guard_fd_ = -1;        // descriptor holding the guard when fd_ cannot
 };
 
 }  // namespace nodlog

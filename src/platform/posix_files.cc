@@ -42,7 +42,9 @@ class FdCloser {
  public:
   explicit FdCloser(int fd) : fd_(fd) {}
   ~FdCloser() {
-    if (fd_ >= 0) close(fd_);
+    if (fd_ >= 0) {
+      close(fd_);
+    }
   }
   FdCloser(const FdCloser&) = delete;
   FdCloser& operator=(const FdCloser&) = delete;
@@ -60,56 +62,86 @@ class FdCloser {
 
 std::string PosixFiles::HostPath(const std::string& path) const {
   PathMap::Resolution r = map_.Resolve(path);
-  if (r.failure != 0) throw Failure{r.failure};
+  if (r.failure != 0) {
+    throw Failure{r.failure};
+  }
   return r.host_path;
 }
 
 std::unique_ptr<FileChannel> PosixFiles::Open(const std::string& path, FileMode mode,
                                               FileAccess access) const {
   std::string host = HostPath(path);
-  if (mode == FileMode::kInput) access = FileAccess::kRead;
-  if (mode == FileMode::kOutput || mode == FileMode::kAppend) access = FileAccess::kWrite;
+  if (mode == FileMode::kInput) {
+    access = FileAccess::kRead;
+  }
+  if (mode == FileMode::kOutput || mode == FileMode::kAppend) {
+    access = FileAccess::kWrite;
+  }
   int fd;
   do {
     fd = open(host.c_str(), OpenFlags(mode, access), 0666);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) ThrowHostError(errno, host);
+  if (fd < 0) {
+    ThrowHostError(errno, host);
+  }
   FdCloser closer(fd);
   struct stat st;
-  if (fstat(fd, &st) != 0) ThrowHostError(errno, host);
-  if (S_ISDIR(st.st_mode)) throw Failure{failure::kPathFileAccessError};
-  if (ExclusiveFlockHeldByOther(fd)) throw Failure{failure::kPermissionDenied};
+  if (fstat(fd, &st) != 0) {
+    ThrowHostError(errno, host);
+  }
+  if (S_ISDIR(st.st_mode)) {
+    throw Failure{failure::kPathFileAccessError};
+  }
+  if (ExclusiveFlockHeldByOther(fd)) {
+    throw Failure{failure::kPermissionDenied};
+  }
   if (mode == FileMode::kOutput && S_ISREG(st.st_mode)) {
     // Truncating writes the whole file: any lock of another on it stands in the way.
     if (ConflictingLockStart(fd, LockUse::kWrite, 0, 0)) {
       throw Failure{failure::kPermissionDenied};
     }
-    if (ftruncate(fd, 0) != 0) ThrowHostError(errno, host);
+    if (ftruncate(fd, 0) != 0) {
+      ThrowHostError(errno, host);
+    }
   }
   return std::make_unique<PosixChannel>(closer.Release(), mode, access, std::move(host));
 }
 
 bool PosixFiles::CanOpenForReading(const std::string& path) const {
   PathMap::Resolution r = map_.Resolve(path);
-  if (r.failure != 0) return false;
+  if (r.failure != 0) {
+    return false;
+  }
   int fd;
   do {
     fd = open(r.host_path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return false;
+  if (fd < 0) {
+    return false;
+  }
   FdCloser closer(fd);
   struct stat st;
-  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) return false;
-  if (ExclusiveFlockHeldByOther(fd)) return false;
+  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    return false;
+  }
+  if (ExclusiveFlockHeldByOther(fd)) {
+    return false;
+  }
   return !WholeFileWriteLocked(fd, st.st_size);
 }
 
 void PosixFiles::Remove(const std::string& path) const {
   std::string host = HostPath(path);
   struct stat st;
-  if (lstat(host.c_str(), &st) != 0) ThrowHostError(errno, host);
-  if (S_ISDIR(st.st_mode)) throw Failure{failure::kPathFileAccessError};
-  if (unlink(host.c_str()) != 0) ThrowHostError(errno, host);
+  if (lstat(host.c_str(), &st) != 0) {
+    ThrowHostError(errno, host);
+  }
+  if (S_ISDIR(st.st_mode)) {
+    throw Failure{failure::kPathFileAccessError};
+  }
+  if (unlink(host.c_str()) != 0) {
+    ThrowHostError(errno, host);
+  }
 }
 
 }  // namespace nodlog

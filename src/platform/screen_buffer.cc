@@ -46,29 +46,41 @@ void ScreenBuffer::NextLine() {
 
 void ScreenBuffer::Print(std::string_view text, bool line_end) {
   for (char c : text) {
-    if (col_ > kCols) NextLine();
+    if (col_ > kCols) {
+      NextLine();
+    }
     At(row_, col_) = Cell{static_cast<uint8_t>(c), attr_};
     ++col_;
   }
-  if (line_end) NextLine();
+  if (line_end) {
+    NextLine();
+  }
 }
 
 void ScreenBuffer::ScrollUp(int top, int left, int bottom, int right, uint8_t fill_attr) {
   for (int r = top; r < bottom; ++r) {
-    for (int c = left; c <= right; ++c) At(r, c) = At(r + 1, c);
+    for (int c = left; c <= right; ++c) {
+      At(r, c) = At(r + 1, c);
+    }
   }
-  for (int c = left; c <= right; ++c) At(bottom, c) = Cell{' ', fill_attr};
+  for (int c = left; c <= right; ++c) {
+    At(bottom, c) = Cell{' ', fill_attr};
+  }
 }
 
 std::string ScreenBuffer::RowText(int row) const {
   std::string s;
-  for (int c = 1; c <= kCols; ++c) s.push_back(static_cast<char>(At(row, c).ch));
+  for (int c = 1; c <= kCols; ++c) {
+    s.push_back(static_cast<char>(At(row, c).ch));
+  }
   return s;
 }
 
 std::string ScreenBuffer::RowAttributes(int row) const {
   std::string s;
-  for (int c = 1; c <= kCols; ++c) s.push_back(static_cast<char>(At(row, c).attr));
+  for (int c = 1; c <= kCols; ++c) {
+    s.push_back(static_cast<char>(At(row, c).attr));
+  }
   return s;
 }
 

@@ -11,7 +11,9 @@ namespace {
 constexpr int kAnsiOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 void AppendNumber(std::string& out, int n) {
-  if (n >= 10) AppendNumber(out, n / 10);
+  if (n >= 10) {
+    AppendNumber(out, n / 10);
+  }
   out.push_back(static_cast<char>('0' + n % 10));
 }
 
@@ -32,7 +34,9 @@ std::string ScreenRenderer::Sgr(uint8_t attr) {
   AppendNumber(out, (fg >= 8 ? 90 : 30) + kAnsiOfPc[fg & 7]);
   out.push_back(';');
   AppendNumber(out, 40 + kAnsiOfPc[bg]);
-  if (attr & 0x80) out += ";5";
+  if (attr & 0x80) {
+    out += ";5";
+  }
   out.push_back('m');
   return out;
 }
@@ -40,7 +44,9 @@ std::string ScreenRenderer::Sgr(uint8_t attr) {
 std::string ScreenRenderer::Render(const ScreenBuffer& screen) {
   std::string out;
   const bool full = !shown_valid_;
-  if (full) out += "\x1b[0m\x1b[2J";
+  if (full) {
+    out += "\x1b[0m\x1b[2J";
+  }
   // Where the terminal's cursor is (0 = not known) and the attribute it writes with.
   int at_row = 0;
   int at_col = 0;
@@ -48,9 +54,14 @@ std::string ScreenRenderer::Render(const ScreenBuffer& screen) {
   for (int row = 1; row <= ScreenBuffer::kRows; ++row) {
     for (int col = 1; col <= ScreenBuffer::kCols; ++col) {
       const Cell& cell = screen.At(row, col);
-      Cell& shown = shown_[static_cast<size_t>((row - 1) * ScreenBuffer::kCols + (col - 1))];
-      if (!full && cell == shown) continue;
-      if (row != at_row || col != at_col) AppendCup(out, row, col);
+      Cell& shown =
+          shown_[static_cast<size_t>(row - 1) * ScreenBuffer::kCols + static_cast<size_t>(col - 1)];
+      if (!full && cell == shown) {
+        continue;
+      }
+      if (row != at_row || col != at_col) {
+        AppendCup(out, row, col);
+      }
       if (cell.attr != attr) {
         out += Sgr(cell.attr);
         attr = cell.attr;

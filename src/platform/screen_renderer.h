@@ -29,7 +29,7 @@ class ScreenRenderer {
   static std::string Sgr(uint8_t attr);
 
  private:
-  std::array<Cell, ScreenBuffer::kRows * ScreenBuffer::kCols> shown_{};
+  std::array<Cell, size_t{ScreenBuffer::kRows} * ScreenBuffer::kCols> shown_{};
   bool shown_valid_ = false;
   int cursor_row_ = 0;  // where the last rendering left the cursor
   int cursor_col_ = 0;

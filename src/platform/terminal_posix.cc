@@ -31,8 +31,12 @@ struct SavedTerminal {
 SavedTerminal saved_terminal;
 
 void RestoreOnSignal(int sig) {
-  if (saved_terminal.raw) tcsetattr(STDIN_FILENO, TCSANOW, &saved_terminal.modes);
-  if (saved_terminal.screen) (void)!write(STDOUT_FILENO, kSgrReset, sizeof(kSgrReset) - 1);
+  if (saved_terminal.raw) {
+    tcsetattr(STDIN_FILENO, TCSANOW, &saved_terminal.modes);
+  }
+  if (saved_terminal.screen) {
+    (void)!write(STDOUT_FILENO, kSgrReset, sizeof(kSgrReset) - 1);
+  }
   signal(sig, SIG_DFL);
   raise(sig);
 }
@@ -65,7 +69,9 @@ PosixTerminal::PosixTerminal() {
   for (size_t i = 0; i < std::size(kSignals); ++i) {
     sigaction(kSignals[i], nullptr, &saved_terminal.previous[i]);
     // A signal the parent set to be ignored (nohup) stays ignored.
-    if (saved_terminal.previous[i].sa_handler == SIG_IGN) continue;
+    if (saved_terminal.previous[i].sa_handler == SIG_IGN) {
+      continue;
+    }
     saved_terminal.installed[i] = sigaction(kSignals[i], &action, nullptr) == 0;
   }
 }
@@ -74,7 +80,9 @@ PosixTerminal::~PosixTerminal() { Restore(); }
 
 void PosixTerminal::Restore() {
   for (size_t i = 0; i < std::size(kSignals); ++i) {
-    if (!saved_terminal.installed[i]) continue;
+    if (!saved_terminal.installed[i]) {
+      continue;
+    }
     sigaction(kSignals[i], &saved_terminal.previous[i], nullptr);
     saved_terminal.installed[i] = false;
   }
@@ -86,11 +94,17 @@ void PosixTerminal::Restore() {
 }
 
 void PosixTerminal::Write(std::string_view bytes) {
-  if (!screen_) return;
+  if (!screen_) {
+    return;
+  }
   while (!bytes.empty()) {
     ssize_t w = write(STDOUT_FILENO, bytes.data(), bytes.size());
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return;
+    if (w < 0 && errno == EINTR) {
+      continue;
+    }
+    if (w <= 0) {
+      return;
+    }
     bytes.remove_prefix(static_cast<size_t>(w));
   }
 }
@@ -101,26 +115,36 @@ std::optional<int> PosixTerminal::ReadKey() {
     ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
     for (ssize_t i = 0; i < n; ++i) {
       keys_.push_back(buf[i]);
-      if (buf[i] != 0x1B || i + 1 >= n || (buf[i + 1] != '[' && buf[i + 1] != 'O')) continue;
+      if (buf[i] != 0x1B || i + 1 >= n || (buf[i + 1] != '[' && buf[i + 1] != 'O')) {
+        continue;
+      }
       // ESC [ or ESC O, parameters, then a final byte 0x40-0x7E: one key.
       i += 2;
-      while (i < n && !(buf[i] >= 0x40 && buf[i] <= 0x7E)) ++i;
+      while (i < n && !(buf[i] >= 0x40 && buf[i] <= 0x7E)) {
+        ++i;
+      }
     }
   }
-  if (keys_.empty()) return std::nullopt;
+  if (keys_.empty()) {
+    return std::nullopt;
+  }
   int key = keys_.front();
   keys_.pop_front();
   return key;
 }
 
 void PosixTerminal::StartTone(int frequency, double seconds) {
-  if (!screen_ || seconds <= 0) return;
+  if (!screen_ || seconds <= 0) {
+    return;
+  }
 #ifdef __linux__
   if (console_beeper_ && frequency > 0) {
     // KDMKTONE: duration in milliseconds (high half), period in timer clocks (low half).
     long ms = std::lround(seconds * 1000);
     long period = 1193180L / frequency;
-    if (ms > 0xFFFF) ms = 0xFFFF;
+    if (ms > 0xFFFF) {
+      ms = 0xFFFF;
+    }
     if (period > 0 && period <= 0xFFFF) {
       if (ioctl(STDOUT_FILENO, KDMKTONE, static_cast<unsigned long>((ms << 16) | period)) == 0) {
         return;

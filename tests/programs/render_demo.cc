@@ -3,11 +3,14 @@
 // control bytes 0x01-0x1F and 0x7F as glyphs.
 //
 //   render_demo             draws, then ends normally
-//   render_demo PIDFILE     draws, writes its process id to PIDFILE, then waits 60 seconds
-//                           (the test ends it with a signal)
+//   render_demo PIDFILE KEYFILE
+//                           draws, writes its process id to PIDFILE, then for 60 seconds
+//                           appends the code of every key read to KEYFILE (the test ends it
+//                           with a signal)
+#include <unistd.h>
+
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 #include "platform/platform_posix.h"
 
@@ -39,10 +42,14 @@ int main(int argc, char** argv) {
   s.Locate(8, 1);
   s.Print("END", false);
   s.Locate(10, 3);
-  if (argc > 1) {
+  if (argc > 2) {
     platform->Flush();
+    std::ofstream keys(argv[2]);
     std::ofstream(argv[1]) << getpid() << "\n";
-    platform->Sleep(60);
+    for (int i = 0; i < 1200; ++i) {
+      platform->Sleep(0.05);
+      while (auto key = platform->ReadKey()) keys << *key << " " << std::flush;
+    }
   }
   platform->Finish();
   return 0;

@@ -63,8 +63,7 @@ void Board::WriteNodeConfig(std::string_view home,
   WriteFile(std::string(home) + "Kestrel.cfg", bytes);
 }
 
-void Board::WriteMessages(std::string_view home,
-                          const std::map<int, std::string>& messages) const {
+void Board::WriteMessages(std::string_view home, const std::map<int, std::string>& messages) const {
   WriteFile(std::string(home) + "Kestrel.dat", BuildMessageFile(messages));
 }
 

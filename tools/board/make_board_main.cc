@@ -1,39 +1,134 @@
 // make_board DIR: writes the sample board into DIR. DIR/c stands for drive C: (run the
 // program with KESTREL_DRIVE_C=DIR/c); the package lives in C:\KESTREL\ (KESTREL=C:\KESTREL).
+// The board has three nodes (C:\PCB\NODE1 to NODE3, each with PCBOARD.DAT and PCBOARD.SYS),
+// one USERS file (C:\PCB\MAIN\USERS, the sysop in record 1) and a caller log per node
+// (C:\PCB\MAIN\CALLER1 to CALLER3).
+//
+// make_board logon DIR NODE RECORD HH:MM SPEED: what PCBoard does when the caller of USERS
+//   record RECORD logs on to NODE: writes the node's PCBOARD.SYS and appends the log-on to
+//   its caller log (dated today).
+// make_board logoff DIR NODE HH:MM MINUTES: what PCBoard does when that caller leaves: the
+//   minutes used, "Off Normally" and the closing rule in the caller log.
+#include <ctime>
 #include <exception>
 #include <filesystem>
 #include <iostream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "board/board.h"
+#include "board/pcboard_files.h"
+#include "support/strings.h"
+#include "wholog/pcboard_records.h"
 
 namespace {
 
+namespace board = nodlog::board;
+
 constexpr const char* kHome = "C:\\KESTREL\\";
 constexpr const char* kBulletinDir = "C:\\PCB\\BLT\\";
+constexpr const char* kUsersPath = "C:\\PCB\\MAIN\\USERS";
+constexpr const char* kCallerLogPath = "C:\\PCB\\MAIN\\CALLER";
+constexpr int kNodes = 3;
+
+std::string NodeDir(int node) { return "C:\\PCB\\NODE" + std::to_string(node); }
+std::string CallerLog(int node) { return kCallerLogPath + std::to_string(node); }
+
+const std::vector<board::User>& SampleUsers() {
+  static const std::vector<board::User> users{
+      {"SAM SYSOP", "HOME BASE", 110},       {"JOHN DOE", "SPRINGFIELD, IL", 20},
+      {"JANE ROE", "DAYTON, OH", 30},        {"BOB SMITH", "AUSTIN, TX", 10},
+      {"MARIA GARCIA", "SANTA FE, NM", 20},  {"LEE WONG", "PORTLAND, OR", 50},
+  };
+  return users;
+}
+
+// Today as the caller log dates its lines: MM-DD-YY.
+std::string LogDate() {
+  char text[16];
+  const std::time_t now = std::time(nullptr);
+  std::strftime(text, sizeof text, "%m-%d-%y", std::localtime(&now));
+  return text;
+}
 
 void MakeSampleBoard(const std::filesystem::path& dir) {
-  nodlog::board::Board board(dir / "c");
-  const std::vector<std::string> nodes{"C:\\PCB\\NODE1", "C:\\PCB\\NODE2", "C:\\PCB\\NODE3"};
-  board.WritePackage(kHome, nodlog::board::StandardOptions(kBulletinDir), nodes);
-  std::filesystem::create_directories(board.Host(kBulletinDir));
+  board::Board b(dir / "c");
+  std::vector<std::string> nodes;
+  for (int node = 1; node <= kNodes; ++node) nodes.push_back(NodeDir(node));
+  b.WritePackage(kHome, board::StandardOptions(kBulletinDir), nodes);
+  std::filesystem::create_directories(b.Host(kBulletinDir));
+  b.WriteFile(kUsersPath, board::UsersFileBytes(SampleUsers()));
+  for (int node = 1; node <= kNodes; ++node) {
+    board::PcboardDat dat;
+    dat.users_path = kUsersPath;
+    dat.caller_log_path = kCallerLogPath;
+    dat.caller_log_suffix = std::to_string(node);
+    board::WritePcboardDat(b, NodeDir(node), dat);
+    board::WritePcboardSys(b, NodeDir(node), {});
+    b.WriteFile(CallerLog(node), board::CallerLogRule());
+  }
+}
+
+int Number(const std::string& text) {
+  size_t used = 0;
+  const int value = std::stoi(text, &used);
+  if (used != text.size()) throw std::invalid_argument("not a number: " + text);
+  return value;
+}
+
+void LogOn(const std::filesystem::path& dir, int node, int record, const std::string& time,
+           const std::string& speed) {
+  const auto& users = SampleUsers();
+  if (record < 1 || record > static_cast<int>(users.size())) {
+    throw std::invalid_argument("no such USERS record: " + std::to_string(record));
+  }
+  board::Board b(dir / "c");
+  const board::User& user = users[record - 1];
+  board::WritePcboardSys(b, NodeDir(node),
+                         {time, speed, user.name, static_cast<uint16_t>(record)});
+  board::AppendFile(b, CallerLog(node),
+                    board::CallerLogOn(LogDate(), time, user.name, speed, user.city,
+                                       {"Opened Conf: Main Board", "Read Messages: 12"}));
+}
+
+void LogOff(const std::filesystem::path& dir, int node, const std::string& time, int minutes) {
+  board::Board b(dir / "c");
+  const std::string sys = b.ReadFile(NodeDir(node) + "\\PCBOARD.SYS");
+  namespace ps = nodlog::pcboard_sys;
+  if (sys.size() < ps::kNamePosition - 1 + ps::kNameWidth) {
+    throw std::runtime_error("nobody is on line on node " + std::to_string(node));
+  }
+  const std::string name = nodlog::Trim(sys.substr(ps::kNamePosition - 1, ps::kNameWidth));
+  board::AppendFile(b, CallerLog(node), board::CallerLogOff(LogDate(), time, name, minutes));
+}
+
+int Usage() {
+  std::cerr << "usage: make_board DIR\n"
+               "       make_board logon DIR NODE RECORD HH:MM SPEED\n"
+               "       make_board logoff DIR NODE HH:MM MINUTES\n";
+  return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::cerr << "usage: make_board DIR\n";
-    return 2;
-  }
+  const std::vector<std::string> args(argv + 1, argv + argc);
   try {
-    MakeSampleBoard(argv[1]);
+    if (args.size() == 1) {
+      MakeSampleBoard(args[0]);
+      std::cout << "Sample board written: drive C: is " << args[0] << "/c, the package is in "
+                << kHome << "\n";
+    } else if (args.size() == 6 && args[0] == "logon") {
+      LogOn(args[1], Number(args[2]), Number(args[3]), args[4], args[5]);
+    } else if (args.size() == 5 && args[0] == "logoff") {
+      LogOff(args[1], Number(args[2]), args[3], Number(args[4]));
+    } else {
+      return Usage();
+    }
   } catch (const std::exception& e) {
     std::cerr << "make_board: " << e.what() << "\n";
     return 1;
   }
-  std::cout << "Sample board written: drive C: is " << argv[1] << "/c, the package is in "
-            << kHome << "\n";
   return 0;
 }
