@@ -1,8 +1,11 @@
 #include "fake_platform.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <stdexcept>
 #include <utility>
 
+#include "platform/path_map.h"
 #include "platform/posix_files.h"
 
 namespace nodlog::testing {
@@ -107,10 +110,22 @@ std::string FakePlatform::CommandTail() { return command_tail; }
 
 std::vector<std::string> FakePlatform::Environment() { return environment; }
 
+// A test that forgot to map its board would write into the host's own directories (a
+// KESTREL.ERR in the root, say); such a write is a fault of the test, not a case to run.
+void FakePlatform::RefuseWriteOutsideTemp(const std::string& path) {
+  PathMap::Resolution r = PathMap(environment, working_dir).Resolve(path);
+  if (r.failure != 0) return;
+  std::string temp = std::filesystem::temp_directory_path().string();
+  if (r.host_path.rfind(temp, 0) != 0) {
+    throw std::logic_error("test writes outside the temporary directory: " + r.host_path);
+  }
+}
+
 std::unique_ptr<FileChannel> FakePlatform::Open(const std::string& path, FileMode mode,
                                                 FileAccess access) {
   opens.push_back(OpenRecord{path, mode, access});
   MaybeFail(path, FileOp::kOpen);
+  if (mode != FileMode::kInput) RefuseWriteOutsideTemp(path);
   return std::make_unique<InjectingChannel>(*this, path, Files().Open(path, mode, access));
 }
 
@@ -121,6 +136,7 @@ bool FakePlatform::CanOpenForReading(const std::string& path) {
 
 void FakePlatform::Remove(const std::string& path) {
   MaybeFail(path, FileOp::kRemove);
+  RefuseWriteOutsideTemp(path);
   Files().Remove(path);
 }
 

@@ -94,6 +94,9 @@ class FakePlatform : public Platform {
   // Throws the injected failure for (path, op) if one is due. CanOpenForReading is false
   // while a kOpen failure is due for the path (without using it up).
   void MaybeFail(const std::string& path, FileOp op);
+  // Throws std::logic_error when `path` maps to a host file outside the temporary directory:
+  // a test that forgot to map its board must not write into the host's own directories.
+  void RefuseWriteOutsideTemp(const std::string& path);
 
  private:
   struct Injection {

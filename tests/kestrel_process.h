@@ -2,6 +2,7 @@
 #define NODLOG_TESTS_KESTREL_PROCESS_H_
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,11 +19,12 @@ struct ProcessResult {
 };
 
 // Runs `argv` with exactly the environment `env` in `working_dir`, feeding `input` on its
-// standard input, and collects what it writes.
+// standard input, and collects what it writes. With `run_as_uid` (a root test only) the
+// child runs as that user and group.
 inline ProcessResult RunProcess(const std::vector<std::string>& argv,
                                 const std::vector<std::string>& env,
-                                const std::string& working_dir = ".",
-                                const std::string& input = "") {
+                                const std::string& working_dir = ".", const std::string& input = "",
+                                int run_as_uid = -1) {
   int in_pipe[2], out_pipe[2], err_pipe[2];
   if (pipe(in_pipe) != 0 || pipe(out_pipe) != 0 || pipe(err_pipe) != 0) return {};
   pid_t pid = fork();
@@ -32,6 +34,10 @@ inline ProcessResult RunProcess(const std::vector<std::string>& argv,
     dup2(err_pipe[1], 2);
     for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) {
       close(fd);
+    }
+    if (run_as_uid >= 0 &&
+        (setgroups(0, nullptr) != 0 || setgid(run_as_uid) != 0 || setuid(run_as_uid) != 0)) {
+      _exit(125);
     }
     if (chdir(working_dir.c_str()) != 0) _exit(126);
     std::vector<char*> args, envp;

@@ -36,3 +36,33 @@ target_link_libraries(kestrel PRIVATE kestrel_lib CLI11::CLI11)
 target_compile_definitions(kestrel PRIVATE KESTREL_VERSION="${PROJECT_VERSION}")
 target_link_options(kestrel PRIVATE -static-libstdc++ -static-libgcc)
 set_target_properties(kestrel PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+
+# nodlog's own --version text.
+target_compile_definitions(nodlog_lib PRIVATE NODLOG_VERSION="${PROJECT_VERSION}")
+
+# Installation: both commands, their manual pages, and the default message file (with its
+# readable text) for a sysop to copy into a home directory.
+include(GNUInstallDirs)
+install(TARGETS nodlog kestrel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${CMAKE_SOURCE_DIR}/man/nodlog.1 ${CMAKE_SOURCE_DIR}/man/kestrel.1
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${CMAKE_BINARY_DIR}/Kestrel.dat ${CMAKE_SOURCE_DIR}/data/messages.txt
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/kestrel)
+
+# A Debian package: cpack -G DEB in the build directory.
+set(CPACK_PACKAGE_NAME "kestrelkit")
+set(CPACK_PACKAGE_VENDOR "KestrelKit")
+set(CPACK_PACKAGE_CONTACT "KestrelKit maintainers <kestrelkit@localhost>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+    "Who-called logger for multi-node PCBoard systems, with its set-up companion")
+set(CPACK_PACKAGE_DESCRIPTION
+    "nodlog keeps the list of who called each node of a PCBoard bulletin-board system; \
+kestrel writes, checks and shows its package files and bulletins.")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION "net")
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_GENERATOR "DEB")
+include(CPack)

@@ -21,7 +21,7 @@ int OpenFlags(FileMode mode, FileAccess access) {
     case FileMode::kOutput:
       return flags | O_WRONLY | O_CREAT;  // truncated once the sharing checks pass
     case FileMode::kAppend:
-      return flags | O_WRONLY | O_CREAT | O_APPEND;
+      return flags | (access == FileAccess::kReadWrite ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND;
     case FileMode::kBinary:
       break;
   }
@@ -74,7 +74,7 @@ std::unique_ptr<FileChannel> PosixFiles::Open(const std::string& path, FileMode 
   if (mode == FileMode::kInput) {
     access = FileAccess::kRead;
   }
-  if (mode == FileMode::kOutput || mode == FileMode::kAppend) {
+  if (mode == FileMode::kOutput || (mode == FileMode::kAppend && access != FileAccess::kReadWrite)) {
     access = FileAccess::kWrite;
   }
   int fd;

@@ -192,7 +192,7 @@ std::string ViewToHtml(const BulletinView& view, std::string_view title) {
       "</title>\n<style>\n"
       "body { background: #000000; margin: 1em; }\n"
       "pre#screen { font-family: \"DejaVu Sans Mono\", \"Liberation Mono\", monospace;\n"
-      "  font-size: 16px; line-height: 1.2; margin: 0; display: inline-block; }\n"
+      "  font-size: 16px; line-height: 1; margin: 0; display: inline-block; }\n"
       ".blink { animation: blink 1s steps(1) infinite; }\n"
       "@keyframes blink { 50% { color: transparent; } }\n"
       "</style>\n</head>\n<body>\n<pre id=\"screen\">";

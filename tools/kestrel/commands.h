@@ -4,6 +4,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace nodlog::kestrel {
 
@@ -22,6 +23,16 @@ int RunDump(const std::string& dir, std::ostream& out, std::ostream& err);
 // `html_path` as an HTML page written there.
 int RunShow(const std::string& bulletin, const std::optional<std::string>& html_path, bool color,
             std::ostream& out, std::ostream& err);
+
+// Follows nodlog's resolution of the board (home directory, drives, package files, each
+// node's PCBoard files, bulletin and error log) and reports each step; 0 when a run of
+// nodlog would succeed on every node checked (only `node` when given), else 1.
+int RunCheck(std::optional<int> node, const std::vector<std::string>& environment,
+             const std::string& working_dir, std::ostream& out);
+
+// Who is on line on each node of Kestrel.cfg, from Who.dat, as a table or as JSON.
+int RunWho(bool json, const std::vector<std::string>& environment, const std::string& working_dir,
+           std::ostream& out, std::ostream& err);
 
 }  // namespace nodlog::kestrel
 

@@ -3,11 +3,14 @@
 
 #include <CLI/CLI.hpp>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <string>
 
 #include "kestrel/commands.h"
+
+extern char** environ;
 
 namespace {
 
@@ -42,6 +45,13 @@ int main(int argc, char** argv) {
   show->add_option("--color", color, "ANSI colours: auto, always or never")
       ->check(CLI::IsMember({"auto", "always", "never"}));
 
+  int node = 0;
+  auto* check = app.add_subcommand("check", "follow nodlog's resolution of the board");
+  auto* node_opt = check->add_option("NODE", node, "check this node only");
+  bool json = false;
+  auto* who = app.add_subcommand("who", "who is on line on each node");
+  who->add_flag("--json", json, "print JSON");
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -55,6 +65,17 @@ int main(int argc, char** argv) {
     std::optional<std::string> html_path;
     if (html_opt->count() > 0) html_path = html;
     return nodlog::kestrel::RunShow(bulletin, html_path, ColorWanted(color), std::cout, std::cerr);
+  }
+  std::vector<std::string> environment;
+  for (char** e = environ; e != nullptr && *e != nullptr; ++e) environment.emplace_back(*e);
+  const std::string working_dir = std::filesystem::current_path().string();
+  if (check->parsed()) {
+    std::optional<int> only;
+    if (node_opt->count() > 0) only = node;
+    return nodlog::kestrel::RunCheck(only, environment, working_dir, std::cout);
+  }
+  if (who->parsed()) {
+    return nodlog::kestrel::RunWho(json, environment, working_dir, std::cout, std::cerr);
   }
   return 2;
 }

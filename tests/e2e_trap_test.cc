@@ -1,0 +1,264 @@
+// The error trap through the built program, with real processes and real host faults.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <linux/close_range.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform_lock_holder.h"
+#include "who_board_fixture.h"
+
+namespace nodlog {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::LockHolder;
+using testing::WhoBoard;
+
+constexpr const char* kFaketimeLibrary = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
+constexpr uid_t kNobody = 65534;
+
+std::string Lines(std::initializer_list<std::string> lines) {
+  std::string out;
+  for (const std::string& l : lines) out += l + "\r\n";
+  return out;
+}
+
+std::string ReadHost(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The log with every stamp line replaced by "<stamp>" once it has the stamp's form.
+std::string WithoutStamps(const std::string& log) {
+  static const std::regex stamp(R"(\d\d-\d\d-\d\d \(\d\d:\d\d\) KestrelKit v1\.0)");
+  return std::regex_replace(log, stamp, "<stamp>");
+}
+
+// The built program as a child process on a board: KESTREL and the drive mapping from the
+// board, the working directory on drive C, the final screen dumped to a file.
+class Nodlog {
+ public:
+  // `faketime` is the FAKETIME for libfaketime, when it is installed: by default a clock a
+  // hundred times as fast, so the report's 10-second wait takes a tenth of a second.
+  // `unprivileged` runs the program as user nobody when the test runs as root.
+  Nodlog(const WhoBoard& board, const std::string& tail, const std::string& faketime = "+0 x100",
+         bool unprivileged = false)
+      : dump_(board.root / "screen.txt") {
+    std::vector<std::string> env = board.board.Environment("C:\\KESTREL");
+    env.push_back("KESTREL_SCREEN_DUMP=" + dump_.string());
+    env.push_back("TZ=UTC");
+    if (!faketime.empty() && fs::exists(kFaketimeLibrary)) {
+      env.push_back(std::string("LD_PRELOAD=") + kFaketimeLibrary);
+      env.push_back("FAKETIME=" + faketime);
+      env.push_back("FAKETIME_NO_CACHE=1");
+      faked_ = true;
+    }
+    const std::string working_dir = board.board.DriveC().string();
+    pid_ = fork();
+    if (pid_ == 0) {
+      int null = open("/dev/null", O_RDWR);
+      dup2(null, 0);
+      dup2(null, 1);
+      dup2(null, 2);
+      // Nothing of the test's own (a lock holder's pipe) may stay open in the program.
+      close_range(3, ~0U, 0);
+      if (chdir(working_dir.c_str()) != 0) _exit(126);
+      if (unprivileged && geteuid() == 0) {
+        if (setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(125);
+      }
+      std::vector<char*> args{const_cast<char*>(NODLOG_BINARY), const_cast<char*>(tail.c_str()),
+                              nullptr};
+      std::vector<char*> envp;
+      for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+      envp.push_back(nullptr);
+      execve(args[0], args.data(), envp.data());
+      _exit(127);
+    }
+  }
+  ~Nodlog() {
+    if (pid_ > 0 && !status_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  Nodlog(const Nodlog&) = delete;
+  Nodlog& operator=(const Nodlog&) = delete;
+
+  // The exit status; -1 when the program was killed after `limit`.
+  int Wait(std::chrono::seconds limit = std::chrono::seconds(120)) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!status_) {
+      int w = 0;
+      pid_t r = waitpid(pid_, &w, WNOHANG);
+      if (r == pid_) {
+        status_ = WIFEXITED(w) ? WEXITSTATUS(w) : -1;
+      } else if (std::chrono::steady_clock::now() > end) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        status_ = -1;
+      } else {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+    }
+    return *status_;
+  }
+  bool Running() {
+    if (status_) return false;
+    int w = 0;
+    if (waitpid(pid_, &w, WNOHANG) == pid_) {
+      status_ = WIFEXITED(w) ? WEXITSTATUS(w) : -1;
+      return false;
+    }
+    return true;
+  }
+  bool faked() const { return faked_; }
+  std::string Screen() const { return ReadHost(dump_); }
+
+ private:
+  fs::path dump_;
+  pid_t pid_ = -1;
+  std::optional<int> status_;
+  bool faked_ = false;
+};
+
+// True when user nobody can open `path` for writing.
+bool NobodyCanWrite(const fs::path& path) {
+  return testing::RunUnprivileged([&] {
+           int fd = open(path.c_str(), O_WRONLY);
+           if (fd < 0) return 0;
+           close(fd);
+           return 1;
+         }) == 1;
+}
+
+// Every directory of the board open to everyone, every file readable and writable, so the
+// program can run as an unprivileged user on it.
+void OpenToEveryone(const WhoBoard& board) {
+  fs::permissions(board.root, fs::perms::all);
+  for (const auto& entry : fs::recursive_directory_iterator(board.root)) {
+    fs::permissions(entry.path(), entry.is_directory()
+                                      ? fs::perms::all
+                                      : fs::perms::owner_read | fs::perms::owner_write |
+                                            fs::perms::group_read | fs::perms::group_write |
+                                            fs::perms::others_read | fs::perms::others_write);
+  }
+}
+
+TEST(E2eTrapTest, LogOnWaitsOutALockOnTheUsersRecord) {
+  WhoBoard board(1);
+  board.LogOn(1, 2);
+  // Another node holds the caller's USERS record (record 2: bytes 400 to 799) locked.
+  std::optional<LockHolder> holder;
+  holder.emplace(board.board.Host(WhoBoard::kUsersPath).string(),
+                 LockHolder::Kind::kOpenFileDescription, F_WRLCK, 400, 400);
+  ASSERT_TRUE(holder->held());
+  const fs::path log = board.board.Host("\\PCB\\NODE1\\KESTREL.ERR");
+
+  // A faked clock ten times as fast, from a fixed moment, keeps the stamps known.
+  Nodlog run(board, "1:ON", "@1994-03-06 14:30:00 x10");
+  const double speed = run.faked() ? 10 : 1;
+  // Held until the second retry has been announced, and a moment more: the third try
+  // then finds the record free.
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (ReadHost(log).find("ReTry #2") == std::string::npos && run.Running() &&
+         std::chrono::steady_clock::now() < limit) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<int>(2000 / speed)));
+  holder.reset();
+
+  EXPECT_EQ(run.Wait(), 0);
+  const std::string stamp = run.faked() ? "03-06-94 (14:30) KestrelKit v1.0" : "<stamp>";
+  const std::string file = "  C:\\PCB\\NODE1\\PCBoard.dat";
+  const std::string got = run.faked() ? ReadHost(log) : WithoutStamps(ReadHost(log));
+  EXPECT_EQ(got, Lines({std::string(63, '*'), stamp, "  ReTry #1 in 5 Seconds",
+                        std::string(63, '*'), stamp, "  Permission denied opening file :", file,
+                        file, "Security", "  ReTry #2 in 5 Seconds"}));
+  EXPECT_NE(board.Bulletin(1).find("JOHN DOE"), std::string::npos);
+  // The run went on: the status window shows the caller, not the retry window.
+  EXPECT_EQ(run.Screen().find("Permission denied"), std::string::npos);
+  EXPECT_NE(run.Screen().find("JOHN DOE"), std::string::npos);
+}
+
+TEST(E2eTrapTest, ReadOnlyOptionsFileStopsTheStartUpCheck) {
+  WhoBoard board(1);
+  board.LogOn(1, 2);
+  OpenToEveryone(board);
+  const fs::path options = board.board.Host("C:\\KESTREL\\Kestrel.opt");
+  fs::permissions(options, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  // Root opens any file for writing, so the run drops to user nobody.
+  if (NobodyCanWrite(options)) GTEST_SKIP() << "a read-only file is writable here";
+
+  Nodlog run(board, "1:ON", "+0 x100", true);
+  ASSERT_EQ(run.Wait(), 75);
+  // The node's record is not read at the start-up: the log is at the root of drive C.
+  EXPECT_EQ(WithoutStamps(board.board.ReadFile("\\KESTREL.ERR")),
+            Lines({std::string(63, '*'), "<stamp>",
+                   "Path/file access error opening:", "  Error Code 0:1"}));
+  const std::string screen = run.Screen();
+  EXPECT_NE(screen.find("Path/file access error opening:"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("C:\\KESTREL\\Kestrel.opt"), std::string::npos) << screen;
+}
+
+TEST(E2eTrapTest, BulletinDirectoryThatDoesNotExist) {
+  WhoBoard board(1);
+  board.LogOn(1, 2);
+  fs::remove_all(board.board.Host(WhoBoard::kBulletinDir));
+  Nodlog run(board, "1:ON");
+  ASSERT_EQ(run.Wait(), 76);
+  EXPECT_EQ(WithoutStamps(board.board.ReadFile("\\PCB\\NODE1\\KESTREL.ERR")),
+            Lines({std::string(63, '*'), "<stamp>",
+                   "Path/file access error opening:", "  Error Code 0:1"}));
+  const std::string screen = run.Screen();
+  EXPECT_NE(screen.find("Path/file access error opening:"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("C:\\PCB\\NODE1\\PCBoard.dat"), std::string::npos) << screen;
+  EXPECT_FALSE(board.board.Exists(WhoBoard::BulletinFile(1)));
+}
+
+TEST(E2eTrapTest, FullDiskWhileTheBulletinIsWritten) {
+  WhoBoard board(1);
+  board.LogOn(1, 2);
+  const fs::path bulletins = board.board.Host(WhoBoard::kBulletinDir);
+  if (mount("nodlog-test", bulletins.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=4k") != 0) {
+    GTEST_SKIP() << "cannot mount a small tmpfs here: " << std::strerror(errno);
+  }
+  struct Unmount {
+    fs::path dir;
+    ~Unmount() { umount2(dir.c_str(), MNT_DETACH); }
+  } unmount{bulletins};
+  {
+    // Fill it to the last byte.
+    int fd = open((bulletins / "filler").c_str(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(fd, 0);
+    const std::string block(512, 'x');
+    while (write(fd, block.data(), block.size()) > 0) {
+    }
+    close(fd);
+  }
+
+  Nodlog run(board, "1:ON");
+  ASSERT_EQ(run.Wait(), 61);
+  EXPECT_EQ(WithoutStamps(board.board.ReadFile("\\PCB\\NODE1\\KESTREL.ERR")),
+            Lines({std::string(63, '*'), "<stamp>", "Disk full", "  Error Code 0:1"}));
+  const std::string screen = run.Screen();
+  EXPECT_NE(screen.find("Disk full"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("Error Code 0:1"), std::string::npos) << screen;
+}
+
+}  // namespace
+}  // namespace nodlog

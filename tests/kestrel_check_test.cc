@@ -1,0 +1,234 @@
+// kestrel check and kestrel who on boards made by the board builder, each verdict set
+// against what the built nodlog then does on the same board.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "kestrel_process.h"
+#include "who_board_fixture.h"
+
+namespace nodlog {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+using testing::ProcessResult;
+using testing::RunProcess;
+using testing::WhoBoard;
+
+constexpr int kNobody = 65534;
+
+class CheckTest : public ::testing::Test {
+ protected:
+  CheckTest() : board_(2) {
+    env_ = board_.board.Environment("C:\\KESTREL");
+    env_.push_back("PATH=/usr/bin:/bin");
+    board_.LogOn(1, 2);  // JOHN DOE is logging on to node 1
+    std::filesystem::permissions(
+        board_.root, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                         std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                         std::filesystem::perms::others_exec);
+  }
+
+  ProcessResult Check(const std::vector<std::string>& args = {}) {
+    std::vector<std::string> argv{KESTREL_BINARY, "check"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return RunProcess(argv, env_, board_.root.string(), "", uid_);
+  }
+  ProcessResult Kestrel(const std::vector<std::string>& args) {
+    std::vector<std::string> argv{KESTREL_BINARY};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return RunProcess(argv, env_, board_.root.string(), "", uid_);
+  }
+  // nodlog on the same board and environment, its final screen in `screen_`. Its waits run
+  // on a faked clock fifty times as fast, so that a prompt costs no real time.
+  int Nodlog(const std::string& arg) {
+    std::string dump = (board_.root / "screen.dump").string();
+    std::vector<std::string> env = env_;
+    env.push_back("KESTREL_SCREEN_DUMP=" + dump);
+    env.push_back("LD_PRELOAD=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1");
+    env.push_back("FAKETIME=+0 x50");
+    ProcessResult r = RunProcess({NODLOG_BINARY, arg}, env, board_.root.string(), "", uid_);
+    std::ifstream in(dump, std::ios::binary);
+    screen_ = std::string(std::istreambuf_iterator<char>(in), {});
+    return r.status;
+  }
+  // A complete log-on run wrote the caller's line.
+  bool LoggedOn() const {
+    return board_.board.Exists(WhoBoard::BulletinFile(1)) &&
+           board_.Bulletin(1).find("JOHN DOE") != std::string::npos;
+  }
+  // From here on every process runs as nobody, on a board nobody owns, except for what
+  // `keep_root` names (root test runs only).
+  bool RunAsNobody(const std::vector<std::string>& keep_root) {
+    if (geteuid() != 0) return false;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(board_.root)) {
+      if (chown(e.path().c_str(), kNobody, kNobody) != 0) return false;
+    }
+    for (const auto& dos : keep_root) {
+      if (chown(board_.board.Host(dos).c_str(), 0, 0) != 0) return false;
+    }
+    uid_ = kNobody;
+    return true;
+  }
+
+  WhoBoard board_;
+  std::vector<std::string> env_;
+  std::string screen_;
+  int uid_ = -1;
+};
+
+TEST_F(CheckTest, CorrectBoardPassesAndNodlogRuns) {
+  ProcessResult r = Check();
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_THAT(r.out, HasSubstr("ok    KESTREL names the home directory C:\\KESTREL\\"));
+  EXPECT_THAT(r.out, HasSubstr("ok    C: is " + board_.board.DriveC().string()));
+  EXPECT_THAT(r.out, HasSubstr("ok    USERS file (line 29) C:\\PCB\\MAIN\\USERS ("));
+  EXPECT_THAT(r.out,
+              HasSubstr("caller log (line 30, with \"1\" of line 91) C:\\PCB\\MAIN\\CALLER1"));
+  EXPECT_THAT(r.out, HasSubstr("ok    bulletin C:\\PCB\\BLT\\Who1.BLT ("));
+  EXPECT_THAT(r.out, HasSubstr("error log C:\\PCB\\NODE1\\KESTREL.ERR ("));
+  EXPECT_THAT(r.out, Not(HasSubstr("FAIL")));
+  EXPECT_EQ(Check({"1"}).status, 0);
+
+  EXPECT_EQ(Nodlog("1:ON"), 0) << screen_;
+  EXPECT_TRUE(LoggedOn());
+}
+
+TEST_F(CheckTest, NoKestrelAndNoPathEntry) {
+  env_ = board_.board.Environment("");
+  env_.push_back("PATH=/usr/bin:/bin");
+  ProcessResult r = Check();
+  EXPECT_EQ(r.status, 1);
+  EXPECT_THAT(r.out, HasSubstr("warn  no KESTREL directory and no PATH entry holding Kestrel.exe "
+                               "and Kestrel.dat"));
+  EXPECT_THAT(r.out, HasSubstr("FAIL  Kestrel.opt Kestrel.opt (" + board_.root.string() +
+                               "/Kestrel.opt) not found"));
+
+  Nodlog("1:ON");
+  EXPECT_THAT(screen_, HasSubstr("NOT configured"));
+  EXPECT_FALSE(LoggedOn());
+
+  // The PATH entry that holds the package is found the way nodlog finds it.
+  env_.back() = "PATH=/usr/bin:/bin:" + board_.board.Host("C:\\KESTREL").string();
+  r = Check();
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_THAT(r.out, HasSubstr("holds Kestrel.exe and Kestrel.dat: it is the home directory"));
+}
+
+TEST_F(CheckTest, OptionsFileOf286Bytes) {
+  std::string opt = board_.board.ReadFile("C:\\KESTREL\\Kestrel.opt") + '\0';
+  board_.board.WriteFile("C:\\KESTREL\\Kestrel.opt", opt);
+  ProcessResult r = Check();
+  EXPECT_EQ(r.status, 1);
+  EXPECT_THAT(r.out, HasSubstr("FAIL  Kestrel.opt C:\\KESTREL\\Kestrel.opt ("));
+  EXPECT_THAT(r.out, HasSubstr("286 bytes"));
+  EXPECT_THAT(r.out, HasSubstr("it must be 285 bytes"));
+
+  Nodlog("1:ON");
+  EXPECT_THAT(screen_, HasSubstr("KestrelKit Not Configured!"));
+  EXPECT_FALSE(LoggedOn());
+}
+
+TEST_F(CheckTest, PcboardDirectoryMissing) {
+  std::filesystem::remove_all(board_.board.Host(WhoBoard::NodeDir(1)));
+  ProcessResult r = Check({"1"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_THAT(r.out, HasSubstr("FAIL  PCBoard directory C:\\PCB\\NODE1 ("));
+  EXPECT_THAT(r.out, HasSubstr("does not exist"));
+  EXPECT_EQ(Check({"2"}).status, 0);  // the other node is fine
+
+  EXPECT_EQ(Nodlog("1:ON"), 5);
+  EXPECT_FALSE(LoggedOn());
+}
+
+TEST_F(CheckTest, UsersFileNamedButMissing) {
+  std::filesystem::remove(board_.board.Host(WhoBoard::kUsersPath));
+  ProcessResult r = Check({"1"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_THAT(r.out, HasSubstr("FAIL  USERS file (line 29) C:\\PCB\\MAIN\\USERS ("));
+  EXPECT_THAT(r.out, HasSubstr("not found"));
+
+  EXPECT_EQ(Nodlog("1:ON"), 5);
+  EXPECT_FALSE(LoggedOn());
+}
+
+TEST_F(CheckTest, UnmappedDrive) {
+  // Node 1's PCBoard directory is on drive D:, which nothing maps.
+  board_.board.WriteNodeConfig(WhoBoard::kHome, {"D:\\PCB\\NODE1", WhoBoard::NodeDir(2)});
+  ProcessResult r = Check({"1"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_THAT(r.out, HasSubstr("FAIL  PCBoard directory D:\\PCB\\NODE1: drive D: is not mapped "
+                               "(no KESTREL_DRIVE_D)"));
+
+  EXPECT_EQ(Nodlog("1:ON"), 5);
+  EXPECT_FALSE(LoggedOn());
+}
+
+TEST_F(CheckTest, BulletinDirectoryCannotBeWritten) {
+  if (!RunAsNobody({WhoBoard::kBulletinDir})) {
+    std::filesystem::permissions(
+        board_.board.Host(WhoBoard::kBulletinDir),
+        std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  }
+  ProcessResult r = Check({"1"});
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_THAT(r.out, HasSubstr("FAIL  bulletin C:\\PCB\\BLT\\Who1.BLT ("));
+  EXPECT_THAT(r.out, HasSubstr("cannot be written"));
+
+  EXPECT_NE(Nodlog("1:ON"), 0) << screen_;
+  EXPECT_FALSE(LoggedOn());
+}
+
+TEST_F(CheckTest, WhoShowsTheCallersOnLine) {
+  ASSERT_EQ(Nodlog("1:ON"), 0) << screen_;
+  ProcessResult r = Kestrel({"who", "--json"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  nlohmann::json j = nlohmann::json::parse(r.out);
+  ASSERT_EQ(j["nodes"].size(), 2u);
+  EXPECT_EQ(j["nodes"][0], nlohmann::json::parse(R"({"node": 1, "on_line": true,
+      "name": "JOHN DOE", "city": "SPRINGFIELD, IL", "security": 20, "speed": "14400",
+      "sysop": false})"));
+  EXPECT_EQ(j["nodes"][1], nlohmann::json::parse(R"({"node": 2, "on_line": false})"));
+
+  ProcessResult table = Kestrel({"who"});
+  EXPECT_EQ(table.status, 0);
+  EXPECT_THAT(table.out,
+              HasSubstr("1     JOHN DOE                   SPRINGFIELD, IL           20   14400"));
+  EXPECT_THAT(table.out, HasSubstr("2     free"));
+
+  board_.LogOff(1, 2);
+  ASSERT_EQ(Nodlog("1:OFF"), 0) << screen_;
+  j = nlohmann::json::parse(Kestrel({"who", "--json"}).out);
+  EXPECT_EQ(j["nodes"][0]["on_line"], false);
+}
+
+TEST_F(CheckTest, WhoRefusesADamagedWhoFile) {
+  struct Case {
+    std::string bytes;  // empty: no file
+    std::string said;
+  } cases[] = {
+      {"", "Who.dat: not found"},
+      {std::string(68, ' '), "68 bytes, not whole 69-byte node records"},
+      {std::string(140, ' '), "140 bytes"},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove(board_.board.Host("C:\\KESTREL\\Who.dat"));
+    if (!c.bytes.empty()) board_.board.WriteFile("C:\\KESTREL\\Who.dat", c.bytes);
+    ProcessResult r = Kestrel({"who", "--json"});
+    EXPECT_EQ(r.status, 1) << c.said;
+    EXPECT_EQ(r.out, "");
+    EXPECT_THAT(r.err, HasSubstr(c.said));
+    EXPECT_THAT(r.err, HasSubstr("C:\\KESTREL\\Who.dat"));
+  }
+}
+
+}  // namespace
+}  // namespace nodlog

@@ -1,0 +1,63 @@
+// What the package installs, and nodlog's plain answers to --help and --version.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "frame/plain_usage.h"
+#include "kestrel_process.h"
+#include "platform_temp_tree.h"
+
+namespace nodlog {
+namespace {
+
+using ::testing::HasSubstr;
+using testing::ProcessResult;
+using testing::RunProcess;
+using testing::TempTree;
+
+std::optional<std::string> Usage(std::vector<std::string> args) {
+  std::vector<char*> argv;
+  args.insert(args.begin(), "nodlog");
+  for (auto& a : args) argv.push_back(a.data());
+  return PlainUsage(static_cast<int>(argv.size()), argv.data());
+}
+
+TEST(PlainUsage, AnswersHelpAndVersionAloneOnly) {
+  ASSERT_TRUE(Usage({"--help"}));
+  EXPECT_THAT(*Usage({"--help"}), HasSubstr("Usage: nodlog NodeNumber:Action"));
+  EXPECT_EQ(Usage({"-h"}), Usage({"--help"}));
+  ASSERT_TRUE(Usage({"--version"}));
+  EXPECT_THAT(*Usage({"--version"}), HasSubstr("nodlog (KestrelKit) 1."));
+  // Everything else is the program's: its syntax window, or a run.
+  EXPECT_FALSE(Usage({}));
+  EXPECT_FALSE(Usage({"3:ON"}));
+  EXPECT_FALSE(Usage({"--help", "3:ON"}));
+  EXPECT_FALSE(Usage({"--HELP"}));
+}
+
+TEST(KestrelInstall, PutsCommandsManualPagesAndMessagesUnderThePrefix) {
+  TempTree tree;
+  ProcessResult r =
+      RunProcess({"/usr/bin/cmake", "--install", NODLOG_BUILD_DIR, "--prefix", tree.Path("usr")},
+                 {"PATH=/usr/bin:/bin"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (const char* f :
+       {"bin/nodlog", "bin/kestrel", "share/man/man1/nodlog.1", "share/man/man1/kestrel.1",
+        "share/kestrel/Kestrel.dat", "share/kestrel/messages.txt"}) {
+    EXPECT_TRUE(std::filesystem::exists(tree.Path(std::string("usr/") + f))) << f;
+  }
+  EXPECT_EQ(tree.Read("usr/share/kestrel/Kestrel.dat"), [] {
+    std::ifstream in(std::string(NODLOG_BUILD_DIR) + "/Kestrel.dat", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }());
+  ProcessResult version = RunProcess({tree.Path("usr/bin/kestrel"), "--version"}, {});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_THAT(version.out, HasSubstr("kestrel (KestrelKit)"));
+}
+
+}  // namespace
+}  // namespace nodlog

@@ -1,0 +1,23 @@
+#ifndef NODLOG_TOOLS_KESTREL_HOST_ACCESS_H_
+#define NODLOG_TOOLS_KESTREL_HOST_ACCESS_H_
+
+#include <string>
+
+namespace nodlog::kestrel {
+
+// Whether the program could write a host file now, found without changing anything.
+struct WriteAccess {
+  bool exists = false;    // the file is there
+  bool writable = false;  // it can be opened for writing, or created when it is missing
+  std::string why;        // when not writable: the reason, for the sysop
+};
+// An existing file is opened for writing and closed at once (its bytes and times stay); a
+// missing one needs a directory that the process may create files in.
+WriteAccess ProbeWrite(const std::string& host_path);
+
+// True when the host path is a directory.
+bool IsHostDirectory(const std::string& host_path);
+
+}  // namespace nodlog::kestrel
+
+#endif  // NODLOG_TOOLS_KESTREL_HOST_ACCESS_H_

@@ -1,0 +1,56 @@
+#ifndef NODLOG_TOOLS_KESTREL_QUIET_PLATFORM_H_
+#define NODLOG_TOOLS_KESTREL_QUIET_PLATFORM_H_
+
+#include <string>
+#include <vector>
+
+#include "platform/path_map.h"
+#include "platform/platform.h"
+#include "platform/posix_files.h"
+
+namespace nodlog::kestrel {
+
+// The host as nodlog sees it, for looking at a board without running the program: the same
+// files and drive mapping (PosixFiles over a PathMap of `environment` and `working_dir`),
+// but a screen that nobody sees, no keys, silent tones and a clock that moves only by waits.
+class QuietPlatform : public Platform {
+ public:
+  QuietPlatform(std::vector<std::string> environment, std::string working_dir);
+
+  const PathMap& Map() const { return files_.Map(); }
+
+  std::string CommandTail() override { return ""; }
+  std::vector<std::string> Environment() override { return environment_; }
+  std::unique_ptr<FileChannel> Open(const std::string& path, FileMode mode,
+                                    FileAccess access) override {
+    return files_.Open(path, mode, access);
+  }
+  bool CanOpenForReading(const std::string& path) override {
+    return files_.CanOpenForReading(path);
+  }
+  void Remove(const std::string& path) override { files_.Remove(path); }
+  ScreenBuffer& Screen() override { return screen_; }
+  void Flush() override {}
+  std::optional<int> ReadKey() override { return std::nullopt; }
+  MouseState ReadMouse() override { return {}; }
+  void HideMousePointer() override {}
+  double Ticks() override { return ticks_; }
+  void Sleep(double seconds) override { ticks_ += seconds * kTicksPerSecond; }
+  std::string Date() override;
+  std::string Time() override;
+  void Tone(int, double ticks) override { ticks_ += ticks; }
+  bool ShareInstalled() override { return true; }
+  bool NovellPresent() override { return false; }
+  MemoryFigures Memory() override { return {}; }
+  void Finish() override {}
+
+ private:
+  std::vector<std::string> environment_;
+  PosixFiles files_;
+  ScreenBuffer screen_;
+  double ticks_ = 0;
+};
+
+}  // namespace nodlog::kestrel
+
+#endif  // NODLOG_TOOLS_KESTREL_QUIET_PLATFORM_H_
