@@ -54,7 +54,8 @@ void BM_CountLinesOfAFile(benchmark::State& state) {
     const int64_t length = file->Length();
     LineCounter counter;
     for (int64_t position = 1; position <= length; position += kChunk) {
-      counter.Add(file->Get(position, static_cast<size_t>(std::min(kChunk, length - position + 1))));
+      counter.Add(
+          file->Get(position, static_cast<size_t>(std::min(kChunk, length - position + 1))));
     }
     benchmark::DoNotOptimize(counter.Lines());
   }

@@ -35,9 +35,8 @@ TEST(LineCounterTest, CountsEveryKindOfLineEndAndAnUnendedLastLine) {
     std::string text;
     int64_t lines;
   } cases[] = {
-      {"", 0},         {"\r\n", 1},        {"a", 1},           {"a\r\nb", 2},
-      {"a\r\nb\r\n", 2}, {"a\nb\n", 2},    {"a\rb\r", 2},      {"\r\r\n\n", 3},
-      {"\n\r", 2},     {"ab\r\n\r\ncd", 3},
+      {"", 0},       {"\r\n", 1},   {"a", 1},        {"a\r\nb", 2}, {"a\r\nb\r\n", 2},
+      {"a\nb\n", 2}, {"a\rb\r", 2}, {"\r\r\n\n", 3}, {"\n\r", 2},   {"ab\r\n\r\ncd", 3},
   };
   for (const auto& c : cases) {
     LineCounter whole;
@@ -86,7 +85,10 @@ TEST(BulletinLinesTest, DatePairCallerLineAndLogOffPair) {
 
 TEST(BulletinSafeTest, ControlBytesAndAtSignsLoseTheirPowerNotTheirWidth) {
   EXPECT_EQ(BulletinSafe("J@NE @X0C DOE"), "J*NE *X0C DOE");
-  EXPECT_EQ(BulletinSafe(std::string("A\x1B[2J\x07\x7F" "B\x00", 9)), "A [2J  B ");
+  EXPECT_EQ(BulletinSafe(std::string("A\x1B[2J\x07\x7F"
+                                     "B\x00",
+                                     9)),
+            "A [2J  B ");
   EXPECT_EQ(BulletinSafe("M\x81NCHEN \xB3"), "M\x81NCHEN \xB3");  // code page 437 letters stay
 }
 
@@ -101,21 +103,29 @@ std::string Header(int node, const std::string& date) {
          "@X1F        KestrelKit v1.0  Who Called - who called this node, newest last "
          "@X1F@CLREOL@\r\n"
          "@X0F@CLREOL@\r\n"
-         "@X0B\xDA" + kRule + "@X01\xBF@CLREOL@\r\n"
-         "@X0B\xB3@X0F                              Who Called Node " + std::to_string(node) +
+         "@X0B\xDA" +
+         kRule +
+         "@X01\xBF@CLREOL@\r\n"
+         "@X0B\xB3@X0F                              Who Called Node " +
+         std::to_string(node) +
          "@POS:79@@X01\xB3@CLREOL@@X04\r\n"
-         "@X0B\xB3@X0F                             Calls For " + date +
+         "@X0B\xB3@X0F                             Calls For " +
+         date +
          "@POS:79@@X01\xB3@CLREOL@\r\n"
-         "@X0B\xB3@X04" + kRule + "@X01\xB3@CLREOL@@X04\r\n"
+         "@X0B\xB3@X04" +
+         kRule +
+         "@X01\xB3@CLREOL@@X04\r\n"
          "@X0B\xB3@X0E User Name                City, State             Time On  Speed   Sec"
          "@POS:79@@X01\xB3@CLREOL@@X0F\r\n"
-         "@X0B\xB3@X04" + kRule + "@X01\xB3@CLREOL@@X04\r\n";
+         "@X0B\xB3@X04" +
+         kRule + "@X01\xB3@CLREOL@@X04\r\n";
 }
 
 std::string DatePair(const std::string& date) {
   return "@X0B\xB3@X0F                             Calls For " + date +
          "@POS:79@@X01\xB3@CLREOL@\r\n"
-         "@X0B\xB3@X0C" + kRule + "@X01\xB3@CLREOL@@X04\r\n";
+         "@X0B\xB3@X0C" +
+         kRule + "@X01\xB3@CLREOL@@X04\r\n";
 }
 
 const std::string kJohnLine =
@@ -127,7 +137,8 @@ const std::string kJaneLine =
 const std::string kJohnOff =
     "@X0B\xB3@X07           Time off : 14:50                    Min used : 15 "
     "@POS:79@@X01\xB3@CLREOL@\r\n"
-    "@X0B\xB3@X0C" + kRule + "@X01\xB3@CLREOL@@X04\r\n";
+    "@X0B\xB3@X0C" +
+    kRule + "@X01\xB3@CLREOL@@X04\r\n";
 
 // n lines of old calls.
 std::string OldLines(int n) {
@@ -150,18 +161,24 @@ TEST(BulletinWriterTest, StartingRotatingOrAppending) {
     Day day;
     std::string after;  // before + what the log-on wrote
   } cases[] = {
-      {"missing: header, then the line, no second date pair", {200, "", true},
+      {"missing: header, then the line, no second date pair",
+       {200, "", true},
        Header(2, "03-06-1994") + kJohnLine},
       {"empty file", {200, "", false}, Header(2, "03-06-1994") + kJohnLine},
-      {"two bytes: header appended", {200, "\r\n", false},
+      {"two bytes: header appended",
+       {200, "\r\n", false},
        "\r\n" + Header(2, "03-06-1994") + kJohnLine},
-      {"99 lines of 100: appended", {100, OldLines(99), false},
+      {"99 lines of 100: appended",
+       {100, OldLines(99), false},
        OldLines(99) + DatePair("03-06-1994") + kJohnLine},
-      {"100 lines of 100: started again", {100, OldLines(100), false},
+      {"100 lines of 100: started again",
+       {100, OldLines(100), false},
        Header(2, "03-06-1994") + kJohnLine},
-      {"a last line without its end counts", {100, OldLines(99) + "x", false},
+      {"a last line without its end counts",
+       {100, OldLines(99) + "x", false},
        Header(2, "03-06-1994") + kJohnLine},
-      {"limit 0 restarts every file longer than 2 bytes", {0, "abc", false},
+      {"limit 0 restarts every file longer than 2 bytes",
+       {0, "abc", false},
        Header(2, "03-06-1994") + kJohnLine},
       {"limit 0 leaves 2 bytes", {0, "ab", false}, "ab" + Header(2, "03-06-1994") + kJohnLine},
   };
@@ -201,8 +218,8 @@ TEST(BulletinWriterTest, AShortDayOnOneNode) {
   run("03-07-1994", "2:ON");
   b.LogOn(2, 2);
   run("03-07-1994", "2:ON");
-  EXPECT_EQ(b.Bulletin(2), Header(2, "03-06-1994") + kJohnLine + kJohnOff +
-                               DatePair("03-07-1994") + kJaneLine + kJohnLine);
+  EXPECT_EQ(b.Bulletin(2), Header(2, "03-06-1994") + kJohnLine + kJohnOff + DatePair("03-07-1994") +
+                               kJaneLine + kJohnLine);
 }
 
 TEST(BulletinWriterTest, TheSysopGetsTheDatePairButNoLines) {

@@ -1,10 +1,9 @@
 // The built program run as a process, as PCBoard runs it, on boards in temporary
 // directories. The clock is fixed with libfaketime where it is installed.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
@@ -87,8 +86,7 @@ TEST(EndToEndTest, LogOnAndLogOffWriteWhoDatAndTheBulletin) {
 
   b.LogOff(2, 2, "14:50", 15);
   ASSERT_EQ(RunProcess(b, "2:OFF", dump), 0);
-  const std::string cleared =
-      "\x41\x00"s + std::string(10, '\0') + std::string(55, ' ') + "\0\0"s;
+  const std::string cleared = "\x41\x00"s + std::string(10, '\0') + std::string(55, ' ') + "\0\0"s;
   EXPECT_EQ(b.WhoDat(), empty + cleared + empty);
 
   EXPECT_EQ(b.Bulletin(2),
@@ -96,20 +94,27 @@ TEST(EndToEndTest, LogOnAndLogOffWriteWhoDatAndTheBulletin) {
             "@X1F        KestrelKit v1.0  Who Called - who called this node, newest last "
             "@X1F@CLREOL@\r\n"
             "@X0F@CLREOL@\r\n"
-            "@X0B\xDA" + kRule + "@X01\xBF@CLREOL@\r\n"
-            "@X0B\xB3@X0F                              Who Called Node 2"
-            "@POS:79@@X01\xB3@CLREOL@@X04\r\n"
-            "@X0B\xB3@X0F                             Calls For 03-06-1994"
-            "@POS:79@@X01\xB3@CLREOL@\r\n"
-            "@X0B\xB3@X04" + kRule + "@X01\xB3@CLREOL@@X04\r\n"
-            "@X0B\xB3@X0E User Name                City, State             Time On  Speed   Sec"
-            "@POS:79@@X01\xB3@CLREOL@@X0F\r\n"
-            "@X0B\xB3@X04" + kRule + "@X01\xB3@CLREOL@@X04\r\n"
-            "@X0B\xB3@X0F JOHN DOE                 SPRINGFIELD, IL          14:35   14400   20 "
-            "@POS:79@@X01\xB3@CLREOL@\r\n"
-            "@X0B\xB3@X07           Time off : 14:50                    Min used : 15 "
-            "@POS:79@@X01\xB3@CLREOL@\r\n"
-            "@X0B\xB3@X0C" + kRule + "@X01\xB3@CLREOL@@X04\r\n");
+            "@X0B\xDA" +
+                kRule +
+                "@X01\xBF@CLREOL@\r\n"
+                "@X0B\xB3@X0F                              Who Called Node 2"
+                "@POS:79@@X01\xB3@CLREOL@@X04\r\n"
+                "@X0B\xB3@X0F                             Calls For 03-06-1994"
+                "@POS:79@@X01\xB3@CLREOL@\r\n"
+                "@X0B\xB3@X04" +
+                kRule +
+                "@X01\xB3@CLREOL@@X04\r\n"
+                "@X0B\xB3@X0E User Name                City, State             Time On  Speed   Sec"
+                "@POS:79@@X01\xB3@CLREOL@@X0F\r\n"
+                "@X0B\xB3@X04" +
+                kRule +
+                "@X01\xB3@CLREOL@@X04\r\n"
+                "@X0B\xB3@X0F JOHN DOE                 SPRINGFIELD, IL          14:35   14400   20 "
+                "@POS:79@@X01\xB3@CLREOL@\r\n"
+                "@X0B\xB3@X07           Time off : 14:50                    Min used : 15 "
+                "@POS:79@@X01\xB3@CLREOL@\r\n"
+                "@X0B\xB3@X0C" +
+                kRule + "@X01\xB3@CLREOL@@X04\r\n");
 
   // The final screen of the log-off: the window stays, " Done! " on its status row.
   std::ifstream in(dump);

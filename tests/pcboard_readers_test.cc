@@ -35,15 +35,16 @@ TEST(PcboardReadersTest, SuffixLineIsGluedToTheCallerLogPathOnlyWhenAboveZero) {
     b.LogOn(3, 2);
     FakePlatform on;
     ASSERT_EQ(b.Run(on, "3:ON"), 0) << c.suffix;
-    b.board.WriteFile("C:\\PCB\\MAIN\\CALLER",
-                      board::CallerLogRule() + board::CallerLogOff("03-06-94", "14:50", "JOHN DOE", 15));
-    b.board.WriteFile("C:\\PCB\\MAIN\\CALLER3",
-                      board::CallerLogRule() + board::CallerLogOff("03-06-94", "15:10", "JOHN DOE", 35));
+    b.board.WriteFile(
+        "C:\\PCB\\MAIN\\CALLER",
+        board::CallerLogRule() + board::CallerLogOff("03-06-94", "14:50", "JOHN DOE", 15));
+    b.board.WriteFile(
+        "C:\\PCB\\MAIN\\CALLER3",
+        board::CallerLogRule() + board::CallerLogOff("03-06-94", "15:10", "JOHN DOE", 35));
     FakePlatform off;
     ASSERT_EQ(b.Run(off, "3:OFF"), 0) << c.suffix;
     const std::string minutes = std::string(c.time_off) == "14:50" ? "15 " : "35 ";
-    EXPECT_NE(b.Bulletin(3).find(LogOffText(c.time_off, minutes)), std::string::npos)
-        << c.suffix;
+    EXPECT_NE(b.Bulletin(3).find(LogOffText(c.time_off, minutes)), std::string::npos) << c.suffix;
   }
 }
 
@@ -54,9 +55,7 @@ TEST(PcboardReadersTest, ExcludedNamesMatchWholeAndExactCaseOnly) {
   } cases[] = {
       {"MARTIN GLOVE", true},   // padded to 25 in PCBOARD.SYS
       {"  ALBERT KROM", true},  // trimmed at both ends
-      {"Martin Glove", false},
-      {"MARTIN  GLOVE", false},
-      {"ALBERT KROMM", false},
+      {"Martin Glove", false}, {"MARTIN  GLOVE", false}, {"ALBERT KROMM", false},
   };
   for (const auto& c : cases) {
     WhoBoard b(3);
@@ -112,7 +111,8 @@ TEST(PcboardReadersTest, CallerLogGivesTimeOffAndMinutesUsed) {
                           board::CallerLogRule());
     FakePlatform off;
     ASSERT_EQ(b.Run(off, "2:OFF"), 0) << c.named;
-    EXPECT_NE(b.Bulletin(2).find(c.expected), std::string::npos) << c.named << "\n" << b.Bulletin(2);
+    EXPECT_NE(b.Bulletin(2).find(c.expected), std::string::npos) << c.named << "\n"
+                                                                 << b.Bulletin(2);
   }
 }
 

@@ -20,8 +20,7 @@ std::filesystem::path MakeTempDir() {
 
 }  // namespace
 
-WhoBoard::WhoBoard(int n, int16_t max_lines)
-    : root(MakeTempDir()), board(root / "c"), nodes(n) {
+WhoBoard::WhoBoard(int n, int16_t max_lines) : root(MakeTempDir()), board(root / "c"), nodes(n) {
   std::vector<std::string> dirs;
   for (int node = 1; node <= nodes; ++node) dirs.push_back(NodeDir(node));
   board.WritePackage(kHome, board::StandardOptions(kBulletinDir, max_lines), dirs);
@@ -60,8 +59,8 @@ std::string WhoBoard::BulletinFile(int node) {
   return std::string(kBulletinDir) + "Who" + std::to_string(node) + ".BLT";
 }
 
-void WhoBoard::LogOn(int node, uint16_t record, const std::string& time,
-                     const std::string& speed, const std::string& name) {
+void WhoBoard::LogOn(int node, uint16_t record, const std::string& time, const std::string& speed,
+                     const std::string& name) {
   if (!board.Exists(NodeDir(node) + "\\PCBOARD.DAT")) MakeNode(node);
   const auto users = Users();
   board::User user = record >= 1 && record <= users.size() ? users[record - 1] : board::User{};

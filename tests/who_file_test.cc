@@ -15,7 +15,8 @@ using std::string_literals::operator""s;
 
 // Records written out byte by byte. 1994 is 0x07CA; 03-06-1994 is day 65 (0x41).
 const std::string kEmpty1994 = "\xCA\x07"s + std::string(10, '\0') + std::string(55, ' ') + "\0\0"s;
-const std::string kEmptyDay65 = "\x41\x00"s + std::string(10, '\0') + std::string(55, ' ') + "\0\0"s;
+const std::string kEmptyDay65 =
+    "\x41\x00"s + std::string(10, '\0') + std::string(55, ' ') + "\0\0"s;
 const std::string kJohnDoe = "\x41\x00"s + std::string(10, '\0') +
                              "JOHN DOE                 "
                              "SPRINGFIELD, IL         "
@@ -120,8 +121,8 @@ TEST(WhoFileTest, TheGuardCoversTheLengthTestAndTheCreationOnly) {
   b.LogOn(2, 2);
   WhoDatWatch p;
   ASSERT_EQ(b.Run(p, "2:ON"), 0);
-  EXPECT_EQ(p.ops, (std::vector<std::string>{"Guard", "Length", "Put 1 207", "Unguard",
-                                             "Get 70", "Put 70 69"}));
+  EXPECT_EQ(p.ops, (std::vector<std::string>{"Guard", "Length", "Put 1 207", "Unguard", "Get 70",
+                                             "Put 70 69"}));
   WhoDatWatch again;
   b.LogOn(2, 3);
   ASSERT_EQ(b.Run(again, "2:ON"), 0);

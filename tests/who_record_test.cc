@@ -11,7 +11,12 @@ using std::string_literals::operator""s;
 
 // Node 3 on line: JOHN DOE of SPRINGFIELD, security 20, 14400 bps, USERS record 2 (401).
 const std::string kOccupied =
-    "\x41\x00"s "\x00\x00"s "\x00\x00"s "\x12\x34"s "\x00\x00"s "\x00\x00"s
+    "\x41\x00"s
+    "\x00\x00"s
+    "\x00\x00"s
+    "\x12\x34"s
+    "\x00\x00"s
+    "\x00\x00"s
     "JOHN DOE                 "
     "SPRINGFIELD, IL         "
     "\x14"

@@ -13,8 +13,8 @@ namespace nodlog {
 namespace {
 
 // Code page 437 box characters.
-constexpr char kBar = '\xB3';         // vertical line
-constexpr char kLine = '\xC4';        // horizontal line
+constexpr char kBar = '\xB3';   // vertical line
+constexpr char kLine = '\xC4';  // horizontal line
 constexpr char kTopLeft = '\xDA';
 constexpr char kTopRight = '\xBF';
 
@@ -75,8 +75,8 @@ std::string HeaderTop(int16_t node_number, int line) {
 std::string HeaderBottom(int line) {
   if (line == 8) {
     return std::string("@X0B") + kBar +
-           "@X0E User Name                City, State             Time On  Speed   Sec" +
-           kRowEnd + "@X0F";
+           "@X0E User Name                City, State             Time On  Speed   Sec" + kRowEnd +
+           "@X0F";
   }
   return std::string("@X0B") + kBar + "@X04" + kRule77 + "@X01" + kBar + "@CLREOL@@X04";
 }
@@ -98,9 +98,8 @@ std::string CallerLine(std::string_view name, std::string_view city, std::string
 }
 
 std::string LogOffLine(std::string_view time_off, std::string_view minutes_centred) {
-  return std::string("@X0B") + kBar + "@X07" + Blanks(11) + "Time off : " +
-         std::string(time_off) + Blanks(20) + "Min used : " + std::string(minutes_centred) +
-         kRowEnd;
+  return std::string("@X0B") + kBar + "@X07" + Blanks(11) + "Time off : " + std::string(time_off) +
+         Blanks(20) + "Min used : " + std::string(minutes_centred) + kRowEnd;
 }
 
 std::string LogOffRule() { return DateRule(); }
@@ -196,9 +195,9 @@ void WriteBulletin(Program& prog, RunState& state) {
   if (state.LogOnAction) {
     state.SysName = Trim(state.SysName);
     if (state.Who.UserPos > 1 && !IsExcludedName(state.SysName)) {
-      WriteLine(prog, bulletin_lines::CallerLine(BulletinSafe(name), BulletinSafe(city),
-                                                 state.TimeText, state.SpeedText,
-                                                 state.SecurityText));
+      WriteLine(prog,
+                bulletin_lines::CallerLine(BulletinSafe(name), BulletinSafe(city), state.TimeText,
+                                           state.SpeedText, state.SecurityText));
     }
   } else if (state.Who.UserPos > 1 && !IsExcludedName(state.SysName)) {
     prog.UtilErrorArmed = true;

@@ -18,8 +18,7 @@ std::string PcboardDirTrimmed(Program& prog) { return Trim(prog.NodeConfig.Pcboa
 
 // Reads `width` bytes at `position` of the open channel; a short read is blank-padded.
 std::string GetField(Program& prog, int number, int64_t position, size_t width) {
-  std::string bytes =
-      Step(prog, [&] { return prog.channels.Get(number).Get(position, width); });
+  std::string bytes = Step(prog, [&] { return prog.channels.Get(number).Get(position, width); });
   bytes.resize(width, ' ');
   return bytes;
 }
@@ -73,9 +72,8 @@ void ReadPcboardSys(Program& prog, RunState& state) {
   state.SysSpeed = GetField(prog, ch, pcboard_sys::kSpeedPosition, pcboard_sys::kSpeedWidth);
   state.SysName = GetField(prog, ch, pcboard_sys::kNamePosition, pcboard_sys::kNameWidth);
   // Missing bytes read as 0, which the USERS step then refuses.
-  std::string number = Step(prog, [&] {
-    return prog.channels.Get(ch).Get(pcboard_sys::kUserRecordPosition, 2);
-  });
+  std::string number =
+      Step(prog, [&] { return prog.channels.Get(ch).Get(pcboard_sys::kUserRecordPosition, 2); });
   number.resize(2, '\0');
   state.SysUserRecord = GetUint16(number, 0);
   prog.channels.Close(ch);
@@ -137,8 +135,7 @@ void ReadCallerLog(Program& prog, RunState& state) {
   state.TimeOff = TimeOffFrom(text);
   state.TimeText = prog.platform.Time().substr(0, 5);
   const std::string before = Step(prog, [&] {
-    return prog.channels.Get(ch).Get(caller_log::RecordPosition(k - 1),
-                                     caller_log::kRecordSize);
+    return prog.channels.Get(ch).Get(caller_log::RecordPosition(k - 1), caller_log::kRecordSize);
   });
   state.MinutesUsed = MinutesUsedFrom(std::string_view(before).substr(0, caller_log::kTextWidth));
   state.SpeedText = state.Who.CallerSpeed;
@@ -153,8 +150,8 @@ void ReadUsersRecord(Program& prog, RunState& state) {
     prog.channels.Open(ch, prog.platform, state.UsersPath, FileMode::kBinary,
                        FileAccess::kReadWrite);
   });
-  const std::string bytes = Step(
-      prog, [&] { return prog.channels.Get(ch).Get(state.UserPosition, UserRecord::kSize); });
+  const std::string bytes =
+      Step(prog, [&] { return prog.channels.Get(ch).Get(state.UserPosition, UserRecord::kSize); });
   state.User = UserRecord::Parse(bytes);
 }
 

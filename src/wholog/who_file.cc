@@ -49,9 +49,8 @@ void FillWhoRecord(Program& prog, RunState& state) {
 
 void WriteWhoRecord(Program& prog, const RunState& state) {
   const std::string bytes = state.Who.Serialize();
-  Step(prog, [&] {
-    prog.channels.Get(channel::kWhoFile).Put(WhoRecordPos(prog.NodeNumber), bytes);
-  });
+  Step(prog,
+       [&] { prog.channels.Get(channel::kWhoFile).Put(WhoRecordPos(prog.NodeNumber), bytes); });
 }
 
 }  // namespace nodlog

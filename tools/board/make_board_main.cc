@@ -37,9 +37,9 @@ std::string CallerLog(int node) { return kCallerLogPath + std::to_string(node); 
 
 const std::vector<board::User>& SampleUsers() {
   static const std::vector<board::User> users{
-      {"SAM SYSOP", "HOME BASE", 110},       {"JOHN DOE", "SPRINGFIELD, IL", 20},
-      {"JANE ROE", "DAYTON, OH", 30},        {"BOB SMITH", "AUSTIN, TX", 10},
-      {"MARIA GARCIA", "SANTA FE, NM", 20},  {"LEE WONG", "PORTLAND, OR", 50},
+      {"SAM SYSOP", "HOME BASE", 110},      {"JOHN DOE", "SPRINGFIELD, IL", 20},
+      {"JANE ROE", "DAYTON, OH", 30},       {"BOB SMITH", "AUSTIN, TX", 10},
+      {"MARIA GARCIA", "SANTA FE, NM", 20}, {"LEE WONG", "PORTLAND, OR", 50},
   };
   return users;
 }
@@ -85,8 +85,7 @@ void LogOn(const std::filesystem::path& dir, int node, int record, const std::st
   }
   board::Board b(dir / "c");
   const board::User& user = users[record - 1];
-  board::WritePcboardSys(b, NodeDir(node),
-                         {time, speed, user.name, static_cast<uint16_t>(record)});
+  board::WritePcboardSys(b, NodeDir(node), {time, speed, user.name, static_cast<uint16_t>(record)});
   board::AppendFile(b, CallerLog(node),
                     board::CallerLogOn(LogDate(), time, user.name, speed, user.city,
                                        {"Opened Conf: Main Board", "Read Messages: 12"}));

@@ -62,9 +62,9 @@ std::string CallerLogRule() { return CallerLogRecord(std::string(caller_log::kTe
 std::string CallerLogOn(std::string_view date, std::string_view time, std::string_view name,
                         std::string_view speed, std::string_view city,
                         const std::vector<std::string>& details) {
-  std::string log = CallerLogRecord(std::string(date) + " (" + std::string(time) + ") " +
-                                    std::string(name) + " (" + std::string(speed) + ") (G) " +
-                                    std::string(city));
+  std::string log =
+      CallerLogRecord(std::string(date) + " (" + std::string(time) + ") " + std::string(name) +
+                      " (" + std::string(speed) + ") (G) " + std::string(city));
   for (const auto& d : details) log += CallerLogRecord("      " + d);
   return log;
 }
@@ -72,8 +72,8 @@ std::string CallerLogOn(std::string_view date, std::string_view time, std::strin
 std::string CallerLogOff(std::string_view date, std::string_view time, std::string_view name,
                          int minutes_used) {
   return CallerLogRecord("      Minutes Used: " + std::to_string(minutes_used)) +
-         CallerLogRecord(std::string(date) + " (" + std::string(time) + ") " +
-                         std::string(name) + " Off Normally") +
+         CallerLogRecord(std::string(date) + " (" + std::string(time) + ") " + std::string(name) +
+                         " Off Normally") +
          CallerLogRule();
 }
 
@@ -81,8 +81,7 @@ void WritePcboardDat(const Board& board, std::string_view pcboard_dir, const Pcb
   board.WriteFile(std::string(pcboard_dir) + "\\PCBOARD.DAT", PcboardDatText(dat));
 }
 
-void WritePcboardSys(const Board& board, std::string_view pcboard_dir,
-                     const OnlineCaller& caller) {
+void WritePcboardSys(const Board& board, std::string_view pcboard_dir, const OnlineCaller& caller) {
   board.WriteFile(std::string(pcboard_dir) + "\\PCBOARD.SYS", PcboardSysBytes(caller));
 }
 

@@ -55,8 +55,7 @@ std::string CallerLogOff(std::string_view date, std::string_view time, std::stri
 
 // Writes the node's PCBOARD.DAT and PCBOARD.SYS into `pcboard_dir` (DOS, no trailing \).
 void WritePcboardDat(const Board& board, std::string_view pcboard_dir, const PcboardDat& dat);
-void WritePcboardSys(const Board& board, std::string_view pcboard_dir,
-                     const OnlineCaller& caller);
+void WritePcboardSys(const Board& board, std::string_view pcboard_dir, const OnlineCaller& caller);
 // Appends bytes to a file on the board, creating it.
 void AppendFile(const Board& board, std::string_view dos_path, std::string_view bytes);
 
