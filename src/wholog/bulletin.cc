@@ -1,5 +1,6 @@
 #include "wholog/bulletin.h"
 
+#include <algorithm>
 #include <string>
 
 #include "frame/channels.h"
@@ -25,7 +26,7 @@ const std::string kRowEnd = std::string("@POS:79@@X01") + kBar + "@CLREOL@";
 constexpr const char* kHeaderNotice = "who called this node, newest last";
 
 // Bytes read at a time while counting lines.
-constexpr size_t kCountChunk = 64 * 1024;
+constexpr int64_t kCountChunk = 64 * 1024;
 
 std::string Blanks(size_t n) { return std::string(n, ' '); }
 
@@ -144,11 +145,13 @@ int64_t CountBulletinLines(Program& prog, const std::string& path) {
     prog.channels.Open(channel::kBulletin, prog.platform, path, FileMode::kBinary,
                        FileAccess::kRead);
   });
+  const int64_t length = Step(prog, [&] { return prog.channels.Get(channel::kBulletin).Length(); });
   LineCounter counter;
-  for (int64_t position = 1;;) {
-    const std::string chunk = Step(
-        prog, [&] { return prog.channels.Get(channel::kBulletin).Get(position, kCountChunk); });
-    if (chunk.empty()) break;
+  for (int64_t position = 1; position <= length;) {
+    const auto want = static_cast<size_t>(std::min<int64_t>(kCountChunk, length - position + 1));
+    const std::string chunk =
+        Step(prog, [&] { return prog.channels.Get(channel::kBulletin).Get(position, want); });
+    if (chunk.empty()) break;  // cut short meanwhile
     counter.Add(chunk);
     position += static_cast<int64_t>(chunk.size());
   }
