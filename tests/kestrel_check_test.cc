@@ -102,6 +102,24 @@ TEST_F(CheckTest, CorrectBoardPassesAndNodlogRuns) {
   EXPECT_TRUE(LoggedOn());
 }
 
+TEST_F(CheckTest, NodlogRunsOnWhatInitWrote) {
+  const std::string home = board_.board.Host(WhoBoard::kHome).string();
+  for (const char* f : {"Kestrel.opt", "Kestrel.cfg", "Kestrel.dat"}) {
+    std::filesystem::remove(home + "/" + f);
+  }
+  const std::string site = (board_.root / "site.toml").string();
+  std::ofstream(site) << "[options]\nbeep_frequency = 440\nsound = false\n"
+                         "bulletin_max_lines = 200\nbulletin_dir = 'C:\\PCB\\BLT\\'\n"
+                         "[[node]]\npcboard_dir = 'C:\\PCB\\NODE1'\n"
+                         "[[node]]\npcboard_dir = 'C:\\PCB\\NODE2'\n";
+  ProcessResult init = Kestrel({"init", home, "--config", site});
+  ASSERT_EQ(init.status, 0) << init.err;
+  ProcessResult r = Check();
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(Nodlog("1:ON"), 0) << screen_;
+  EXPECT_TRUE(LoggedOn());
+}
+
 TEST_F(CheckTest, NoKestrelAndNoPathEntry) {
   env_ = board_.board.Environment("");
   env_.push_back("PATH=/usr/bin:/bin");
