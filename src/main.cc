@@ -1,8 +1,15 @@
+#include <cstdio>
+
 #include "frame/main_sequence.h"
+#include "frame/plain_usage.h"
 #include "platform/platform_posix.h"
 #include "wholog/who_called_run.h"
 
 int main(int argc, char** argv) {
+  if (auto text = nodlog::PlainUsage(argc, argv)) {
+    std::fputs(text->c_str(), stdout);
+    return 0;
+  }
   auto platform = nodlog::CreatePosixPlatform(argc, argv);
   return nodlog::RunProgram(*platform, {nodlog::WhoCalledRun, nodlog::SyntaxScreen});
 }

@@ -17,8 +17,10 @@ bool ParseMessageText(std::string_view text, std::map<int, std::string>& message
     int n = 0;
     auto [p, ec] = std::from_chars(line.data(), line.data() + line.size(), n);
     size_t digits = static_cast<size_t>(p - line.data());
-    if (ec != std::errc() || n < 1 || (digits < line.size() && line[digits] != ' ')) {
-      error = "line " + std::to_string(line_no) + ": expected a message number from 1 up, a blank and the text";
+    if (ec != std::errc() || n < 1 || n > kMaxMessageNumber ||
+        (digits < line.size() && line[digits] != ' ')) {
+      error = "line " + std::to_string(line_no) +
+              ": expected a message number from 1 to 32767, a blank and the text";
       return false;
     }
     std::string_view body = digits < line.size() ? line.substr(digits + 1) : std::string_view();

@@ -171,7 +171,7 @@ void ParseNodes(const toml::table& root, Checker& c, std::vector<std::string>& d
   const toml::array& a = *node->as_array();
   if (a.size() > static_cast<size_t>(kMaxNodes)) {
     c.Fail(node->source(), "node: " + std::to_string(a.size()) + " entries; at most " +
-                               std::to_string(kMaxNodes) + " nodes fit Who.dat");
+                               std::to_string(kMaxNodes) + " nodes (node numbers are 16-bit)");
   }
   for (size_t i = 0; i < a.size() && c.ok(); ++i) {
     const toml::table& t = *a[i].as_table();

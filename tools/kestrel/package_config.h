@@ -25,7 +25,7 @@ struct PackageConfig {
 };
 
 // Limits that the file layouts set.
-inline constexpr int kMaxNodes = 475;            // Who.dat positions are 16-bit
+inline constexpr int kMaxNodes = 32767;          // node numbers are 16-bit
 inline constexpr int kMaxMessageNumber = 32767;  // record numbers are 16-bit
 inline constexpr uint8_t kSoundFlag = 0x40;      // bit 2 of OptionFlags1
 
