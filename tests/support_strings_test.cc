@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <array>
 #include <string>
 #include <vector>
@@ -163,9 +165,10 @@ TEST(ToInt16Test, RoundsHalfToEvenWithinSixteenBits) {
     double in;
     int16_t out;
   } cases[] = {{0.5, 0}, {1.5, 2},       {2.5, 2},         {-2.5, -2},       {2.4, 2},
-               {2.6, 3}, {32767, 32767}, {-32768, -32768}, {32767.4, 32767}, {-32768.5, -32768}};
+               {2.6, 3}, {32767, 32767}, {-32768, -32768}, {32767.4, 32767}, {-32768.5, -32768},
+               {3.5, 4}, {-3.5, -4},     {-0.5, 0},        {-2.6, -3},       {0.49999999, 0}};
   for (const Case& c : cases) EXPECT_EQ(ToInt16(c.in), c.out) << c.in;
-  for (double bad : {32767.5, 40000.0, -32769.0, 1e300}) {
+  for (double bad : {32767.5, 40000.0, -32769.0, 1e300, std::nan("")}) {
     try {
       ToInt16(bad);
       ADD_FAILURE() << bad;

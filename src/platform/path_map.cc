@@ -69,6 +69,36 @@ std::optional<std::string> FindName(const std::string& dir, std::string_view nam
   return best;
 }
 
+// `base` joined with the names of `rest` as written, when that path exists; nothing when it
+// does not or when `rest` climbs with "..".
+std::optional<std::string> ExactPath(const std::string& base, std::string_view rest) {
+  std::string path = base;
+  size_t i = 0;
+  while (i < rest.size()) {
+    while (i < rest.size() && IsSeparator(rest[i])) {
+      ++i;
+    }
+    size_t j = i;
+    while (j < rest.size() && !IsSeparator(rest[j])) {
+      ++j;
+    }
+    std::string_view name = rest.substr(i, j - i);
+    i = j;
+    if (name.empty() || name == ".") {
+      continue;
+    }
+    if (name == "..") {
+      return std::nullopt;
+    }
+    path = Join(path, name);
+  }
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0) {
+    return std::nullopt;
+  }
+  return path;
+}
+
 }  // namespace
 
 std::string NormalizeHostPath(std::string_view path) {
@@ -182,6 +212,13 @@ PathMap::Resolution PathMap::Resolve(std::string_view dos_path) const {
   } else {
     base = working_dir_;
     floor = current_root.value_or("/");
+  }
+
+  // When every name exists as written, each one is its own exact match: one look-up
+  // answers for the whole path. Otherwise the names are matched one by one.
+  if (std::optional<std::string> exact = ExactPath(base, rest)) {
+    r.host_path = std::move(*exact);
+    return r;
   }
 
   std::string path = base;

@@ -1,5 +1,6 @@
 #include "platform/platform_posix.h"
 
+#include <fcntl.h>
 #include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -7,8 +8,8 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <ctime>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -38,16 +39,20 @@ std::string WorkingDirectory() {
 // The bytes of memory the system could still give the program (MemAvailable of
 // /proc/meminfo); -1 when it does not say.
 int64_t AvailableMemory() {
-  std::ifstream in("/proc/meminfo");
-  std::string name;
-  int64_t kib = 0;
-  std::string unit;
-  while (in >> name >> kib >> unit) {
-    if (name == "MemAvailable:") {
-      return kib * 1024;
-    }
+  // Read with plain calls: the C++ streams would cost every run their start-up.
+  int fd = open("/proc/meminfo", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    return -1;
   }
-  return -1;
+  std::string text(8192, '\0');
+  ssize_t n = read(fd, text.data(), text.size());
+  close(fd);
+  text.resize(n > 0 ? static_cast<size_t>(n) : 0);
+  size_t at = text.find("MemAvailable:");
+  if (at == std::string::npos) {
+    return -1;
+  }
+  return std::strtoll(text.c_str() + at + 13, nullptr, 10) * 1024;
 }
 
 class PosixPlatform : public Platform {
@@ -165,8 +170,16 @@ void PosixPlatform::Finish() {
   }
   terminal_.Restore();
   if (!dump_.empty()) {
-    std::ofstream out(dump_, std::ios::binary | std::ios::trunc);
-    out << ScreenDump(screen_);
+    const std::string dump = ScreenDump(screen_);
+    int fd = open(dump_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      for (size_t done = 0; done < dump.size();) {
+        ssize_t n = write(fd, dump.data() + done, dump.size() - done);
+        if (n <= 0 && errno != EINTR) break;
+        if (n > 0) done += static_cast<size_t>(n);
+      }
+      close(fd);
+    }
   }
 }
 

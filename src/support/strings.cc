@@ -136,9 +136,20 @@ double ReadNumber(std::string_view s) {
   return std::strtod(number.c_str(), nullptr);
 }
 
+double RoundHalfEven(double value) {
+  // Doubles of 2^52 and beyond (and NaN) are whole already. Below that the truncation to
+  // 64 bits is exact and so is the fraction left over. Done by hand so that the program
+  // needs no maths library at start-up.
+  if (!(value > -4503599627370496.0 && value < 4503599627370496.0)) return value;
+  auto whole = static_cast<int64_t>(value);
+  const double fraction = value - static_cast<double>(whole);
+  if (fraction > 0.5 || (fraction == 0.5 && (whole & 1) != 0)) ++whole;
+  if (fraction < -0.5 || (fraction == -0.5 && (whole & 1) != 0)) --whole;
+  return static_cast<double>(whole);
+}
+
 int16_t ToInt16(double value) {
-  // nearbyint rounds half to even in the default rounding mode.
-  double rounded = std::nearbyint(value);
+  double rounded = RoundHalfEven(value);
   if (!(rounded >= -32768.0 && rounded <= 32767.0)) throw Failure{failure::kOverflow};
   return static_cast<int16_t>(rounded);
 }

@@ -39,6 +39,9 @@ void TestBit(std::string_view bits, int n, int16_t& flag);
 // no number gives 0.
 double ReadNumber(std::string_view s);
 
+// The nearest whole number, halves going to the even neighbour (2.5 gives 2, 3.5 gives 4).
+double RoundHalfEven(double value);
+
 // Rounds half to even and stores into 16 bits; outside -32768..32767 it is Failure 6.
 int16_t ToInt16(double value);
 

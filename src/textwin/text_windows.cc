@@ -1,5 +1,7 @@
 #include "textwin/text_windows.h"
 
+#include "support/strings.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -193,7 +195,7 @@ void TextWindows::PrintInWindow(int mode, std::string_view text) {
       int start = w->spec.left;  // screen column of the first character
       if (length < width) {
         const double centre = std::floor(width / 2.0 + 0.9);
-        start = static_cast<int>(std::nearbyint(w->spec.left - 1 + centre - length / 2.0));
+        start = static_cast<int>(RoundHalfEven(w->spec.left - 1 + centre - length / 2.0));
         // A text one short of an even width would otherwise start on the left border.
         start = std::max(start, w->spec.left);
       }
