@@ -58,31 +58,15 @@ class BusyMark {
 }
 
 void PrintInRetryWindow(Program& prog, int row, int fg, const std::string& text) {
-  prog.windows.SetWindowCursor(row, 2);
-  prog.windows.SetWindowColors(fg, 7);
-  prog.windows.PrintInWindow(-1, text);
+  prog.windows.PrintAt(row, 2, fg, 7, -1, text);
 }
 
 // Permission denied: returns to repeat the step, or ends the program after the last retry.
 void ReportPermissionDenied(Program& prog, TrapCopy& copy, const std::string& file_name) {
-  WindowSpec spec;
-  spec.handle = 7;
-  spec.top = 14;
-  spec.left = 12;
-  spec.bottom = 19;
-  spec.right = 68;
-  spec.text_fg = 0;
-  spec.text_bg = 7;
-  spec.border_fg = 4;
-  spec.border_bg = 7;
-  spec.title_fg = 15;
-  spec.movable = 0;
-  spec.closable = 0;
-  spec.sizable = 0;
-  spec.modal = -1;
-  spec.border_style = 1;
-  spec.title = " Error !";
-  prog.windows.OpenTextWindow(spec);
+  prog.windows.OpenTextWindow({.handle = 7, .top = 14, .left = 12, .bottom = 19, .right = 68,
+                               .text_fg = 0, .text_bg = 7, .border_fg = 4, .border_bg = 7,
+                               .title_fg = 15, .movable = 0, .closable = 0, .sizable = 0,
+                               .modal = -1, .border_style = 1, .title = " Error !"});
 
   const std::string denied = "  Permission denied opening file :";
   const std::string file_line = "  " + file_name;

@@ -69,10 +69,10 @@ std::optional<std::string> FindName(const std::string& dir, std::string_view nam
   return best;
 }
 
-// `base` joined with the names of `rest` as written, when that path exists; nothing when it
-// does not or when `rest` climbs with "..".
-std::optional<std::string> ExactPath(const std::string& base, std::string_view rest) {
-  std::string path = base;
+// The names of a DOS path's rest, in order: separators of either kind between them, empty
+// names and "." left out, ".." kept.
+std::vector<std::string_view> PathNames(std::string_view rest) {
+  std::vector<std::string_view> names;
   size_t i = 0;
   while (i < rest.size()) {
     while (i < rest.size() && IsSeparator(rest[i])) {
@@ -84,9 +84,19 @@ std::optional<std::string> ExactPath(const std::string& base, std::string_view r
     }
     std::string_view name = rest.substr(i, j - i);
     i = j;
-    if (name.empty() || name == ".") {
-      continue;
+    if (!name.empty() && name != ".") {
+      names.push_back(name);
     }
+  }
+  return names;
+}
+
+// `base` joined with `names` as written, when that path exists; nothing when it does not
+// or when a name climbs with "..".
+std::optional<std::string> ExactPath(const std::string& base,
+                                     const std::vector<std::string_view>& names) {
+  std::string path = base;
+  for (std::string_view name : names) {
     if (name == "..") {
       return std::nullopt;
     }
@@ -216,27 +226,15 @@ PathMap::Resolution PathMap::Resolve(std::string_view dos_path) const {
 
   // When every name exists as written, each one is its own exact match: one look-up
   // answers for the whole path. Otherwise the names are matched one by one.
-  if (std::optional<std::string> exact = ExactPath(base, rest)) {
+  const std::vector<std::string_view> names = PathNames(rest);
+  if (std::optional<std::string> exact = ExactPath(base, names)) {
     r.host_path = std::move(*exact);
     return r;
   }
 
   std::string path = base;
   bool missing = false;
-  size_t i = 0;
-  while (i < rest.size()) {
-    while (i < rest.size() && IsSeparator(rest[i])) {
-      ++i;
-    }
-    size_t j = i;
-    while (j < rest.size() && !IsSeparator(rest[j])) {
-      ++j;
-    }
-    std::string_view name = rest.substr(i, j - i);
-    i = j;
-    if (name.empty() || name == ".") {
-      continue;
-    }
+  for (std::string_view name : names) {
     if (name == "..") {
       if (path != floor) {
         path.erase(path.rfind('/'));

@@ -217,6 +217,12 @@ void TextWindows::SetWindowCursor(int row, int col) {
   ShowCursor(*w);
 }
 
+void TextWindows::PrintAt(int row, int col, int fg, int bg, int mode, std::string_view text) {
+  SetWindowCursor(row, col);
+  SetWindowColors(fg, bg);
+  PrintInWindow(mode, text);
+}
+
 void TextWindows::SetWindowColors(int fg, int bg) {
   Window* w = CurrentWindow();
   if (w == nullptr) return;

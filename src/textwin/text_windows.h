@@ -59,6 +59,9 @@ class TextWindows {
   // leaves the cursor on the last row. Other modes do nothing.
   void PrintInWindow(int mode, std::string_view text);
 
+  // SetWindowCursor(row, col), SetWindowColors(fg, bg), PrintInWindow(mode, text).
+  void PrintAt(int row, int col, int fg, int bg, int mode, std::string_view text);
+
   // Interior row and column from 1; row 0 is the top border line, height + 1 the bottom one.
   // Values outside are held to those rows and to columns 1 to width.
   void SetWindowCursor(int row, int col);

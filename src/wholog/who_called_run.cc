@@ -19,29 +19,9 @@ constexpr int kArgumentFields = 3;
 // The two windows that end the run share their frame: window 1, black on grey text in a
 // red on grey single-line border, modal, no title.
 WindowSpec EndWindow(int top, int bottom) {
-  WindowSpec spec;
-  spec.handle = 1;
-  spec.top = top;
-  spec.left = 10;
-  spec.bottom = bottom;
-  spec.right = 70;
-  spec.text_fg = 0;
-  spec.text_bg = 7;
-  spec.border_fg = 4;
-  spec.border_bg = 7;
-  spec.title_fg = 15;
-  spec.movable = 0;
-  spec.closable = 0;
-  spec.sizable = 0;
-  spec.modal = -1;
-  spec.border_style = 1;
-  return spec;
-}
-
-void PrintAt(Program& prog, int row, int col, int fg, int bg, int mode, const std::string& text) {
-  prog.windows.SetWindowCursor(row, col);
-  prog.windows.SetWindowColors(fg, bg);
-  prog.windows.PrintInWindow(mode, text);
+  return {.handle = 1, .top = top, .left = 10, .bottom = bottom, .right = 70, .text_fg = 0,
+          .text_bg = 7, .border_fg = 4, .border_bg = 7, .title_fg = 15, .movable = 0, .closable = 0,
+          .sizable = 0, .modal = -1, .border_style = 1};
 }
 
 [[noreturn]] void EndAfterWindow(Program& prog) {
@@ -110,12 +90,12 @@ void SyntaxScreen(Program& prog) {
   OpenMessageFile(prog);
 
   prog.windows.OpenTextWindow(EndWindow(9, 15));
-  PrintAt(prog, 0, 1, 4, 7, 4, " KestrelKit Package v1.0 ");
-  PrintAt(prog, 2, 1, 1, 7, 4, "KestrelKit Who Called Command Line Syntax");
-  PrintAt(prog, 4, 1, 0, 7, 1, "  Nodlog NodeNumber:Action");
-  PrintAt(prog, 6, 1, 0, 7, 4, "(NodeNumber is the PCBoard node number to check.)");
+  prog.windows.PrintAt(0, 1, 4, 7, 4, " KestrelKit Package v1.0 ");
+  prog.windows.PrintAt(2, 1, 1, 7, 4, "KestrelKit Who Called Command Line Syntax");
+  prog.windows.PrintAt(4, 1, 0, 7, 1, "  Nodlog NodeNumber:Action");
+  prog.windows.PrintAt(6, 1, 0, 7, 4, "(NodeNumber is the PCBoard node number to check.)");
   // Printed on the last interior row: its line end scrolls the interior up one line.
-  PrintAt(prog, 7, 1, 0, 7, 4, "(Action is either ON or OFF (LogON or LogOFF.)");
+  prog.windows.PrintAt(7, 1, 0, 7, 4, "(Action is either ON or OFF (LogON or LogOFF.)");
 
   ContinuePrompt(prog);
   // The window stays on the screen.
@@ -130,13 +110,13 @@ void NotConfiguredWindow(Program& prog) {
 
   // Drawn over whatever the screen shows.
   prog.windows.OpenTextWindow(EndWindow(9, 16));
-  PrintAt(prog, 0, 1, 4, 7, 4, ReadMessage(prog, 211) + " ");
-  PrintAt(prog, 2, 1, 0, 7, 4, ReadMessage(prog, 212));
-  PrintAt(prog, 3, 1, 0, 7, 4, ReadMessage(prog, 213));
-  PrintAt(prog, 4, 1, 0, 7, 4, ReadMessage(prog, 214));
+  prog.windows.PrintAt(0, 1, 4, 7, 4, ReadMessage(prog, 211) + " ");
+  prog.windows.PrintAt(2, 1, 0, 7, 4, ReadMessage(prog, 212));
+  prog.windows.PrintAt(3, 1, 0, 7, 4, ReadMessage(prog, 213));
+  prog.windows.PrintAt(4, 1, 0, 7, 4, ReadMessage(prog, 214));
   prog.windows.DrawWindowRule(7);
   // Printed on the last interior row: its line end scrolls the interior up one line.
-  PrintAt(prog, 8, 13, 0, 7, 4, ReadMessage(prog, 49));
+  prog.windows.PrintAt(8, 13, 0, 7, 4, ReadMessage(prog, 49));
 
   ContinuePrompt(prog);
   prog.windows.CloseTextWindow(1);
