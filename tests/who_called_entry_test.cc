@@ -316,3 +316,72 @@ TEST_F(WhoCalledEntryTest, NotConfiguredWindowCellByCell) {
 
 }  // namespace
 }  // namespace nodlog
+
+namespace nodlog {
+namespace {
+
+// The `nth` open of a file whose name holds `name` fails with `number`.
+class FailingOpenPlatform : public testing::PromptWatchingPlatform {
+ public:
+  std::string name;
+  int nth = 0;
+  int16_t number = 0;
+  std::unique_ptr<FileChannel> Open(const std::string& path, FileMode mode,
+                                    FileAccess access) override {
+    if (UpperCase(path).find(name) != std::string::npos && --nth == 0) throw Failure{number};
+    return FakePlatform::Open(path, mode, access);
+  }
+};
+
+// Which copy of the trap reports a failing open, and with which procedure and file: the
+// two copies tell themselves apart by their report of failure 67.
+TEST_F(WhoCalledEntryTest, EveryOpenIsReportedByTheCopyOfItsProcedure) {
+  WriteStandardPackage(3);
+  struct Case {
+    const char* where;
+    const char* tail;
+    const char* name;
+    int nth;
+    const char* first_line;  // failure 67
+    const char* code_line;
+    const char* file;  // ErrorFileName, shown for failure 75
+  } cases[] = {
+      {"start-up options", "3:ON", "KESTREL.OPT", 1, "Too many files open", "Error Code 0:66",
+       "C:\\KESTREL\\Kestrel.opt"},
+      {"start-up messages", "3:ON", "KESTREL.DAT", 1, "Too many files open", "Error Code 0:66",
+       "C:\\KESTREL\\Kestrel.dat"},
+      {"check of Kestrel.cfg", "3:ON", "KESTREL.CFG", 1, "Too many files open", "Error Code 0:1",
+       "C:\\KESTREL\\Kestrel.cfg"},
+      {"check of Kestrel.opt", "3:ON", "KESTREL.OPT", 4, "Too many files open", "Error Code 0:1",
+       "C:\\KESTREL\\Kestrel.opt"},
+      {"run's options", "3:ON", "KESTREL.OPT", 5, "Too many files open", "Error Code 0:1",
+       "C:\\KESTREL\\Kestrel.opt"},
+      {"run's messages", "3:ON", "KESTREL.DAT", 2, "Too many files open", "Error Code 0:1",
+       "C:\\KESTREL\\Kestrel.dat"},
+      {"run's node lookup", "3:ON", "KESTREL.CFG", 2, "Too many files", "Error Code 0:1",
+       "C:\\KESTREL\\Kestrel.cfg"},
+      {"syntax screen's messages", "3:LOGON", "KESTREL.DAT", 2, "Too many files open",
+       "Error Code 0:8", "C:\\KESTREL\\Kestrel.dat"},
+  };
+  for (const Case& c : cases) {
+    for (int16_t number : {failure::kTooManyFiles, failure::kPathFileAccessError}) {
+      FailingOpenPlatform platform;
+      platform.environment = platform_.environment;
+      platform.working_dir = platform_.working_dir;
+      platform.command_tail = c.tail;
+      platform.name = c.name;
+      platform.nth = c.nth;
+      platform.number = number;
+      EXPECT_EQ(RunProgram(platform, {WhoCalledRun, SyntaxScreen}), number) << c.where;
+      const std::string first =
+          number == failure::kTooManyFiles ? c.first_line : "Path/file access error opening:";
+      const std::string second = number == failure::kTooManyFiles ? c.code_line : c.file;
+      // Inside the box, blank after the text.
+      EXPECT_EQ(platform.screen.RowText(12).substr(11, 40), FitField(first, 40)) << c.where;
+      EXPECT_EQ(platform.screen.RowText(15).substr(11, 40), FitField(second, 40)) << c.where;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace nodlog
