@@ -116,6 +116,50 @@ TEST(PcboardReadersTest, CallerLogGivesTimeOffAndMinutesUsed) {
   }
 }
 
+// PCBOARD.SYS and the USERS record laid out by hand at their byte offsets, independent of the
+// readers' own constants.
+TEST(PcboardReadersTest, FieldsAreReadAtTheirByteOffsets) {
+  WhoBoard b(3);
+  b.LogOn(2, 2);
+  std::string sys(128, '#');
+  sys.replace(18, 5, "28800");
+  sys.replace(23, 2, "\x03\x00"s);  // USERS record 3
+  sys.replace(56, 5, "07:45");
+  sys.replace(84, 25, "  KIM LEE                ");
+  b.board.WriteFile(WhoBoard::NodeDir(2) + "\\PCBOARD.SYS", sys);
+  std::string user(400, '#');
+  user.replace(0, 25, "KIM LEE                  ");
+  user.replace(25, 24, "AKRON, OH               ");
+  user[107] = '\x2A';
+  std::string users = b.board.ReadFile(WhoBoard::kUsersPath);
+  users.replace(800, 400, user);
+  b.board.WriteFile(WhoBoard::kUsersPath, users);
+  FakePlatform p;
+  ASSERT_EQ(b.Run(p, "2:ON"), 0);
+  EXPECT_EQ(b.WhoDat().substr(69, 69), "\x41\x00"s + std::string(10, '\0') +
+                                           "KIM LEE                  AKRON, OH               "
+                                           "\x2A"
+                                           "28800"
+                                           "\x21\x03"s);  // 801
+  EXPECT_NE(b.Bulletin(2).find(" KIM LEE                  AKRON, OH                07:45   28800"
+                               "   42 @POS:79@"),
+            std::string::npos);
+}
+
+// PCBoard may be writing the log's next line: a partial last record is not counted, so the
+// caller is still found in the next-to-last whole one.
+TEST(PcboardReadersTest, APartialLastCallerLogRecordIsNotCounted) {
+  WhoBoard b(3);
+  b.LogOn(2, 2);
+  FakePlatform on;
+  ASSERT_EQ(b.Run(on, "2:ON"), 0);
+  b.LogOff(2, 2, "14:50", 15);
+  board::AppendFile(b.board, WhoBoard::CallerLog(2), "03-06-94 (15:02) JA");
+  FakePlatform off;
+  ASSERT_EQ(b.Run(off, "2:OFF"), 0);
+  EXPECT_NE(b.Bulletin(2).find(LogOffText("14:50", "15 ")), std::string::npos) << b.Bulletin(2);
+}
+
 TEST(PcboardReadersTest, MissingPcboardFilesShowTheScreenAndEndWithFive) {
   struct Case {
     const char* remove;
