@@ -87,19 +87,19 @@ class TextWindowsTest : public ::testing::Test {
 
   // Interior rows 5 to 7, columns 11 to 20: 3 rows of 10.
   static WindowSpec Small(int handle = 1, std::string title = "") {
-    WindowSpec spec;
-    spec.handle = handle;
-    spec.top = 5;
-    spec.left = 11;
-    spec.bottom = 7;
-    spec.right = 20;
-    spec.text_fg = 0;
-    spec.text_bg = 7;
-    spec.border_fg = 1;
-    spec.border_bg = 7;
-    spec.title_fg = 14;
-    spec.title = std::move(title);
-    return spec;
+    WindowSpec layout;
+    layout.handle = handle;
+    layout.top = 5;
+    layout.left = 11;
+    layout.bottom = 7;
+    layout.right = 20;
+    layout.text_fg = 0;
+    layout.text_bg = 7;
+    layout.border_fg = 1;
+    layout.border_bg = 7;
+    layout.title_fg = 14;
+    layout.title = std::move(title);
+    return layout;
   }
 
   // What the screen held before any window: a letter a cell.
@@ -156,19 +156,19 @@ TEST_F(TextWindowsTest, AnEmptyTitleLeavesTheTopBorderWhole) {
 }
 
 TEST_F(TextWindowsTest, ALongTitleIsCutToFifteenCharacters) {
-  WindowSpec spec = Small(1, "ABCDEFGHIJKLMNOPQRST");
-  spec.right = 40;  // 30 columns
-  windows_.OpenTextWindow(spec);
+  WindowSpec layout = Small(1, "ABCDEFGHIJKLMNOPQRST");
+  layout.right = 40;  // 30 columns
+  windows_.OpenTextWindow(layout);
   // " ABCDEFGHIJKLMNO " is 17 cells, centred over columns 11 to 40 from column 17.
   EXPECT_EQ(Text(4, 10, 32), Cp437("┌────── ABCDEFGHIJKLMNO ───────┐"));
 }
 
 TEST_F(TextWindowsTest, TheShadowIsClippedAtTheScreenEdge) {
   const ScreenBuffer before = platform_.screen;
-  WindowSpec spec = Small();
-  spec.bottom = 23;
-  spec.right = 78;
-  windows_.OpenTextWindow(spec);
+  WindowSpec layout = Small();
+  layout.bottom = 23;
+  layout.right = 78;
+  windows_.OpenTextWindow(layout);
   EXPECT_EQ(Attrs(24, 78, 3), Attributes("bbs"));
   EXPECT_EQ(Attrs(25, 11, 70), Attributes(".") + std::string(69, static_cast<char>(kShadow)));
   EXPECT_EQ(Text(25, 1, 80), before.RowText(25));  // characters kept
@@ -179,7 +179,7 @@ TEST_F(TextWindowsTest, TheShadowIsClippedAtTheScreenEdge) {
 TEST_F(TextWindowsTest, AWindowOutsideTheAllowedAreaIsNotOpened) {
   struct Case {
     const char* what;
-    WindowSpec spec;
+    WindowSpec layout;
   } cases[] = {
       {"top 2",
        [] {
@@ -216,7 +216,7 @@ TEST_F(TextWindowsTest, AWindowOutsideTheAllowedAreaIsNotOpened) {
   };
   const ScreenBuffer before = platform_.screen;
   for (const Case& c : cases) {
-    windows_.OpenTextWindow(c.spec);
+    windows_.OpenTextWindow(c.layout);
     EXPECT_EQ(windows_.Current(), 0) << c.what;
     EXPECT_TRUE(SameCells(platform_.screen, before)) << c.what;
   }
@@ -270,10 +270,10 @@ TEST_F(TextWindowsTest, ModeFourStartsWhereTheColumnFormulaSays) {
       {11, 19, "ab", 14},
   };
   for (const Case& c : cases) {
-    WindowSpec spec = Small();
-    spec.left = c.left;
-    spec.right = c.right;
-    windows_.OpenTextWindow(spec);
+    WindowSpec layout = Small();
+    layout.left = c.left;
+    layout.right = c.right;
+    windows_.OpenTextWindow(layout);
     windows_.SetWindowCursor(2, 5);  // the column does not count
     const std::string marked = c.text.empty() ? c.text : "<" + c.text.substr(1);
     windows_.PrintInWindow(4, marked);

@@ -1,9 +1,9 @@
 #include "textwin/text_windows.h"
 
-#include "support/strings.h"
-
 #include <algorithm>
 #include <cmath>
+
+#include "support/strings.h"
 
 namespace nodlog {
 namespace {
@@ -23,8 +23,8 @@ constexpr size_t kMaxTitle = 15;
 
 bool ValidHandle(int handle) { return handle >= 1 && handle <= 10; }
 
-uint8_t BorderAttribute(const WindowSpec& spec) {
-  return ScreenBuffer::MakeAttribute(spec.border_fg, spec.border_bg);
+uint8_t BorderAttribute(const WindowSpec& layout) {
+  return ScreenBuffer::MakeAttribute(layout.border_fg, layout.border_bg);
 }
 
 }  // namespace
@@ -43,24 +43,24 @@ TextWindows::Window* TextWindows::CurrentWindow() {
 
 int TextWindows::Current() const { return stack_.empty() ? 0 : stack_.back(); }
 
-void TextWindows::OpenTextWindow(const WindowSpec& spec) {
-  if (!ValidHandle(spec.handle)) return;
-  if (spec.top < 3 || spec.left < 2 || spec.bottom > 24 || spec.right > 79) return;
-  if (spec.bottom < spec.top || spec.right < spec.left) return;
-  if (open_[static_cast<size_t>(spec.handle)]) CloseTextWindow(spec.handle);
+void TextWindows::OpenTextWindow(const WindowSpec& layout) {
+  if (!ValidHandle(layout.handle)) return;
+  if (layout.top < 3 || layout.left < 2 || layout.bottom > 24 || layout.right > 79) return;
+  if (layout.bottom < layout.top || layout.right < layout.left) return;
+  if (open_[static_cast<size_t>(layout.handle)]) CloseTextWindow(layout.handle);
 
   ScreenBuffer& screen = platform_.Screen();
   Window w;
-  w.spec = spec;
-  w.fg = spec.text_fg;
-  w.bg = spec.text_bg;
+  w.layout = layout;
+  w.fg = layout.text_fg;
+  w.bg = layout.text_bg;
 
   // The frame lies one cell outside the interior; the shadow reaches one row below it and
   // two columns to its right.
-  const int frame_top = spec.top - 1;
-  const int frame_left = spec.left - 1;
-  const int frame_bottom = spec.bottom + 1;
-  const int frame_right = spec.right + 1;
+  const int frame_top = layout.top - 1;
+  const int frame_left = layout.left - 1;
+  const int frame_bottom = layout.bottom + 1;
+  const int frame_right = layout.right + 1;
   SavedArea& saved = w.saved;
   saved.top = frame_top;
   saved.left = frame_left;
@@ -70,7 +70,7 @@ void TextWindows::OpenTextWindow(const WindowSpec& spec) {
     for (int c = saved.left; c <= saved.right; ++c) saved.cells.push_back(screen.At(r, c));
   }
 
-  const uint8_t border = BorderAttribute(spec);
+  const uint8_t border = BorderAttribute(layout);
   for (int r = frame_top; r <= frame_bottom; ++r) {
     for (int c = frame_left; c <= frame_right; ++c) {
       uint8_t ch = ' ';
@@ -91,12 +91,12 @@ void TextWindows::OpenTextWindow(const WindowSpec& spec) {
 
   // The title, between blanks, centred over the interior columns.
   const int width = w.Width();
-  if (!spec.title.empty() && width >= 3) {
+  if (!layout.title.empty() && width >= 3) {
     std::string label =
-        " " + spec.title.substr(0, std::min<size_t>({kMaxTitle, static_cast<size_t>(width - 2)})) +
-        " ";
-    const uint8_t attr = ScreenBuffer::MakeAttribute(spec.title_fg, spec.border_bg);
-    const int start = spec.left + (width - static_cast<int>(label.size())) / 2;
+        " " +
+        layout.title.substr(0, std::min<size_t>({kMaxTitle, static_cast<size_t>(width - 2)})) + " ";
+    const uint8_t attr = ScreenBuffer::MakeAttribute(layout.title_fg, layout.border_bg);
+    const int start = layout.left + (width - static_cast<int>(label.size())) / 2;
     for (size_t i = 0; i < label.size(); ++i) {
       screen.At(frame_top, start + static_cast<int>(i)) =
           Cell{static_cast<uint8_t>(label[i]), attr};
@@ -111,22 +111,22 @@ void TextWindows::OpenTextWindow(const WindowSpec& spec) {
     }
   }
 
-  const auto slot = static_cast<size_t>(spec.handle);
+  const auto slot = static_cast<size_t>(layout.handle);
   windows_[slot] = std::move(w);
   open_[slot] = true;
-  stack_.push_back(spec.handle);
+  stack_.push_back(layout.handle);
   ShowCursor(windows_[slot]);
 }
 
 int TextWindows::PutText(Window& w, int col, std::string_view text) {
   ScreenBuffer& screen = platform_.Screen();
   const uint8_t attr = ScreenBuffer::MakeAttribute(w.fg, w.bg);
-  const int row = w.spec.top - 1 + w.cursor_row;
+  const int row = w.layout.top - 1 + w.cursor_row;
   int written = 0;
   for (char ch : text) {
     const int c = col + written;
     if (c > w.Width()) break;
-    if (c >= 1) screen.At(row, w.spec.left - 1 + c) = Cell{static_cast<uint8_t>(ch), attr};
+    if (c >= 1) screen.At(row, w.layout.left - 1 + c) = Cell{static_cast<uint8_t>(ch), attr};
     ++written;
   }
   return written;
@@ -140,8 +140,8 @@ void TextWindows::EndLine(Window& w) {
     return;
   }
   // From the last interior row or from either border line.
-  platform_.Screen().ScrollUp(w.spec.top, w.spec.left, w.spec.bottom, w.spec.right,
-                              BorderAttribute(w.spec));
+  platform_.Screen().ScrollUp(w.layout.top, w.layout.left, w.layout.bottom, w.layout.right,
+                              BorderAttribute(w.layout));
   w.cursor_row = height;
 }
 
@@ -192,14 +192,14 @@ void TextWindows::PrintInWindow(int mode, std::string_view text) {
       break;
     case 4: {
       const int length = static_cast<int>(text.size());
-      int start = w->spec.left;  // screen column of the first character
+      int start = w->layout.left;  // screen column of the first character
       if (length < width) {
         const double centre = std::floor(width / 2.0 + 0.9);
-        start = static_cast<int>(RoundHalfEven(w->spec.left - 1 + centre - length / 2.0));
+        start = static_cast<int>(RoundHalfEven(w->layout.left - 1 + centre - length / 2.0));
         // A text one short of an even width would otherwise start on the left border.
-        start = std::max(start, w->spec.left);
+        start = std::max(start, w->layout.left);
       }
-      PutText(*w, start - w->spec.left + 1, text);
+      PutText(*w, start - w->layout.left + 1, text);
       EndLine(*w);
       break;
     }
@@ -234,11 +234,11 @@ void TextWindows::DrawWindowRule(int row) {
   Window* w = CurrentWindow();
   if (w == nullptr || row < 1 || row > w->Height()) return;
   ScreenBuffer& screen = platform_.Screen();
-  const uint8_t attr = BorderAttribute(w->spec);
-  const int r = w->spec.top - 1 + row;
-  screen.At(r, w->spec.left - 1) = Cell{kTeeRight, attr};
-  for (int c = w->spec.left; c <= w->spec.right; ++c) screen.At(r, c) = Cell{kHorizontal, attr};
-  screen.At(r, w->spec.right + 1) = Cell{kTeeLeft, attr};
+  const uint8_t attr = BorderAttribute(w->layout);
+  const int r = w->layout.top - 1 + row;
+  screen.At(r, w->layout.left - 1) = Cell{kTeeRight, attr};
+  for (int c = w->layout.left; c <= w->layout.right; ++c) screen.At(r, c) = Cell{kHorizontal, attr};
+  screen.At(r, w->layout.right + 1) = Cell{kTeeLeft, attr};
 }
 
 void TextWindows::Restore(const Window& w) {
@@ -264,8 +264,8 @@ void TextWindows::CloseTextWindow(int handle) {
 }
 
 void TextWindows::ShowCursor(const Window& w) {
-  platform_.Screen().Locate(w.spec.top - 1 + w.cursor_row,
-                            w.spec.left - 1 + std::min(w.cursor_col, w.Width() + 1));
+  platform_.Screen().Locate(w.layout.top - 1 + w.cursor_row,
+                            w.layout.left - 1 + std::min(w.cursor_col, w.Width() + 1));
 }
 
 MouseState TextWindows::ReadMouse() { return platform_.ReadMouse(); }

@@ -47,7 +47,7 @@ class TextWindows {
   // attribute 8 one row down and two columns right. The window becomes current with its
   // cursor at (1, 1). Nothing happens unless top >= 3, left >= 2, bottom <= 24 and
   // right <= 79; a handle in use is closed first.
-  void OpenTextWindow(const WindowSpec& spec);
+  void OpenTextWindow(const WindowSpec& layout);
 
   // Modes: -1 print what fits and leave the cursor after the text; 1 the same and end the
   // line; 3 word-wrapped at blanks (a word longer than a line is cut), ending the line;
@@ -90,14 +90,14 @@ class TextWindows {
     std::vector<Cell> cells;  // row by row
   };
   struct Window {
-    WindowSpec spec;
+    WindowSpec layout;
     SavedArea saved;  // rows top-1..bottom+2, columns left-1..right+3, clipped
     int cursor_row = 1;
     int cursor_col = 1;
     int fg = 0;
     int bg = 7;
-    int Height() const { return spec.bottom - spec.top + 1; }
-    int Width() const { return spec.right - spec.left + 1; }
+    int Height() const { return layout.bottom - layout.top + 1; }
+    int Width() const { return layout.right - layout.left + 1; }
   };
 
   Window* CurrentWindow();
