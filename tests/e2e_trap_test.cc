@@ -13,12 +13,14 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <regex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "binary_for_nobody.h"
 #include "platform_lock_holder.h"
 #include "who_board_fixture.h"
 
@@ -58,7 +60,11 @@ class Nodlog {
   // `unprivileged` runs the program as user nobody when the test runs as root.
   Nodlog(const WhoBoard& board, const std::string& tail, const std::string& faketime = "+0 x100",
          bool unprivileged = false)
-      : dump_(board.root / "screen.txt") {
+      : dump_(board.root / "screen.txt"),
+        binary_(unprivileged && geteuid() == 0
+                    ? std::make_unique<testing::BinaryForNobody>(NODLOG_BINARY)
+                    : nullptr) {
+    const std::string program = binary_ ? binary_->path() : std::string(NODLOG_BINARY);
     std::vector<std::string> env = board.board.Environment("C:\\KESTREL");
     env.push_back("KESTREL_SCREEN_DUMP=" + dump_.string());
     env.push_back("TZ=UTC");
@@ -81,7 +87,7 @@ class Nodlog {
       if (unprivileged && geteuid() == 0) {
         if (setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(125);
       }
-      std::vector<char*> args{const_cast<char*>(NODLOG_BINARY), const_cast<char*>(tail.c_str()),
+      std::vector<char*> args{const_cast<char*>(program.c_str()), const_cast<char*>(tail.c_str()),
                               nullptr};
       std::vector<char*> envp;
       for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
@@ -131,6 +137,7 @@ class Nodlog {
 
  private:
   fs::path dump_;
+  std::unique_ptr<testing::BinaryForNobody> binary_;
   pid_t pid_ = -1;
   std::optional<int> status_;
   bool faked_ = false;

@@ -7,10 +7,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
+#include "binary_for_nobody.h"
 #include "kestrel_process.h"
 #include "who_board_fixture.h"
 
@@ -38,12 +40,12 @@ class CheckTest : public ::testing::Test {
   }
 
   ProcessResult Check(const std::vector<std::string>& args = {}) {
-    std::vector<std::string> argv{KESTREL_BINARY, "check"};
+    std::vector<std::string> argv{KestrelProgram(), "check"};
     argv.insert(argv.end(), args.begin(), args.end());
     return RunProcess(argv, env_, board_.root.string(), "", uid_);
   }
   ProcessResult Kestrel(const std::vector<std::string>& args) {
-    std::vector<std::string> argv{KESTREL_BINARY};
+    std::vector<std::string> argv{KestrelProgram()};
     argv.insert(argv.end(), args.begin(), args.end());
     return RunProcess(argv, env_, board_.root.string(), "", uid_);
   }
@@ -55,7 +57,8 @@ class CheckTest : public ::testing::Test {
     env.push_back("KESTREL_SCREEN_DUMP=" + dump);
     env.push_back("LD_PRELOAD=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1");
     env.push_back("FAKETIME=+0 x50");
-    ProcessResult r = RunProcess({NODLOG_BINARY, arg}, env, board_.root.string(), "", uid_);
+    const std::string program = nodlog_copy_ ? nodlog_copy_->path() : NODLOG_BINARY;
+    ProcessResult r = RunProcess({program, arg}, env, board_.root.string(), "", uid_);
     std::ifstream in(dump, std::ios::binary);
     screen_ = std::string(std::istreambuf_iterator<char>(in), {});
     return r.status;
@@ -76,13 +79,21 @@ class CheckTest : public ::testing::Test {
       if (chown(board_.board.Host(dos).c_str(), 0, 0) != 0) return false;
     }
     uid_ = kNobody;
+    nodlog_copy_ = std::make_unique<testing::BinaryForNobody>(NODLOG_BINARY);
+    kestrel_copy_ = std::make_unique<testing::BinaryForNobody>(KESTREL_BINARY);
     return true;
+  }
+  std::string KestrelProgram() const {
+    return kestrel_copy_ ? kestrel_copy_->path() : KESTREL_BINARY;
   }
 
   WhoBoard board_;
   std::vector<std::string> env_;
   std::string screen_;
   int uid_ = -1;
+  // What nobody runs, once the processes run as nobody.
+  std::unique_ptr<testing::BinaryForNobody> nodlog_copy_;
+  std::unique_ptr<testing::BinaryForNobody> kestrel_copy_;
 };
 
 TEST_F(CheckTest, CorrectBoardPassesAndNodlogRuns) {
