@@ -233,6 +233,18 @@ TEST_F(PosixFilesTest, LineInputStopsAtALockedRegion) {
   EXPECT_EQ(FailureOf([&] { ch->ReadLine(); }), 70);
 }
 
+// The kernel may name a lock further on first when several processes hold locks: the read
+// must still stop at the one nearer.
+TEST_F(PosixFilesTest, LineInputStopsAtTheNearestOfSeveralHoldersLocks) {
+  const std::string host = tree.Write("c/Lines.txt", "abcd\nefghijklmnop\nqrst\n");
+  LockHolder further(host, LockHolder::Kind::kRecord, F_WRLCK, 20, 3);
+  LockHolder nearer(host, LockHolder::Kind::kRecord, F_WRLCK, 0, 2);
+  ASSERT_TRUE(further.held());
+  ASSERT_TRUE(nearer.held());
+  auto ch = files.Open("C:\\LINES.TXT", FileMode::kInput, FileAccess::kRead);
+  EXPECT_EQ(FailureOf([&] { ch->ReadLine(); }), 70);
+}
+
 TEST_F(PosixFilesTest, AppendConflictsOnlyWithLocksBeyondTheEnd) {
   std::string host = Host("Data/Hundred.dat");
   {

@@ -61,6 +61,8 @@ TEST_F(PathMapTest, ResolvesDosPaths) {
       // A name that does not exist stays as written, and so does all after it.
       {"C:\\PCB\\Node3\\NewFile.Txt", "c/PCB/Node3/NewFile.Txt"},
       {"C:\\NoDir\\kestrel\\X.Y", "c/NoDir/kestrel/X.Y"},
+      // Climbing out of a missing name matches names again.
+      {"C:\\NoDir\\..\\kestrel\\KESTREL.OPT", "c/Kestrel/Kestrel.opt"},
       // Rooted on the current drive (C:, the working directory's).
       {"\\KESTREL.ERR", "c/KESTREL.ERR"},
       {"\\pcb/node3", "c/PCB/Node3"},

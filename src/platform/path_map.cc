@@ -242,6 +242,7 @@ PathMap::Resolution PathMap::Resolve(std::string_view dos_path) const {
           path = "/";
         }
       }
+      missing = false;  // climbing back may reach what exists again
       continue;
     }
     std::optional<std::string> found;

@@ -23,7 +23,8 @@ namespace nodlog {
 //   host path.
 // - `.` and `..` are taken as names go; `..` never climbs above a drive's root.
 // - Every name is matched without regard to ASCII case against what exists, an exact match
-//   first; a name that does not exist is kept as written, and so is everything after it.
+//   first; a name that does not exist is kept as written, and so is everything after it
+//   until a `..` climbs out of it.
 class PathMap {
  public:
   // `environment` holds "NAME=value" strings; `working_dir` is a host directory.

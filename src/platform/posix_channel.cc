@@ -108,9 +108,11 @@ bool PosixChannel::Fill() {
   buffer_.erase(0, buffer_pos_);
   buffer_pos_ = 0;
   size_t want = kBlock;
-  // Read up to a conflicting lock further on; fail only when the lock covers the next byte.
-  auto conflict = ConflictingLockStart(fd_, LockUse::kRead, read_offset_, kBlock);
-  if (conflict) {
+  // Read up to a conflicting lock further on; fail only when a lock covers the next byte.
+  // The kernel names one conflicting lock per probe, not always the first (locks of
+  // several holders), so the block shrinks until no lock is left in it.
+  while (auto conflict =
+             ConflictingLockStart(fd_, LockUse::kRead, read_offset_, static_cast<int64_t>(want))) {
     if (*conflict <= read_offset_) {
       throw Failure{failure::kPermissionDenied};
     }
