@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -105,6 +106,19 @@ TEST_F(PathMapTest, CurrentDriveIsTheDeepestMappingHoldingTheWorkingDirectory) {
   EXPECT_FALSE(outside.CurrentDrive().has_value());
   EXPECT_EQ(outside.Resolve("\\tmp").host_path, "/tmp");
   EXPECT_EQ(outside.Resolve("..\\..\\c\\kestrel.err").host_path, tree.Path("c/KESTREL.ERR"));
+}
+
+// A drive mapped through a symbolic link holds the working directory that getcwd names
+// without it: rooted paths are on that drive, and `..` stops at its root.
+TEST_F(PathMapTest, DriveMappedThroughASymbolicLinkIsTheCurrentDrive) {
+  std::filesystem::create_directory_symlink(tree.Path("c"), tree.Path("link"));
+  PathMap map({"KESTREL_DRIVE_C=" + tree.Path("link")}, tree.Path("c/PCB/Node3"));
+  ASSERT_TRUE(map.CurrentDrive().has_value());
+  EXPECT_EQ(*map.CurrentDrive(), 'C');
+  EXPECT_EQ(map.WorkingDir(), tree.Path("link/PCB/Node3"));
+  EXPECT_EQ(map.Resolve("\\KESTREL.ERR").host_path, tree.Path("link/KESTREL.ERR"));
+  EXPECT_EQ(map.Resolve("..\\..\\..\\..\\KESTREL.ERR").host_path, tree.Path("link/KESTREL.ERR"));
+  EXPECT_EQ(map.Resolve("pcboard.sys").host_path, tree.Path("link/PCB/Node3/PCBOARD.SYS"));
 }
 
 TEST_F(PathMapTest, UnmappedDriveAndUnusableNamesFail) {

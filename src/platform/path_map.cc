@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 
 namespace nodlog {
@@ -109,6 +110,15 @@ std::optional<std::string> ExactPath(const std::string& base,
   return path;
 }
 
+// The host path of `path` without symbolic links, when it exists.
+std::optional<std::string> RealPath(const std::string& path) {
+  std::unique_ptr<char, void (*)(void*)> real(realpath(path.c_str(), nullptr), free);
+  if (!real) {
+    return std::nullopt;
+  }
+  return std::string(real.get());
+}
+
 }  // namespace
 
 std::string NormalizeHostPath(std::string_view path) {
@@ -168,16 +178,36 @@ PathMap::PathMap(const std::vector<std::string>& environment, std::string workin
     }
     slot = NormalizeHostPath(dir);
   }
+  // The working directory comes from getcwd, which names it without symbolic links; a
+  // drive may be mapped through one (/srv/bbs -> /mnt/disk2/bbs). Such a drive holds the
+  // working directory too, which is then named below the drive's mapping, so that `..`
+  // stops at the drive's root.
   size_t deepest = 0;
+  std::string working_on_drive;
   for (size_t i = 0; i < drives_.size(); ++i) {
-    if (!drives_[i] || !IsWithin(working_dir_, *drives_[i])) {
+    if (!drives_[i]) {
       continue;
     }
-    size_t depth = drives_[i]->size() + 1;  // "/" still beats no drive
+    const std::string& root = *drives_[i];
+    size_t depth = 0;
+    std::string named;
+    if (IsWithin(working_dir_, root)) {
+      depth = root.size() + 1;  // "/" still beats no drive
+      named = working_dir_;
+    } else if (std::optional<std::string> real = RealPath(root);
+               real && *real != root && IsWithin(working_dir_, *real)) {
+      depth = real->size() + 1;
+      named = *real == "/" ? Join(root, working_dir_.substr(1))
+                           : root + working_dir_.substr(real->size());
+    }
     if (depth > deepest) {
       deepest = depth;
       current_drive_ = static_cast<char>('A' + i);
+      working_on_drive = std::move(named);
     }
+  }
+  if (current_drive_) {
+    working_dir_ = NormalizeHostPath(working_on_drive);
   }
 }
 
