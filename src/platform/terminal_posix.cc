@@ -48,21 +48,7 @@ PosixTerminal::PosixTerminal() {
   keyboard_ = isatty(STDIN_FILENO) == 1;
   saved_terminal.screen = screen_;
   saved_terminal.raw = false;
-  if (keyboard_ && tcgetattr(STDIN_FILENO, &saved_terminal.modes) == 0) {
-    termios raw = saved_terminal.modes;
-    // Keys one by one, unechoed, CR as typed; reads return at once. Ctrl-C still ends the
-    // program (through the handler below); Ctrl-Z is an ordinary key, so that the program
-    // is never stopped with the terminal in raw mode.
-    raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON);
-    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
-    raw.c_cc[VMIN] = 0;
-    raw.c_cc[VTIME] = 0;
-    raw.c_cc[VSUSP] = _POSIX_VDISABLE;
-    if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0) {
-      raw_ = true;
-      saved_terminal.raw = true;
-    }
-  }
+  // The handlers come first, so that no signal finds the terminal raw without them.
   struct sigaction action {};
   action.sa_handler = RestoreOnSignal;
   sigemptyset(&action.sa_mask);
@@ -74,22 +60,39 @@ PosixTerminal::PosixTerminal() {
     }
     saved_terminal.installed[i] = sigaction(kSignals[i], &action, nullptr) == 0;
   }
+
+  if (keyboard_ && tcgetattr(STDIN_FILENO, &saved_terminal.modes) == 0) {
+    termios raw = saved_terminal.modes;
+    // Keys one by one, unechoed, CR as typed; reads return at once. Ctrl-C still ends the
+    // program (through the handler above); Ctrl-Z is an ordinary key, so that the program
+    // is never stopped with the terminal in raw mode.
+    raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON);
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
+    raw.c_cc[VMIN] = 0;
+    raw.c_cc[VTIME] = 0;
+    raw.c_cc[VSUSP] = _POSIX_VDISABLE;
+    saved_terminal.raw = true;  // before the change, so that a signal at once restores
+    raw_ = tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0;
+    saved_terminal.raw = raw_;
+  }
 }
 
 PosixTerminal::~PosixTerminal() { Restore(); }
 
 void PosixTerminal::Restore() {
+  // The modes go back before the handlers, so that no signal ends the program in between
+  // with the terminal raw.
+  if (raw_) {
+    tcsetattr(STDIN_FILENO, TCSADRAIN, &saved_terminal.modes);
+    raw_ = false;
+    saved_terminal.raw = false;
+  }
   for (size_t i = 0; i < std::size(kSignals); ++i) {
     if (!saved_terminal.installed[i]) {
       continue;
     }
     sigaction(kSignals[i], &saved_terminal.previous[i], nullptr);
     saved_terminal.installed[i] = false;
-  }
-  if (raw_) {
-    tcsetattr(STDIN_FILENO, TCSADRAIN, &saved_terminal.modes);
-    raw_ = false;
-    saved_terminal.raw = false;
   }
 }
 
