@@ -189,6 +189,26 @@ TEST_F(CheckTest, UsersFileNamedButMissing) {
   EXPECT_FALSE(LoggedOn());
 }
 
+// nodlog opens the USERS file for reading and writing, so one it may only read stops a
+// log-on through the trap.
+TEST_F(CheckTest, UsersFileThatCannotBeWritten) {
+  const std::filesystem::path users = board_.board.Host(WhoBoard::kUsersPath);
+  if (!RunAsNobody({WhoBoard::kUsersPath})) {
+    std::filesystem::permissions(users, std::filesystem::perms::owner_read);
+  } else {
+    std::filesystem::permissions(users, std::filesystem::perms::owner_all |
+                                            std::filesystem::perms::group_read |
+                                            std::filesystem::perms::others_read);
+  }
+  ProcessResult r = Check({"1"});
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_THAT(r.out, HasSubstr("FAIL  USERS file C:\\PCB\\MAIN\\USERS ("));
+  EXPECT_THAT(r.out, HasSubstr("cannot be written"));
+
+  EXPECT_NE(Nodlog("1:ON"), 0) << screen_;
+  EXPECT_FALSE(LoggedOn());
+}
+
 TEST_F(CheckTest, UnmappedDrive) {
   // Node 1's PCBoard directory is on drive D:, which nothing maps.
   board_.board.WriteNodeConfig(WhoBoard::kHome, {"D:\\PCB\\NODE1", WhoBoard::NodeDir(2)});

@@ -72,6 +72,18 @@ TEST(KestrelInit, WritesTheRecordLayoutsWithZerosWhereNothingIsRead) {
             ReadHost(std::string(NODLOG_BUILD_DIR) + "/Kestrel.dat"));
 }
 
+// The version is a text field like the others: a shorter one is blank-padded, so "v1.0" is
+// the version that the program accepts.
+TEST(KestrelInit, ShortVersionIsBlankPadded) {
+  TempTree tree;
+  std::string site = kSite;
+  site.insert(site.find('\n') + 1, "version = 'v1.0'\n");
+  std::string config = tree.Write("site.toml", site);
+  ProcessResult r = Kestrel({"init", tree.Path("home"), "--config", config});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadHost(tree.Path("home/Kestrel.opt")).substr(0, 5), "v1.0 ");
+}
+
 // Everything a field can hold survives init, dump, init: the extremes of the numbers, code
 // page 437 characters, control bytes, quotes, leading blanks, a short version.
 TEST(KestrelInit, DumpOfWhatInitWroteInitsToTheSameBytes) {

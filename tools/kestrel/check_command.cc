@@ -359,6 +359,8 @@ void BoardCheck::Node(int node) {
         if (auto uh = Host(users, "USERS file (line 29)")) {
           if (FileExists(platform_, users)) {
             report_.Ok("USERS file (line 29) " + Shown(users, *uh));
+            Writable(users, *uh, "USERS file",
+                     "a log-on opens it for reading and writing, though it only reads", true);
           } else {
             report_.Fail("USERS file (line 29) " + Shown(users, *uh) +
                          " not found: a log-on ends, status 5");

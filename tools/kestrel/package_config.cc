@@ -136,7 +136,8 @@ void ParseOptions(const toml::table& root, Checker& c, OptionsRecord& o) {
   o.Version = std::string(OptionsRecord::kCurrentVersion);
   if (const toml::node* v = t.get("version")) {
     if (auto s = c.Text(*v, "options.version", OptionsRecord::kVersionWidth)) {
-      o.Version = *s + std::string(OptionsRecord::kVersionWidth - s->size(), '\0');
+      // A text field: a shorter text is blank-padded, so "v1.0" is the current version.
+      o.Version = *s + std::string(OptionsRecord::kVersionWidth - s->size(), ' ');
     }
   }
   if (const toml::node* v = c.Need(t, node->source(), "options.beep_frequency", "beep_frequency")) {
