@@ -2,6 +2,7 @@
 #define NODLOG_FRAME_NODE_CONFIG_RECORD_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,9 @@ struct NodeConfigRecord {
   static constexpr size_t kPcboardDirWidth = 50;
 
   std::string PcboardDir = std::string(kPcboardDirWidth, ' ');
+
+  // The number of nodes a Kestrel.cfg of `length` bytes holds: its whole records.
+  static int NodeCount(int64_t length);
 
   // REQUIRES: bytes.size() >= kSize.
   static NodeConfigRecord Parse(std::string_view bytes);

@@ -17,7 +17,6 @@ constexpr std::string_view kNodeConfigFile = "Kestrel.cfg";
 constexpr int kKestrelParts = 3;
 constexpr int kPathParts = 25;
 // Bit 2 of OptionFlags1 (mask 0x40): the beep sounds.
-constexpr int kSoundBit = 2;
 
 bool StartsWithName(const std::string& entry, std::string_view name_and_equals) {
   return UpperCase(entry.substr(0, name_and_equals.size())) == name_and_equals;
@@ -125,7 +124,7 @@ void LoadOptions(Program& prog) {
   if (!OptionsFileLoadable(PackageFileLength(prog))) NotConfiguredExit(prog);
   prog.Options = OptionsRecord::Parse(ReadPackageBytes(prog, OptionsRecord::kSize));
   int16_t sound = 0;
-  TestBit(std::string(1, static_cast<char>(prog.Options.OptionFlags1)), kSoundBit, sound);
+  TestBit(std::string(1, static_cast<char>(prog.Options.OptionFlags1)), OptionsRecord::kSoundBit, sound);
   prog.SoundEnabled = sound != 0 ? -1 : 0;
   prog.channels.Close(channel::kPackageFile);
 }

@@ -27,6 +27,9 @@ struct OptionsRecord {
   static constexpr size_t kOptionFlags1Offset = 283;
   static constexpr size_t kOptionFlags2Offset = 284;
   static constexpr std::string_view kCurrentVersion = "v1.0 ";
+  // Bit 2 of OptionFlags1 (bits count from 1 at 0x80) turns the beep on.
+  static constexpr int kSoundBit = 2;
+  static constexpr uint8_t kSoundFlag = 0x80 >> (kSoundBit - 1);
 
   // Defaults are those of a record of 285 zero bytes.
   std::string Version = std::string(kVersionWidth, '\0');

@@ -1,8 +1,6 @@
 #include "wholog/who_called_run.h"
 
-#include <algorithm>
 #include <array>
-#include <climits>
 #include <string>
 
 #include "frame/error_trap.h"
@@ -66,8 +64,8 @@ void WhoCalledRun(Program& prog, const std::string& argument) {
   const int64_t length =
       Step(prog, [&] { return prog.channels.Get(channel::kPackageFile).Length(); });
   constexpr auto kRecord = static_cast<int64_t>(NodeConfigRecord::kSize);
-  if (length < kRecord) NotConfiguredWindow(prog);
-  const int node_count = static_cast<int>(std::min<int64_t>(length / kRecord, INT_MAX));
+  if (!NodeConfigHasRecord(length)) NotConfiguredWindow(prog);
+  const int node_count = NodeConfigRecord::NodeCount(length);
   if (prog.NodeNumber < 1 || prog.NodeNumber > node_count) SyntaxScreen(prog);
 
   std::string record = Step(prog, [&] {

@@ -243,7 +243,7 @@ bool BoardCheck::PackageFiles() {
       }
       if (options_usable_) {
         prog_.Options = options;
-        bool sound = (options.OptionFlags1 & 0x40) != 0;
+        bool sound = (options.OptionFlags1 & OptionsRecord::kSoundFlag) != 0;
         report_.Info(std::string("sound ") + (sound ? "on" : "off") + ", beep frequency " +
                      std::to_string(options.BeepFrequency) + ", bulletin line limit " +
                      std::to_string(options.BulletinMaxLines) + ", bulletin directory \"" +
@@ -263,7 +263,7 @@ bool BoardCheck::PackageFiles() {
       ok = false;
     } else {
       int64_t length = Length(cfg).value_or(0);
-      node_count_ = static_cast<int>(length / static_cast<int64_t>(NodeConfigRecord::kSize));
+      node_count_ = NodeConfigRecord::NodeCount(length);
       if (!NodeConfigHasRecord(length)) {
         report_.Fail("Kestrel.cfg " + Shown(cfg, *host) + ": " + std::to_string(length) +
                      " bytes, not one whole node record: nodlog ends with \"NOT configured\"");

@@ -144,7 +144,7 @@ void ParseOptions(const toml::table& root, Checker& c, OptionsRecord& o) {
     if (auto n = c.Int16(*v, "options.beep_frequency")) o.BeepFrequency = *n;
   }
   if (const toml::node* v = c.Need(t, node->source(), "options.sound", "sound")) {
-    if (auto b = c.Bool(*v, "options.sound")) o.OptionFlags1 = *b ? kSoundFlag : 0;
+    if (auto b = c.Bool(*v, "options.sound")) o.OptionFlags1 = *b ? OptionsRecord::kSoundFlag : 0;
   }
   if (const toml::node* v =
           c.Need(t, node->source(), "options.bulletin_max_lines", "bulletin_max_lines")) {
@@ -323,7 +323,7 @@ std::string FormatConfig(const PackageConfig& config, std::string_view origin) {
   out += "version = " + Quote(o.Version) + "\n";
   out += "# Hz: above 0 and below 7000 as it stands, 0 or less 1000 Hz, 7000 or more silent\n";
   out += "beep_frequency = " + std::to_string(o.BeepFrequency) + "\n";
-  out += std::string("sound = ") + ((o.OptionFlags1 & kSoundFlag) ? "true" : "false") + "\n";
+  out += std::string("sound = ") + ((o.OptionFlags1 & OptionsRecord::kSoundFlag) ? "true" : "false") + "\n";
   out += "# a bulletin with this many lines is started afresh\n";
   out += "bulletin_max_lines = " + std::to_string(o.BulletinMaxLines) + "\n";
   out += "# the directory of the WhoN.BLT bulletins, with its trailing backslash\n";

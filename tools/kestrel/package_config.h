@@ -27,7 +27,6 @@ struct PackageConfig {
 // Limits that the file layouts set.
 inline constexpr int kMaxNodes = 32767;          // node numbers are 16-bit
 inline constexpr int kMaxMessageNumber = 32767;  // record numbers are 16-bit
-inline constexpr uint8_t kSoundFlag = 0x40;      // bit 2 of OptionFlags1
 
 // The package's default message text, as built into the tool.
 const std::map<int, std::string>& DefaultMessages();

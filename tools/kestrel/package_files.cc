@@ -96,7 +96,7 @@ bool ReadPackage(const std::filesystem::path& dir, PackageConfig& config,
   config.options.BeepFrequency = read.BeepFrequency;
   config.options.BulletinMaxLines = read.BulletinMaxLines;
   config.options.BulletinDir = read.BulletinDir;
-  config.options.OptionFlags1 = read.OptionFlags1 & kSoundFlag;
+  config.options.OptionFlags1 = read.OptionFlags1 & OptionsRecord::kSoundFlag;
 
   std::string cfg;
   auto cfg_path = FindCaseBlind(dir, "Kestrel.cfg");

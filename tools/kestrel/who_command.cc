@@ -54,7 +54,7 @@ int RunWho(bool json, const std::vector<std::string>& environment, const std::st
         << " bytes, not one whole node record\n";
     return 1;
   }
-  const int node_count = static_cast<int>(cfg.size() / NodeConfigRecord::kSize);
+  const int node_count = NodeConfigRecord::NodeCount(static_cast<int64_t>(cfg.size()));
 
   const std::string who_path = prog.HomeDir + "Who.dat";
   std::string who;
