@@ -286,10 +286,54 @@ TEST(KestrelCommand, HelpAndVersion) {
   EXPECT_NE(version.out.find("kestrel"), std::string::npos);
   ProcessResult help = Kestrel({"--help"});
   EXPECT_EQ(help.status, 0);
-  for (const char* sub : {"init", "dump", "show"}) {
+  for (const char* sub : {"init", "dump", "show", "check", "who"}) {
     EXPECT_NE(help.out.find(sub), std::string::npos) << help.out;
   }
-  EXPECT_EQ(Kestrel({"frobnicate"}).status, 2);
+}
+
+// A command line that is wrong ends with status 2 and one line naming the command and the
+// fault, before anything is read or written.
+TEST(KestrelCommand, AWrongCommandLineIsOneLineAndStatusTwo) {
+  const struct {
+    std::vector<std::string> args;
+    std::string line;
+  } cases[] = {
+      {{"frobnicate"},
+       "kestrel: unknown command 'frobnicate' (the commands are init, dump, show, check, who; "
+       "kestrel --help)\n"},
+      {{}, "kestrel: A subcommand is required (kestrel --help)\n"},
+      {{"check", "0"},
+       "kestrel check: NODE: Value 0 not in range 1 to 32767 (kestrel check --help)\n"},
+      {{"check", "32768"},
+       "kestrel check: NODE: Value 32768 not in range 1 to 32767 (kestrel check --help)\n"},
+      {{"init", "home", "--config", "/no/such.toml"},
+       "kestrel init: --config: File does not exist: /no/such.toml (kestrel init --help)\n"},
+      {{"show"}, "kestrel show: FILE is required (kestrel show --help)\n"},
+  };
+  for (const auto& c : cases) {
+    TempTree tree;
+    ProcessResult r = Kestrel(c.args, "", tree.root());
+    EXPECT_EQ(r.status, 2) << c.line;
+    EXPECT_EQ(r.err, c.line);
+    EXPECT_EQ(r.out, "");
+    EXPECT_FALSE(std::filesystem::exists(tree.Path("home"))) << c.line;
+  }
+}
+
+// An error no command expects (here the working directory removed under it) is one line
+// naming the command and the cause, status 1: never an abort.
+TEST(KestrelCommand, AnUnexpectedErrorIsOneLineAndStatusOne) {
+  for (const char* command : {"who", "check"}) {
+    TempTree tree;
+    tree.MakeDir("gone");
+    ProcessResult r = RunProcess(
+        {"/bin/sh", "-c",
+         std::string("cd gone && rmdir ../gone && exec ") + KESTREL_BINARY + " " + command},
+        {"PATH=/usr/bin:/bin"}, tree.root());
+    EXPECT_EQ(r.status, 1) << command;
+    EXPECT_EQ(r.err, std::string("kestrel ") + command +
+                         ": the working directory cannot be found (No such file or directory)\n");
+  }
 }
 
 }  // namespace

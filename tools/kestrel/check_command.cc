@@ -1,4 +1,5 @@
 // kestrel check: the program's own resolution of a board, line by line.
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -12,6 +13,7 @@
 #include "kestrel/commands.h"
 #include "kestrel/cp437.h"
 #include "kestrel/host_access.h"
+#include "kestrel/package_config.h"
 #include "kestrel/quiet_platform.h"
 #include "support/files.h"
 #include "support/strings.h"
@@ -436,6 +438,18 @@ int RunCheck(std::optional<int> node, const std::vector<std::string>& environmen
   out << "FAIL: " << report.failures() << (report.failures() == 1 ? " fault" : " faults")
       << ": a run of nodlog would not succeed\n";
   return 1;
+}
+
+void AddCheckCommand(CLI::App& app, Invocation& inv) {
+  auto node = std::make_shared<int>(0);
+  auto* check = app.add_subcommand("check", "follow nodlog's resolution of the board");
+  auto* node_opt =
+      check->add_option("NODE", *node, "check this node only")->check(CLI::Range(1, kMaxNodes));
+  check->callback([node, node_opt, &inv] {
+    std::optional<int> only;
+    if (node_opt->count() > 0) only = *node;
+    inv.status = RunCheck(only, inv.environment, inv.WorkingDir(), inv.out);
+  });
 }
 
 }  // namespace nodlog::kestrel
