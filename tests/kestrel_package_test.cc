@@ -250,6 +250,36 @@ TEST(KestrelInit, ReplacesPackageFilesOnlyWhenTold) {
             (std::vector<std::string>{"KESTREL.OPT", "Kestrel.cfg", "Kestrel.dat", "Kestrel.exe"}));
 }
 
+// Two spellings of one name: every command takes the file nodlog takes (the exact name,
+// else the first case variant in byte order, here KESTREL.OPT before kestrel.opt).
+TEST(KestrelPackage, TakesTheFileNodlogTakesAmongCaseVariants) {
+  TempTree tree;
+  board::Board board(tree.Path("c"));
+  board.WritePackage("C:\\KESTREL\\", board::StandardOptions("C:\\BLT\\", 200), {"C:\\PCB\\N1"});
+  std::filesystem::rename(board.Host("C:\\KESTREL\\Kestrel.opt"),
+                          board.Host("C:\\KESTREL\\KESTREL.OPT"));
+  board.WriteFile("C:\\KESTREL\\kestrel.opt", board::StandardOptions("C:\\BLT\\", 99).Serialize());
+  const std::string home = board.Host("C:\\KESTREL").string();
+  const std::string lower_opt = ReadHost(home + "/kestrel.opt");
+
+  ProcessResult dump = Kestrel({"dump", home});
+  ASSERT_EQ(dump.status, 0) << dump.err;
+  EXPECT_NE(dump.out.find("bulletin_max_lines = 200"), std::string::npos) << dump.out;
+
+  std::vector<std::string> env = board.Environment("C:\\KESTREL");
+  ProcessResult check = RunProcess({KESTREL_BINARY, "check"}, env, tree.root());
+  EXPECT_NE(check.out.find("bulletin line limit 200"), std::string::npos) << check.out;
+
+  std::string config = tree.Write("site.toml", kSite);
+  std::string site = ReadHost(config);
+  site.replace(site.find("bulletin_max_lines = 200"), 24, "bulletin_max_lines = 321");
+  tree.Write("site.toml", site);
+  ProcessResult forced = Kestrel({"init", home, "--config", config, "--force"});
+  ASSERT_EQ(forced.status, 0) << forced.err;
+  EXPECT_EQ(OptionsRecord::Parse(ReadHost(home + "/KESTREL.OPT")).BulletinMaxLines, 321);
+  EXPECT_EQ(ReadHost(home + "/kestrel.opt"), lower_opt);
+}
+
 TEST(KestrelDump, NamesTheFileAndTheFaultOfADamagedPackage) {
   struct Case {
     std::string file;

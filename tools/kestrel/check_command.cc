@@ -15,6 +15,7 @@
 #include "kestrel/host_access.h"
 #include "kestrel/package_config.h"
 #include "kestrel/quiet_platform.h"
+#include "platform/ascii_case.h"
 #include "support/files.h"
 #include "support/strings.h"
 #include "wholog/bulletin.h"
@@ -94,7 +95,7 @@ std::optional<std::string> BoardCheck::Host(const std::string& dos, const std::s
   PathMap::Resolution r = platform_.Map().Resolve(dos);
   if (r.failure == 0) return r.host_path;
   if (r.failure == 76 && dos.size() >= 2 && dos[1] == ':') {
-    char drive = static_cast<char>(std::toupper(static_cast<unsigned char>(dos[0])));
+    char drive = AsciiUpper(dos[0]);
     report_.Fail(what + " " + dos + ": drive " + drive + ": is not mapped (no KESTREL_DRIVE_" +
                  drive + "), so nodlog finds nothing there");
   } else {
