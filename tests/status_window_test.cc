@@ -256,8 +256,8 @@ TEST_F(StatusWindowTest, MessageTextsAreKeptInTheErrorLines) {
   p.InjectFailure("Who.dat", FakePlatform::FileOp::kWrite, 70, 2);
   ASSERT_EQ(b.Run(p, "7:ON"), 0);
   const std::string log = b.board.ReadFile("C:\\PCB\\NODE7\\KESTREL.ERR");
-  EXPECT_NE(log.find("  C:\\PCB\\NODE7\\PCBoard.dat\r\n"
-                     "  C:\\PCB\\NODE7\\PCBoard.dat\r\n"
+  EXPECT_NE(log.find("  C:\\KESTREL\\Who.dat\r\n"
+                     "  C:\\KESTREL\\Who.dat\r\n"
                      "Security\r\n"
                      "  ReTry #2 in 5 Seconds\r\n"),
             std::string::npos)
