@@ -43,6 +43,16 @@ std::string ReadHost(const std::filesystem::path& p) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// The names in a host directory, sorted.
+std::vector<std::string> SortedNames(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) {
+    names.push_back(e.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 std::string Padded(std::string text, size_t width, char pad) {
   text.resize(width, pad);
   return text;
@@ -241,12 +251,7 @@ TEST(KestrelInit, ReplacesPackageFilesOnlyWhenTold) {
   EXPECT_NE(ReadHost(home + "/KESTREL.OPT"), old_opt);
   EXPECT_EQ(OptionsRecord::Parse(ReadHost(home + "/KESTREL.OPT")).BulletinDir,
             Padded("C:\\PCB\\GEN\\", 50, ' '));
-  std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(home)) {
-    names.push_back(e.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  EXPECT_EQ(names,
+  EXPECT_EQ(SortedNames(home),
             (std::vector<std::string>{"KESTREL.OPT", "Kestrel.cfg", "Kestrel.dat", "Kestrel.exe"}));
 }
 
@@ -297,12 +302,7 @@ TEST(KestrelInit, PutsBackWhatItReplacedWhenALaterFileCannotBePutInPlace) {
   EXPECT_NE(r.err.find("Kestrel.dat: cannot be put in place"), std::string::npos) << r.err;
   EXPECT_EQ(ReadHost(home + "/Kestrel.opt"), old_opt);
   EXPECT_EQ(ReadHost(home + "/Kestrel.cfg"), old_cfg);
-  std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(home)) {
-    names.push_back(e.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  EXPECT_EQ(names,
+  EXPECT_EQ(SortedNames(home),
             (std::vector<std::string>{"Kestrel.cfg", "Kestrel.dat", "Kestrel.exe", "Kestrel.opt"}));
 }
 
