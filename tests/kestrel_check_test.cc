@@ -114,6 +114,20 @@ TEST_F(CheckTest, CorrectBoardPassesAndNodlogRuns) {
   EXPECT_TRUE(LoggedOn());
 }
 
+// The tests run from the board's directory, which lies outside drive C:.
+TEST_F(CheckTest, WorkingDirectoryOnNoDriveLogsOnTheRootOfC) {
+  EXPECT_THAT(Check().out, HasSubstr("the working directory is on no mapped drive: paths such as "
+                                     "\\KESTREL.ERR are at the root of drive C:"));
+  // A node number beyond 16 bits fails before the node's record is read: the log is on C:.
+  EXPECT_EQ(Nodlog("99999:ON"), 6) << screen_;
+  EXPECT_TRUE(board_.board.Exists("C:\\KESTREL.ERR"));
+  EXPECT_FALSE(std::filesystem::exists(board_.root / "KESTREL.ERR"));
+
+  env_ = {"PATH=/usr/bin:/bin", "KESTREL=" + board_.board.Host("C:\\KESTREL").string()};
+  EXPECT_THAT(Check().out, HasSubstr("no drive is mapped: paths such as \\KESTREL.ERR name "
+                                     "nothing (failure 76)"));
+}
+
 TEST_F(CheckTest, NodlogRunsOnWhatInitWrote) {
   const std::string home = board_.board.Host(WhoBoard::kHome).string();
   for (const char* f : {"Kestrel.opt", "Kestrel.cfg", "Kestrel.dat"}) {

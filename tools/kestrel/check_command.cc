@@ -190,13 +190,19 @@ void BoardCheck::Drives() {
         "no drive is mapped (KESTREL_DRIVE_C=/dir ...): paths with a drive letter "
         "name nothing");
   }
-  if (auto current = platform_.Map().CurrentDrive()) {
+  const std::optional<char> current = platform_.Map().CurrentDrive();
+  if (current && platform_.Map().WorkingDirOnDrive()) {
     report_.Info("the working directory is on drive " + std::string(1, *current) +
                  ": (paths such as \\KESTREL.ERR are on it)");
-  } else {
+  } else if (current) {
     report_.Info(
         "the working directory is on no mapped drive: paths such as \\KESTREL.ERR "
-        "are on the host root /");
+        "are at the root of drive " +
+        std::string(1, *current) + ":");
+  } else {
+    report_.Warn(
+        "the working directory is on no mapped drive and no drive is mapped: paths such as "
+        "\\KESTREL.ERR name nothing (failure 76)");
   }
 }
 
