@@ -1,4 +1,5 @@
 // kestrel check: the program's own resolution of a board, line by line.
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -12,7 +13,9 @@
 #include "kestrel/commands.h"
 #include "kestrel/cp437.h"
 #include "kestrel/host_access.h"
+#include "kestrel/package_config.h"
 #include "kestrel/quiet_platform.h"
+#include "platform/ascii_case.h"
 #include "support/files.h"
 #include "support/strings.h"
 #include "wholog/bulletin.h"
@@ -94,7 +97,7 @@ std::optional<std::string> BoardCheck::Host(const std::string& dos, const std::s
   PathMap::Resolution r = platform_.Map().Resolve(dos);
   if (r.failure == 0) return r.host_path;
   if (r.failure == 76 && dos.size() >= 2 && dos[1] == ':') {
-    char drive = static_cast<char>(std::toupper(static_cast<unsigned char>(dos[0])));
+    char drive = AsciiUpper(dos[0]);
     report_.Fail(what + " " + dos + ": drive " + drive + ": is not mapped (no KESTREL_DRIVE_" +
                  drive + "), so nodlog finds nothing there");
   } else {
@@ -460,6 +463,18 @@ int RunCheck(std::optional<int> node, const std::vector<std::string>& environmen
   out << "FAIL: " << report.failures() << (report.failures() == 1 ? " fault" : " faults")
       << ": a run of nodlog would not succeed\n";
   return 1;
+}
+
+void AddCheckCommand(CLI::App& app, Invocation& inv) {
+  auto node = std::make_shared<int>(0);
+  auto* check = app.add_subcommand("check", "follow nodlog's resolution of the board");
+  auto* node_opt =
+      check->add_option("NODE", *node, "check this node only")->check(CLI::Range(1, kMaxNodes));
+  check->callback([node, node_opt, &inv] {
+    std::optional<int> only;
+    if (node_opt->count() > 0) only = *node;
+    inv.status = RunCheck(only, inv.environment, inv.WorkingDir(), inv.out);
+  });
 }
 
 }  // namespace nodlog::kestrel
