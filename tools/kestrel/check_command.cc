@@ -377,9 +377,11 @@ void BoardCheck::Node(int node) {
                      " lines; nodlog reads " + std::to_string(pcboard_dat::kLinesRead));
       } else {
         report_.Ok("PCBOARD.DAT " + Shown(dat, *host));
-        const std::string users = Trim(lines[pcboard_dat::kUsersPathLine - 1]);
-        const std::string log_path = Trim(lines[pcboard_dat::kCallerLogPathLine - 1]);
-        const std::string suffix = Trim(lines[pcboard_dat::kCallerLogSuffixLine - 1]);
+        PcboardDat read;
+        for (size_t i = 0; i < lines.size(); ++i) read.TakeLine(static_cast<int>(i) + 1, lines[i]);
+        const std::string& users = read.UsersPath;
+        const std::string& log_path = read.CallerLogPath;
+        const std::string& suffix = read.CallerLogSuffix;
         if (auto uh = Host(users, "USERS file (line 29)")) {
           if (ReportedLocked("USERS file (line 29)", users, *uh)) {
           } else if (FileExists(platform_, users)) {
@@ -391,7 +393,7 @@ void BoardCheck::Node(int node) {
                          " not found: a log-on ends, status 5");
           }
         }
-        const std::string log = CallerLogPathWithSuffix(log_path, suffix);
+        const std::string log = read.CallerLog();
         std::string named = "caller log (line 30";
         named += log == log_path ? ")" : ", with \"" + suffix + "\" of line 91)";
         if (auto lh = Host(log, named)) {
