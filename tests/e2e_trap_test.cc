@@ -191,7 +191,7 @@ TEST(E2eTrapTest, LogOnWaitsOutALockOnTheUsersRecord) {
 
   EXPECT_EQ(run.Wait(), 0);
   const std::string stamp = run.faked() ? "03-06-94 (14:30) KestrelKit v1.0" : "<stamp>";
-  const std::string file = "  C:\\PCB\\NODE1\\PCBoard.dat";
+  const std::string file = "  C:\\PCB\\MAIN\\USERS";
   const std::string got = run.faked() ? ReadHost(log) : WithoutStamps(ReadHost(log));
   EXPECT_EQ(got, Lines({std::string(63, '*'), stamp, "  ReTry #1 in 5 Seconds",
                         std::string(63, '*'), stamp, "  Permission denied opening file :", file,
@@ -215,8 +215,8 @@ TEST(E2eTrapTest, ReadOnlyOptionsFileStopsTheStartUpCheck) {
   ASSERT_EQ(run.Wait(), 75);
   // The node's record is not read at the start-up: the log is at the root of drive C.
   EXPECT_EQ(WithoutStamps(board.board.ReadFile("\\KESTREL.ERR")),
-            Lines({std::string(63, '*'), "<stamp>",
-                   "Path/file access error opening:", "  Error Code 0:1"}));
+            Lines({std::string(63, '*'), "<stamp>", "Path/file access error opening:",
+                   "  C:\\KESTREL\\Kestrel.opt", "  Error Code 0:1"}));
   const std::string screen = run.Screen();
   EXPECT_NE(screen.find("Path/file access error opening:"), std::string::npos) << screen;
   EXPECT_NE(screen.find("C:\\KESTREL\\Kestrel.opt"), std::string::npos) << screen;
@@ -229,11 +229,11 @@ TEST(E2eTrapTest, BulletinDirectoryThatDoesNotExist) {
   Nodlog run(board, "1:ON");
   ASSERT_EQ(run.Wait(), 76);
   EXPECT_EQ(WithoutStamps(board.board.ReadFile("\\PCB\\NODE1\\KESTREL.ERR")),
-            Lines({std::string(63, '*'), "<stamp>",
-                   "Path/file access error opening:", "  Error Code 0:1"}));
+            Lines({std::string(63, '*'), "<stamp>", "Path/file access error opening:",
+                   "  C:\\PCB\\BLT\\Who1.BLT", "  Error Code 0:1"}));
   const std::string screen = run.Screen();
   EXPECT_NE(screen.find("Path/file access error opening:"), std::string::npos) << screen;
-  EXPECT_NE(screen.find("C:\\PCB\\NODE1\\PCBoard.dat"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("C:\\PCB\\BLT\\Who1.BLT"), std::string::npos) << screen;
   EXPECT_FALSE(board.board.Exists(WhoBoard::BulletinFile(1)));
 }
 

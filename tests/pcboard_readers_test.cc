@@ -236,29 +236,5 @@ TEST(PcboardReadersTest, ShortFilesAreFailuresForTheTrap) {
   }
 }
 
-TEST(PcboardReadersTest, FailuresNameTheFileLastAnnounced) {
-  struct Case {
-    const char* path_part;
-    FakePlatform::FileOp op;
-    const char* file;  // shown under the error box's first line
-  } cases[] = {
-      {"Who.dat", FakePlatform::FileOp::kRead, "C:\\KESTREL\\Kestrel.cfg"},
-      {"USERS", FakePlatform::FileOp::kRead, "C:\\PCB\\NODE2\\PCBoard.dat"},
-      {"Who2.BLT", FakePlatform::FileOp::kWrite, "C:\\PCB\\NODE2\\PCBoard.dat"},
-      {"Who.dat", FakePlatform::FileOp::kWrite, "C:\\PCB\\NODE2\\PCBoard.dat"},
-  };
-  for (const auto& c : cases) {
-    WhoBoard b(3);
-    if (c.op == FakePlatform::FileOp::kWrite && std::string(c.path_part) == "Who.dat") {
-      b.board.WriteFile("C:\\KESTREL\\Who.dat", kEmpty1994 + kEmpty1994 + kEmpty1994);
-    }
-    b.LogOn(2, 2);
-    FakePlatform p;
-    p.InjectFailure(c.path_part, c.op, 75);
-    EXPECT_EQ(b.Run(p, "2:ON"), 75) << c.path_part;
-    EXPECT_NE(p.ScreenText().find(c.file), std::string::npos) << c.path_part;
-  }
-}
-
 }  // namespace
 }  // namespace nodlog::testing

@@ -314,5 +314,55 @@ TEST_F(PosixFilesTest, GuardConflictsOnlyWithOtherGuards) {
   }
 }
 
+TEST_F(PosixFilesTest, FailuresNameTheDosPathAsTheProgramGaveIt) {
+  LockHolder holder(Host("Data/Hundred.dat"), LockHolder::Kind::kOpenFileDescription, F_WRLCK, 10,
+                    20);
+  ASSERT_TRUE(holder.held());
+  struct Case {
+    std::string path;
+    std::function<void(const std::string&)> operation;
+    int failure;
+  };
+  const std::vector<Case> cases = {
+      {"E:\\file.txt",
+       [&](const std::string& p) { files.Open(p, FileMode::kInput, FileAccess::kRead); }, 76},
+      {"c:\\nodir\\x.txt",
+       [&](const std::string& p) { files.Open(p, FileMode::kBinary, FileAccess::kRead); }, 76},
+      {"c:\\data\\subdir",
+       [&](const std::string& p) { files.Open(p, FileMode::kAppend, FileAccess::kWrite); }, 75},
+      {"C:\\Data\\Missing.txt", [&](const std::string& p) { files.Remove(p); }, 53},
+      {"c:\\data\\hundred.dat",
+       [&](const std::string& p) {
+         files.Open(p, FileMode::kBinary, FileAccess::kRead)->Get(5, 10);
+       },
+       70},
+      {"c:\\data\\hundred.dat",
+       [&](const std::string& p) {
+         files.Open(p, FileMode::kBinary, FileAccess::kReadWrite)->Put(20, "z");
+       },
+       70},
+      {"c:\\data\\hundred.dat",
+       [&](const std::string& p) {
+         auto ch = files.Open(p, FileMode::kInput, FileAccess::kRead);
+         while (!ch->AtEnd()) ch->ReadLine();
+       },
+       70},
+      {"c:\\data\\mixed.txt",
+       [&](const std::string& p) {
+         files.Open(p, FileMode::kBinary, FileAccess::kRead)->Put(1, "x");
+       },
+       75},
+  };
+  for (const Case& c : cases) {
+    try {
+      c.operation(c.path);
+      ADD_FAILURE() << c.path << " did not fail";
+    } catch (const Failure& f) {
+      EXPECT_EQ(f.number, c.failure) << c.path;
+      EXPECT_EQ(f.path, c.path);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace nodlog

@@ -65,7 +65,7 @@ class FdCloser {
 std::string PosixFiles::HostPath(const std::string& path) const {
   PathMap::Resolution r = map_.Resolve(path);
   if (r.failure != 0) {
-    throw Failure{r.failure};
+    throw Failure{r.failure, false, path};
   }
   return r.host_path;
 }
@@ -85,32 +85,32 @@ std::unique_ptr<FileChannel> PosixFiles::Open(const std::string& path, FileMode 
     fd = open(host.c_str(), OpenFlags(mode, access), 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
-    ThrowHostError(errno, host);
+    ThrowHostError(errno, host, path);
   }
   FdCloser closer(fd);
   struct stat st;
   if (fstat(fd, &st) != 0) {
-    ThrowHostError(errno, host);
+    ThrowHostError(errno, host, path);
   }
   if (S_ISDIR(st.st_mode)) {
-    throw Failure{failure::kPathFileAccessError};
+    throw Failure{failure::kPathFileAccessError, false, path};
   }
   if (ExclusiveFlockHeldByOther(fd)) {
-    throw Failure{failure::kPermissionDenied};
+    throw Failure{failure::kPermissionDenied, false, path};
   }
   if (mode == FileMode::kOutput && S_ISREG(st.st_mode)) {
     // Truncating writes the whole file: any lock of another on it stands in the way.
     if (ConflictingLockStart(fd, LockUse::kWrite, 0, 0)) {
-      throw Failure{failure::kPermissionDenied};
+      throw Failure{failure::kPermissionDenied, false, path};
     }
     if (ftruncate(fd, 0) != 0) {
-      ThrowHostError(errno, host);
+      ThrowHostError(errno, host, path);
     }
   }
   if (mode == FileMode::kBinaryExisting) {
     mode = FileMode::kBinary;
   }
-  return std::make_unique<PosixChannel>(closer.Release(), mode, access, std::move(host));
+  return std::make_unique<PosixChannel>(closer.Release(), mode, access, std::move(host), path);
 }
 
 bool PosixFiles::CanOpenForReading(const std::string& path) const {
@@ -140,13 +140,13 @@ void PosixFiles::Remove(const std::string& path) const {
   std::string host = HostPath(path);
   struct stat st;
   if (lstat(host.c_str(), &st) != 0) {
-    ThrowHostError(errno, host);
+    ThrowHostError(errno, host, path);
   }
   if (S_ISDIR(st.st_mode)) {
-    throw Failure{failure::kPathFileAccessError};
+    throw Failure{failure::kPathFileAccessError, false, path};
   }
   if (unlink(host.c_str()) != 0) {
-    ThrowHostError(errno, host);
+    ThrowHostError(errno, host, path);
   }
 }
 
