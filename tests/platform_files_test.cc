@@ -202,10 +202,14 @@ TEST_F(PosixFilesTest, ConflictingLocksOfAnotherProcessAreFailure70) {
   const std::vector<Case> cases = {
       {"record write lock on bytes 0-9", Kind::kRecord, F_WRLCK, 0, 10, true, 0, 70, 0, 70, 0, 70},
       {"record read lock on bytes 0-9", Kind::kRecord, F_RDLCK, 0, 10, true, 0, 0, 0, 70, 0, 70},
-      {"ofd write lock on the whole file", Kind::kOpenFileDescription, F_WRLCK, 0, 0, false, 0, 70,
+      // A record lock of the whole file is a DOS lock of every byte: the file is there, its
+      // bytes are not to be had.
+      {"ofd write lock on the whole file", Kind::kOpenFileDescription, F_WRLCK, 0, 0, true, 0, 70,
        70, 70, 70, 70},
-      {"record write lock on the whole file", Kind::kRecord, F_WRLCK, 0, 100, false, 0, 70, 70, 70,
+      {"record write lock on the whole file", Kind::kRecord, F_WRLCK, 0, 100, true, 0, 70, 70, 70,
        70, 70},
+      {"record write lock beyond the file's end", Kind::kRecord, F_WRLCK, 0, 1000, true, 0, 70, 70,
+       70, 70, 70},
       {"ofd read lock on bytes 50-59", Kind::kOpenFileDescription, F_RDLCK, 50, 10, true, 0, 0, 0,
        0, 70, 70},
       {"exclusive flock", Kind::kFlock, F_WRLCK, 0, 0, false, 70, 70, 70, 70, 70, 70},

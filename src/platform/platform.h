@@ -90,8 +90,9 @@ class Platform {
   virtual std::unique_ptr<FileChannel> Open(const std::string& path, FileMode mode,
                                             FileAccess access) = 0;
   // True iff the file can be opened for reading now: false for a directory, a missing
-  // file, an unmapped drive, or a file another process holds under a lock that denies
-  // reading. Never throws.
+  // file, an unmapped drive, or a file another process holds under an exclusive flock (a
+  // share mode that denies others). A record lock, of any range, does not count. Never
+  // throws.
   virtual bool CanOpenForReading(const std::string& path) = 0;
   // Deletes the file; throws Failure when it cannot.
   virtual void Remove(const std::string& path) = 0;

@@ -130,10 +130,9 @@ bool PosixFiles::CanOpenForReading(const std::string& path) const {
   if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
     return false;
   }
-  if (ExclusiveFlockHeldByOther(fd)) {
-    return false;
-  }
-  return !WholeFileWriteLocked(fd, st.st_size);
+  // A record lock never stops an open, whatever it covers: only the reads of its bytes
+  // fail. An exclusive flock stands for a share mode that denies others.
+  return !ExclusiveFlockHeldByOther(fd);
 }
 
 void PosixFiles::Remove(const std::string& path) const {
