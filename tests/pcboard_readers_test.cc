@@ -204,7 +204,8 @@ TEST(PcboardReadersTest, ShortFilesAreFailuresForTheTrap) {
       {"PCBOARD.DAT of 99 lines", "ON", 62},
       {"a caller log of one record", "OFF", 63},
       {"a caller log of two records that names the caller", "OFF", 63},
-      {"no caller log at all", "OFF", 63},
+      // Opened without being created: PCBoard's directory gets no empty log.
+      {"no caller log at all", "OFF", 53},
   };
   for (const auto& c : cases) {
     const std::string what = c.what;
@@ -228,9 +229,11 @@ TEST(PcboardReadersTest, ShortFilesAreFailuresForTheTrap) {
       std::filesystem::remove(b.board.Host(log));
     }
     const std::string before = b.WhoDat();
+    const bool had_log = b.board.Exists(log);
     FakePlatform p;
     EXPECT_EQ(b.Run(p, std::string("2:") + c.action), c.status) << c.what;
     EXPECT_EQ(b.WhoDat(), before) << c.what;
+    EXPECT_EQ(b.board.Exists(log), had_log) << c.what;
   }
 }
 

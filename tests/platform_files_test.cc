@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -58,6 +59,9 @@ TEST_F(PosixFilesTest, OpenFailuresAreTheDosNumbers) {
       {"C:\\DATA\\SUBDIR", FileMode::kOutput, FileAccess::kWrite, 75},
       {"C:\\DATA\\SUBDIR", FileMode::kAppend, FileAccess::kWrite, 75},
       {"C:\\DATA\\MISSING.TXT", FileMode::kInput, FileAccess::kRead, 53},
+      {"C:\\DATA\\MISSING.TXT", FileMode::kBinaryExisting, FileAccess::kRead, 53},
+      {"C:\\NODIR\\MISSING.TXT", FileMode::kBinaryExisting, FileAccess::kRead, 76},
+      {"C:\\DATA\\SUBDIR", FileMode::kBinaryExisting, FileAccess::kRead, 75},
       {"C:\\NODIR\\MISSING.TXT", FileMode::kInput, FileAccess::kRead, 76},
       {"C:\\NODIR\\MISSING.TXT", FileMode::kBinary, FileAccess::kRead, 76},
       {"C:\\NODIR\\MISSING.TXT", FileMode::kOutput, FileAccess::kWrite, 76},
@@ -69,6 +73,7 @@ TEST_F(PosixFilesTest, OpenFailuresAreTheDosNumbers) {
   for (const Case& c : cases) {
     EXPECT_EQ(FailureOf([&] { files.Open(c.path, c.mode, c.access); }), c.failure) << c.path;
   }
+  EXPECT_FALSE(std::filesystem::exists(tree.Path("c/Data/MISSING.TXT")));  // none created
 }
 
 TEST_F(PosixFilesTest, CanOpenForReading) {
@@ -154,6 +159,9 @@ TEST_F(PosixFilesTest, BinaryAccessAtOneBasedPositions) {
   EXPECT_EQ(FailureOf([&] { ch->ReadLine(); }), 54);
   EXPECT_EQ(FailureOf([&] { ch->Write("x"); }), 54);
   EXPECT_EQ(tree.Read("c/Data/NEW.BIN"), std::string("HEADER\0\0\0\0tail", 14));
+  // A file that must exist already is read and written as any other.
+  auto existing = files.Open("C:\\DATA\\NEW.BIN", FileMode::kBinaryExisting, FileAccess::kRead);
+  EXPECT_EQ(existing->Get(1, 6), "HEADER");
 }
 
 TEST_F(PosixFilesTest, OutputTruncatesAndAppendAdds) {
