@@ -202,6 +202,40 @@ TEST(E2eTrapTest, LogOnWaitsOutALockOnTheUsersRecord) {
   EXPECT_NE(run.Screen().find("JOHN DOE"), std::string::npos);
 }
 
+// A whole-file write lock, as a program under a DOS emulator takes for a DOS lock of the
+// whole file, held on each file a log-on reads: the run finds the file, retries its reads
+// while the lock stands, and completes once it is gone.
+TEST(E2eTrapTest, LogOnWaitsOutAWholeFileLockOnEachFileItReads) {
+  const std::vector<std::string> files = {WhoBoard::kUsersPath, "C:\\PCB\\NODE1\\PCBOARD.DAT",
+                                          "C:\\KESTREL\\Kestrel.opt", "C:\\KESTREL\\Kestrel.dat"};
+  for (const std::string& file : files) {
+    SCOPED_TRACE(file);
+    WhoBoard board(1);
+    board.LogOn(1, 2);
+    std::optional<LockHolder> holder;
+    holder.emplace(board.board.Host(file).string(), LockHolder::Kind::kOpenFileDescription, F_WRLCK,
+                   0, 0);
+    ASSERT_TRUE(holder->held());
+
+    Nodlog run(board, "1:ON", "+0 x10");
+    // Held until a retry has been announced in either error log.
+    const auto retried = [&] {
+      return (board.board.ReadFile("\\KESTREL.ERR") +
+              board.board.ReadFile("\\PCB\\NODE1\\KESTREL.ERR"))
+                 .find("ReTry #1") != std::string::npos;
+    };
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!retried() && run.Running() && std::chrono::steady_clock::now() < limit) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_TRUE(retried());
+    holder.reset();
+
+    EXPECT_EQ(run.Wait(), 0);
+    EXPECT_NE(board.Bulletin(1).find("JOHN DOE"), std::string::npos);
+  }
+}
+
 TEST(E2eTrapTest, ReadOnlyOptionsFileStopsTheStartUpCheck) {
   WhoBoard board(1);
   board.LogOn(1, 2);

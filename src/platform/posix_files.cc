@@ -23,9 +23,11 @@ int OpenFlags(FileMode mode, FileAccess access) {
     case FileMode::kAppend:
       return flags | (access == FileAccess::kReadWrite ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND;
     case FileMode::kBinary:
+      flags |= O_CREAT;
+      break;
+    case FileMode::kBinaryExisting:
       break;
   }
-  flags |= O_CREAT;
   switch (access) {
     case FileAccess::kRead:
       return flags | O_RDONLY;
@@ -105,6 +107,9 @@ std::unique_ptr<FileChannel> PosixFiles::Open(const std::string& path, FileMode 
       ThrowHostError(errno, host, path);
     }
   }
+  if (mode == FileMode::kBinaryExisting) {
+    mode = FileMode::kBinary;
+  }
   return std::make_unique<PosixChannel>(closer.Release(), mode, access, std::move(host), path);
 }
 
@@ -125,10 +130,9 @@ bool PosixFiles::CanOpenForReading(const std::string& path) const {
   if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
     return false;
   }
-  if (ExclusiveFlockHeldByOther(fd)) {
-    return false;
-  }
-  return !WholeFileWriteLocked(fd, st.st_size);
+  // A record lock never stops an open, whatever it covers: only the reads of its bytes
+  // fail. An exclusive flock stands for a share mode that denies others.
+  return !ExclusiveFlockHeldByOther(fd);
 }
 
 void PosixFiles::Remove(const std::string& path) const {
