@@ -1,0 +1,30 @@
+// The message records: Kestrel.dat as every window reads it, and the readable text that
+// kestrel builds it from.
+#include <map>
+#include <string>
+
+#include "frame/message_records.h"
+#include "fuzz_board.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view bytes = nodlog::fuzz::AsText(data, size);
+  nodlog::fuzz::FuzzBoard board;
+  board.Write("C:\\KESTREL\\Kestrel.dat", bytes);
+  board.Run("1:ON");
+  board.Run("1:OFF");
+  board.Run("9:ON");  // the syntax window
+
+  std::map<int, std::string> messages;
+  std::string error;
+  if (nodlog::ParseMessageText(bytes, messages, error)) {
+    const std::string file = nodlog::BuildMessageFile(messages);
+    for (const auto& [number, text] : messages) {
+      std::string record = text;
+      record.resize(nodlog::kMessageRecordSize, ' ');
+      nodlog::fuzz::Require(
+          file.compare(nodlog::MessageOffset(number), record.size(), record) == 0,
+          "message " + std::to_string(number) + " is not where Kestrel.dat keeps it");
+    }
+  }
+  return 0;
+}

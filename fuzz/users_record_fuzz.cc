@@ -1,0 +1,11 @@
+// The USERS file: node 1 has record 2 on line, node 2 record 3.
+#include "fuzz_board.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  nodlog::fuzz::FuzzBoard board;
+  board.Write(nodlog::testing::WhoBoard::kUsersPath, nodlog::fuzz::AsText(data, size));
+  board.Run("1:ON");
+  board.Run("2:ON");
+  board.Run("1:OFF");
+  return 0;
+}

@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets (fuzz/, with clang) into build-fuzz/ and runs each for SECONDS
+# (default 60) on its corpus fuzz/corpus/<target>/, several at once.
+#
+#   scripts/fuzz.sh [--merge] [--seeds] [SECONDS] [TARGET...]
+#
+# --seeds  first writes the seed inputs from the board builder into fuzz/corpus/.
+# --merge  afterwards adds the new inputs that reach new code to fuzz/corpus/<target>/.
+# New inputs otherwise stay in build-fuzz/corpus/; an input that crashes a target or breaks
+# one of its checks is kept in build-fuzz/findings/ and the script fails, naming it.
+# NODLOG_FUZZ_JOBS sets how many targets run at once (default: half the cores, at most 6).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+merge=0
+seeds=0
+seconds=60
+targets=()
+for arg in "$@"; do
+  case $arg in
+    --merge) merge=1 ;;
+    --seeds) seeds=1 ;;
+    ''|*[!0-9]*) targets+=("$arg") ;;
+    *) seconds=$arg ;;
+  esac
+done
+
+if ! command -v clang++ >/dev/null; then
+  echo "fuzz: clang++ is not installed (scripts/setup.sh installs it)" >&2
+  exit 1
+fi
+
+build=${NODLOG_FUZZ_BUILD_DIR:-build-fuzz}
+if [[ ! -f $build/CMakeCache.txt ]]; then
+  CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DNODLOG_FUZZ=ON >/dev/null
+fi
+cmake --build "$build" --target fuzzers
+
+if ((seeds)); then "$build/fuzz/fuzz_seeds" fuzz/corpus; fi
+if ((${#targets[@]} == 0)); then
+  for f in "$build"/fuzz/*_fuzz; do targets+=("$(basename "$f" _fuzz)"); done
+fi
+
+jobs=${NODLOG_FUZZ_JOBS:-$(( $(nproc) / 2 ))}
+((jobs > 6)) && jobs=6
+((jobs < 1)) && jobs=1
+logs=$build/fuzz-logs
+mkdir -p "$logs" "$build/findings"
+
+run_one() {
+  local t=$1 fuzzer=$build/fuzz/${1}_fuzz
+  [[ -x $fuzzer ]] || { echo "fuzz: no target $t" >"$logs/$t.log"; return 1; }
+  mkdir -p "$build/corpus/$t" "fuzz/corpus/$t"
+  "$fuzzer" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -print_final_stats=1 \
+    -artifact_prefix="$build/findings/$t-" "$build/corpus/$t" "fuzz/corpus/$t" \
+    >"$logs/$t.log" 2>&1
+}
+export -f run_one
+export build logs seconds
+
+failed=()
+for t in "${targets[@]}"; do echo "$t"; done |
+  xargs -P "$jobs" -I{} bash -c 'run_one {} || echo {} >>"$logs/failed"' || true
+if [[ -f $logs/failed ]]; then mapfile -t failed <"$logs/failed"; rm -f "$logs/failed"; fi
+
+printf '%-22s %10s %8s %8s %10s  %s\n' target executions exec/s coverage corpus result
+for t in "${targets[@]}"; do
+  log=$logs/$t.log
+  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
+  speed=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1)
+  cov=$(grep -o 'cov: [0-9]*' "$log" | tail -1 | cut -d' ' -f2)
+  corp=$(grep -o 'corp: [0-9]*/[0-9]*[bKM]*' "$log" | tail -1 | cut -d' ' -f2)
+  result=ok
+  if printf '%s\n' "${failed[@]}" | grep -qx "$t"; then
+    result="FAILED: $(grep -o "Test unit written to .*" "$log" | tail -1 | cut -d' ' -f5-) (log: $log)"
+  fi
+  printf '%-22s %10s %8s %8s %10s  %s\n' "$t" "${runs:--}" "${speed:--}" "${cov:--}" \
+    "${corp:--}" "$result"
+done
+
+if ((merge)); then
+  for t in "${targets[@]}"; do
+    "$build/fuzz/${t}_fuzz" -merge=1 "fuzz/corpus/$t" "$build/corpus/$t" >>"$logs/$t.merge.log" 2>&1
+  done
+fi
+((${#failed[@]} == 0))
