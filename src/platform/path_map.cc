@@ -7,26 +7,14 @@
 #include <cstdlib>
 #include <memory>
 
+#include "platform/ascii_case.h"
+
 namespace nodlog {
 namespace {
 
 constexpr std::string_view kDrivePrefix = "KESTREL_DRIVE_";
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
-char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) {
-    return false;
-  }
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (AsciiUpper(a[i]) != AsciiUpper(b[i])) {
-      return false;
-    }
-  }
-  return true;
-}
 
 std::string Join(const std::string& dir, std::string_view name) {
   std::string path = dir;
@@ -46,8 +34,8 @@ bool IsWithin(std::string_view path, std::string_view root) {
                           path[root.size()] == '/');
 }
 
-// The name in `dir` that stands for `name`: itself when it exists, else the first (in byte
-// order) that equals it without regard to ASCII case; nothing when there is none.
+}  // namespace
+
 std::optional<std::string> FindName(const std::string& dir, std::string_view name) {
   struct stat st;
   if (lstat(Join(dir, name).c_str(), &st) == 0) {
@@ -69,6 +57,8 @@ std::optional<std::string> FindName(const std::string& dir, std::string_view nam
   }
   return best;
 }
+
+namespace {
 
 // The names of a DOS path's rest, in order: separators of either kind between them, empty
 // names and "." left out, ".." kept.

@@ -48,6 +48,11 @@ class PathMap {
   std::optional<char> current_drive_;
 };
 
+// The name in host directory `dir` that stands for `name`: itself when it exists, else the
+// first (in byte order) that equals it without regard to ASCII case; nothing when there is
+// none. The one case-blind lookup: PathMap resolves every name with it.
+std::optional<std::string> FindName(const std::string& dir, std::string_view name);
+
 // Removes `.`, `..` and repeated slashes from an absolute host path without looking at the
 // disk; "/" stays "/", no other result ends in a slash.
 std::string NormalizeHostPath(std::string_view path);

@@ -1,4 +1,5 @@
 // kestrel check: the program's own resolution of a board, line by line.
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -12,7 +13,9 @@
 #include "kestrel/commands.h"
 #include "kestrel/cp437.h"
 #include "kestrel/host_access.h"
+#include "kestrel/package_config.h"
 #include "kestrel/quiet_platform.h"
+#include "platform/ascii_case.h"
 #include "support/files.h"
 #include "support/strings.h"
 #include "wholog/bulletin.h"
@@ -92,7 +95,7 @@ std::optional<std::string> BoardCheck::Host(const std::string& dos, const std::s
   PathMap::Resolution r = platform_.Map().Resolve(dos);
   if (r.failure == 0) return r.host_path;
   if (r.failure == 76 && dos.size() >= 2 && dos[1] == ':') {
-    char drive = static_cast<char>(std::toupper(static_cast<unsigned char>(dos[0])));
+    char drive = AsciiUpper(dos[0]);
     report_.Fail(what + " " + dos + ": drive " + drive + ": is not mapped (no KESTREL_DRIVE_" +
                  drive + "), so nodlog finds nothing there");
   } else {
@@ -353,9 +356,11 @@ void BoardCheck::Node(int node) {
                      " lines; nodlog reads " + std::to_string(pcboard_dat::kLinesRead));
       } else {
         report_.Ok("PCBOARD.DAT " + Shown(dat, *host));
-        const std::string users = Trim(lines[pcboard_dat::kUsersPathLine - 1]);
-        const std::string log_path = Trim(lines[pcboard_dat::kCallerLogPathLine - 1]);
-        const std::string suffix = Trim(lines[pcboard_dat::kCallerLogSuffixLine - 1]);
+        PcboardDat read;
+        for (size_t i = 0; i < lines.size(); ++i) read.TakeLine(static_cast<int>(i) + 1, lines[i]);
+        const std::string& users = read.UsersPath;
+        const std::string& log_path = read.CallerLogPath;
+        const std::string& suffix = read.CallerLogSuffix;
         if (auto uh = Host(users, "USERS file (line 29)")) {
           if (FileExists(platform_, users)) {
             report_.Ok("USERS file (line 29) " + Shown(users, *uh));
@@ -366,7 +371,7 @@ void BoardCheck::Node(int node) {
                          " not found: a log-on ends, status 5");
           }
         }
-        const std::string log = CallerLogPathWithSuffix(log_path, suffix);
+        const std::string log = read.CallerLog();
         std::string named = "caller log (line 30";
         named += log == log_path ? ")" : ", with \"" + suffix + "\" of line 91)";
         if (auto lh = Host(log, named)) {
@@ -436,6 +441,18 @@ int RunCheck(std::optional<int> node, const std::vector<std::string>& environmen
   out << "FAIL: " << report.failures() << (report.failures() == 1 ? " fault" : " faults")
       << ": a run of nodlog would not succeed\n";
   return 1;
+}
+
+void AddCheckCommand(CLI::App& app, Invocation& inv) {
+  auto node = std::make_shared<int>(0);
+  auto* check = app.add_subcommand("check", "follow nodlog's resolution of the board");
+  auto* node_opt =
+      check->add_option("NODE", *node, "check this node only")->check(CLI::Range(1, kMaxNodes));
+  check->callback([node, node_opt, &inv] {
+    std::optional<int> only;
+    if (node_opt->count() > 0) only = *node;
+    inv.status = RunCheck(only, inv.environment, inv.WorkingDir(), inv.out);
+  });
 }
 
 }  // namespace nodlog::kestrel

@@ -12,18 +12,10 @@
 
 #include "frame/message_records.h"
 #include "frame/node_config_record.h"
+#include "platform/path_map.h"
 
 namespace nodlog::kestrel {
 namespace {
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
 
 bool ReadWhole(const std::filesystem::path& path, std::string& bytes, std::string& error) {
   std::error_code ec;
@@ -65,12 +57,7 @@ std::vector<PackageFile> BuildPackageFiles(const PackageConfig& config) {
 }
 
 std::filesystem::path FindCaseBlind(const std::filesystem::path& dir, const std::string& name) {
-  std::error_code ec;
-  if (std::filesystem::exists(dir / name, ec)) return dir / name;
-  for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
-    if (EqualsNoCase(entry.path().filename().string(), name)) return entry.path();
-  }
-  return dir / name;
+  return dir / FindName(dir.string(), name).value_or(name);
 }
 
 bool ReadPackage(const std::filesystem::path& dir, PackageConfig& config,

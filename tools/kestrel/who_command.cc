@@ -1,4 +1,5 @@
 // kestrel who: who is on line on each node, from Who.dat and Kestrel.cfg.
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <ostream>
 #include <string>
@@ -112,6 +113,15 @@ int RunWho(bool json, const std::vector<std::string>& environment, const std::st
         << Cp437ToScreenText(Trim(l.who.CallerSpeed)) << "\n";
   }
   return 0;
+}
+
+void AddWhoCommand(CLI::App& app, Invocation& inv) {
+  auto json = std::make_shared<bool>(false);
+  auto* who = app.add_subcommand("who", "who is on line on each node");
+  who->add_flag("--json", *json, "print JSON");
+  who->callback([json, &inv] {
+    inv.status = RunWho(*json, inv.environment, inv.WorkingDir(), inv.out, inv.err);
+  });
 }
 
 }  // namespace nodlog::kestrel
