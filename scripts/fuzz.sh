@@ -2,24 +2,29 @@
 # Builds the fuzz targets (fuzz/, with clang) into build-fuzz/ and runs each for SECONDS
 # (default 60) on its corpus fuzz/corpus/<target>/, several at once.
 #
-#   scripts/fuzz.sh [--merge] [--seeds] [SECONDS] [TARGET...]
+#   scripts/fuzz.sh [--merge] [--seeds] [--keep-going] [SECONDS] [TARGET...]
 #
+# --keep-going  runs each target in a child process that carries on after a finding (for
+#          long runs while a finding is open).
 # --seeds  first writes the seed inputs from the board builder into fuzz/corpus/.
 # --merge  afterwards adds the new inputs that reach new code to fuzz/corpus/<target>/.
 # New inputs otherwise stay in build-fuzz/corpus/; an input that crashes a target or breaks
-# one of its checks is kept in build-fuzz/findings/ and the script fails, naming it.
+# one of its checks is kept in build-fuzz/findings/ (until the target's next run) and the
+# script fails, naming it.
 # NODLOG_FUZZ_JOBS sets how many targets run at once (default: half the cores, at most 6).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 merge=0
 seeds=0
+keep_going=()
 seconds=60
 targets=()
 for arg in "$@"; do
   case $arg in
     --merge) merge=1 ;;
     --seeds) seeds=1 ;;
+    --keep-going) keep_going=(-fork=1 -ignore_crashes=1 -ignore_ooms=1 -ignore_timeouts=1) ;;
     ''|*[!0-9]*) targets+=("$arg") ;;
     *) seconds=$arg ;;
   esac
@@ -52,12 +57,16 @@ run_one() {
   local t=$1 fuzzer=$build/fuzz/${1}_fuzz
   [[ -x $fuzzer ]] || { echo "fuzz: no target $t" >"$logs/$t.log"; return 1; }
   mkdir -p "$build/corpus/$t" "fuzz/corpus/$t"
+  rm -f "$build/findings/$t"-*
+  # shellcheck disable=SC2086
   "$fuzzer" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -print_final_stats=1 \
+    $keep_going_flags \
     -artifact_prefix="$build/findings/$t-" "$build/corpus/$t" "fuzz/corpus/$t" \
     >"$logs/$t.log" 2>&1
 }
 export -f run_one
-export build logs seconds
+keep_going_flags=${keep_going[*]:-}
+export build logs seconds keep_going_flags
 
 failed=()
 for t in "${targets[@]}"; do echo "$t"; done |
@@ -68,10 +77,13 @@ printf '%-22s %10s %8s %8s %10s  %s\n' target executions exec/s coverage corpus 
 for t in "${targets[@]}"; do
   log=$logs/$t.log
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
+  [[ -n $runs ]] || runs=$(grep -oE '^#[0-9]+' "$log" | tail -1 | tr -d '#')
   speed=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1)
   cov=$(grep -o 'cov: [0-9]*' "$log" | tail -1 | cut -d' ' -f2)
   corp=$(grep -o 'corp: [0-9]*/[0-9]*[bKM]*' "$log" | tail -1 | cut -d' ' -f2)
   result=ok
+  found=$(ls "$build/findings/$t"-* 2>/dev/null | wc -l)
+  ((found)) && result="$found finding(s) in $build/findings/"
   if printf '%s\n' "${failed[@]}" | grep -qx "$t"; then
     result="FAILED: $(grep -o "Test unit written to .*" "$log" | tail -1 | cut -d' ' -f5-) (log: $log)"
   fi
