@@ -57,6 +57,13 @@ std::string FuzzBoard::Read(std::string_view dos_path) const {
   return who.board.Exists(dos_path) ? who.board.ReadFile(dos_path) : std::string();
 }
 
+void RunWithFile(std::string_view dos_path, std::string_view bytes,
+                 std::initializer_list<const char*> tails) {
+  FuzzBoard board;
+  board.Write(dos_path, bytes);
+  for (const char* tail : tails) board.Run(tail);
+}
+
 void Require(bool ok, const std::string& what) {
   if (ok) return;
   std::fprintf(stderr, "fuzz: %s\n", what.c_str());

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -64,6 +65,10 @@ struct FuzzBoard {
 
   testing::WhoBoard who;
 };
+
+// A fresh FuzzBoard with `bytes` as its file `dos_path`, and each of `tails` run on it in turn.
+void RunWithFile(std::string_view dos_path, std::string_view bytes,
+                 std::initializer_list<const char*> tails);
 
 // The input as text.
 inline std::string_view AsText(const uint8_t* data, size_t size) {

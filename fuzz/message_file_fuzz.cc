@@ -8,11 +8,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view bytes = nodlog::fuzz::AsText(data, size);
-  nodlog::fuzz::FuzzBoard board;
-  board.Write("C:\\KESTREL\\Kestrel.dat", bytes);
-  board.Run("1:ON");
-  board.Run("1:OFF");
-  board.Run("9:ON");  // the syntax window
+  // 9:ON: the syntax window.
+  nodlog::fuzz::RunWithFile("C:\\KESTREL\\Kestrel.dat", bytes, {"1:ON", "1:OFF", "9:ON"});
 
   std::map<int, std::string> messages;
   std::string error;

@@ -2,9 +2,7 @@
 #include "fuzz_board.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  nodlog::fuzz::FuzzBoard board;
-  board.Write("C:\\KESTREL\\Kestrel.cfg", nodlog::fuzz::AsText(data, size));
-  board.Run("1:ON");
-  board.Run("2:OFF");
+  nodlog::fuzz::RunWithFile("C:\\KESTREL\\Kestrel.cfg", nodlog::fuzz::AsText(data, size),
+                            {"1:ON", "2:OFF"});
   return 0;
 }

@@ -73,19 +73,22 @@ for t in "${targets[@]}"; do echo "$t"; done |
   xargs -P "$jobs" -I{} bash -c 'run_one {} || echo {} >>"$logs/failed"' || true
 if [[ -f $logs/failed ]]; then mapfile -t failed <"$logs/failed"; rm -f "$logs/failed"; fi
 
+# The last match of the extended regex $1 in log $2, less the prefix $3; empty when none.
+last() { grep -oE "$1" "$2" | tail -1 | sed "s/^$3//" || true; }
+
 printf '%-22s %10s %8s %8s %10s  %s\n' target executions exec/s coverage corpus result
 for t in "${targets[@]}"; do
   log=$logs/$t.log
-  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
-  [[ -n $runs ]] || runs=$(grep -oE '^#[0-9]+' "$log" | tail -1 | tr -d '#')
-  speed=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1)
-  cov=$(grep -o 'cov: [0-9]*' "$log" | tail -1 | cut -d' ' -f2)
-  corp=$(grep -o 'corp: [0-9]*/[0-9]*[bKM]*' "$log" | tail -1 | cut -d' ' -f2)
+  runs=$(last '^stat::number_of_executed_units: *[0-9]+' "$log" 'stat::number_of_executed_units: *')
+  [[ -n $runs ]] || runs=$(last '^#[0-9]+' "$log" '#')
+  speed=$(last '^stat::average_exec_per_sec: *[0-9]+' "$log" 'stat::average_exec_per_sec: *')
+  cov=$(last 'cov: [0-9]+' "$log" 'cov: ')
+  corp=$(last 'corp: [0-9]+/[0-9]+[bKM]*' "$log" 'corp: ')
   result=ok
-  found=$(ls "$build/findings/$t"-* 2>/dev/null | wc -l)
-  ((found)) && result="$found finding(s) in $build/findings/"
-  if printf '%s\n' "${failed[@]}" | grep -qx "$t"; then
-    result="FAILED: $(grep -o "Test unit written to .*" "$log" | tail -1 | cut -d' ' -f5-) (log: $log)"
+  found=$(find "$build/findings" -name "$t-*" | wc -l)
+  ((found == 0)) || result="$found finding(s) in $build/findings/"
+  if [[ " ${failed[*]} " == *" $t "* ]]; then
+    result="FAILED: $(last 'Test unit written to .*' "$log" 'Test unit written to ') (log: $log)"
   fi
   printf '%-22s %10s %8s %8s %10s  %s\n' "$t" "${runs:--}" "${speed:--}" "${cov:--}" \
     "${corp:--}" "$result"
@@ -93,7 +96,8 @@ done
 
 if ((merge)); then
   for t in "${targets[@]}"; do
-    "$build/fuzz/${t}_fuzz" -merge=1 "fuzz/corpus/$t" "$build/corpus/$t" >>"$logs/$t.merge.log" 2>&1
+    "$build/fuzz/${t}_fuzz" -merge=1 "fuzz/corpus/$t" "$build/corpus/$t" >>"$logs/$t.merge.log" 2>&1 ||
+      echo "fuzz: merging the corpus of $t failed (see $logs/$t.merge.log)" >&2
   done
 fi
 ((${#failed[@]} == 0))
