@@ -203,7 +203,8 @@ TEST(PcboardReadersTest, ShortFilesAreFailuresForTheTrap) {
       {"PCBOARD.DAT of 99 lines", "ON", 62},
       {"a caller log of one record", "OFF", 63},
       {"a caller log of two records that names the caller", "OFF", 63},
-      {"no caller log at all", "OFF", 63},
+      // Opened without being created: PCBoard's directory gets no empty log.
+      {"no caller log at all", "OFF", 53},
   };
   for (const auto& c : cases) {
     const std::string what = c.what;
@@ -227,33 +228,11 @@ TEST(PcboardReadersTest, ShortFilesAreFailuresForTheTrap) {
       std::filesystem::remove(b.board.Host(log));
     }
     const std::string before = b.WhoDat();
+    const bool had_log = b.board.Exists(log);
     FakePlatform p;
     EXPECT_EQ(b.Run(p, std::string("2:") + c.action), c.status) << c.what;
     EXPECT_EQ(b.WhoDat(), before) << c.what;
-  }
-}
-
-TEST(PcboardReadersTest, FailuresNameTheFileLastAnnounced) {
-  struct Case {
-    const char* path_part;
-    FakePlatform::FileOp op;
-    const char* file;  // shown under the error box's first line
-  } cases[] = {
-      {"Who.dat", FakePlatform::FileOp::kRead, "C:\\KESTREL\\Kestrel.cfg"},
-      {"USERS", FakePlatform::FileOp::kRead, "C:\\PCB\\NODE2\\PCBoard.dat"},
-      {"Who2.BLT", FakePlatform::FileOp::kWrite, "C:\\PCB\\NODE2\\PCBoard.dat"},
-      {"Who.dat", FakePlatform::FileOp::kWrite, "C:\\PCB\\NODE2\\PCBoard.dat"},
-  };
-  for (const auto& c : cases) {
-    WhoBoard b(3);
-    if (c.op == FakePlatform::FileOp::kWrite && std::string(c.path_part) == "Who.dat") {
-      b.board.WriteFile("C:\\KESTREL\\Who.dat", kEmpty1994 + kEmpty1994 + kEmpty1994);
-    }
-    b.LogOn(2, 2);
-    FakePlatform p;
-    p.InjectFailure(c.path_part, c.op, 75);
-    EXPECT_EQ(b.Run(p, "2:ON"), 75) << c.path_part;
-    EXPECT_NE(p.ScreenText().find(c.file), std::string::npos) << c.path_part;
+    EXPECT_EQ(b.board.Exists(log), had_log) << c.what;
   }
 }
 

@@ -198,6 +198,16 @@ PathMap::PathMap(const std::vector<std::string>& environment, std::string workin
   }
   if (current_drive_) {
     working_dir_ = NormalizeHostPath(working_on_drive);
+    working_dir_on_drive_ = true;
+    return;
+  }
+  // Outside every drive, rooted paths still stay on a drive, never on the host's root.
+  const size_t first = drives_[2] ? 2 : 0;
+  for (size_t i = first; i < drives_.size(); ++i) {
+    if (drives_[i]) {
+      current_drive_ = static_cast<char>('A' + i);
+      break;
+    }
   }
 }
 
@@ -233,15 +243,22 @@ PathMap::Resolution PathMap::Resolve(std::string_view dos_path) const {
     rest = dos_path.substr(2);
     floor = *root;
     base =
-        (rest.empty() || !IsSeparator(rest[0])) && current_drive_ == first ? working_dir_ : *root;
+        (rest.empty() || !IsSeparator(rest[0])) && working_dir_on_drive_ && current_drive_ == first
+            ? working_dir_
+            : *root;
   } else if (dos_path[0] == '/') {
     base = "/";
   } else if (dos_path[0] == '\\') {
-    base = current_root.value_or("/");
+    if (!current_root) {
+      r.failure = 76;
+      return r;
+    }
+    base = *current_root;
     floor = base;
   } else {
+    // A working directory outside every drive is as far as `..` climbs.
     base = working_dir_;
-    floor = current_root.value_or("/");
+    floor = working_dir_on_drive_ ? *current_root : working_dir_;
   }
 
   // When every name exists as written, each one is its own exact match: one look-up

@@ -72,6 +72,8 @@ class BoardCheck {
   // Length of an existing file, opened read-only; nullopt when it cannot be opened.
   std::optional<int64_t> Length(const std::string& dos);
   std::string ReadBytes(const std::string& dos, int64_t position, size_t n);
+  // When another process holds the file locked, says so (a warning) and returns true.
+  bool ReportedLocked(const std::string& what, const std::string& dos, const std::string& host);
   // Says whether the place can be written; a FAIL when `needed`, else a warning.
   void Writable(const std::string& dos, const std::string& host, const std::string& what,
                 const std::string& because, bool needed);
@@ -119,6 +121,15 @@ std::string BoardCheck::ReadBytes(const std::string& dos, int64_t position, size
   } catch (const Failure&) {
     return "";
   }
+}
+
+bool BoardCheck::ReportedLocked(const std::string& what, const std::string& dos,
+                                const std::string& host) {
+  const std::string lock = HeldLock(host);
+  if (lock.empty()) return false;
+  report_.Warn(what + " " + Shown(dos, host) + " is locked by another process (" + lock +
+               "): nodlog retries (failure 70) until it is free");
+  return true;
 }
 
 void BoardCheck::Writable(const std::string& dos, const std::string& host, const std::string& what,
@@ -182,13 +193,19 @@ void BoardCheck::Drives() {
         "no drive is mapped (KESTREL_DRIVE_C=/dir ...): paths with a drive letter "
         "name nothing");
   }
-  if (auto current = platform_.Map().CurrentDrive()) {
+  const std::optional<char> current = platform_.Map().CurrentDrive();
+  if (current && platform_.Map().WorkingDirOnDrive()) {
     report_.Info("the working directory is on drive " + std::string(1, *current) +
                  ": (paths such as \\KESTREL.ERR are on it)");
-  } else {
+  } else if (current) {
     report_.Info(
         "the working directory is on no mapped drive: paths such as \\KESTREL.ERR "
-        "are on the host root /");
+        "are at the root of drive " +
+        std::string(1, *current) + ":");
+  } else {
+    report_.Warn(
+        "the working directory is on no mapped drive and no drive is mapped: paths such as "
+        "\\KESTREL.ERR name nothing (failure 76)");
   }
 }
 
@@ -217,7 +234,8 @@ bool BoardCheck::PackageFiles() {
 
   const std::string opt = home + "Kestrel.opt";
   if (auto host = Host(opt, "Kestrel.opt")) {
-    if (!FileExists(platform_, opt)) {
+    if (ReportedLocked("Kestrel.opt", opt, *host)) {
+    } else if (!FileExists(platform_, opt)) {
       report_.Fail("Kestrel.opt " + Shown(opt, *host) +
                    " not found: nodlog ends with \"NOT configured\"");
       ok = false;
@@ -260,7 +278,8 @@ bool BoardCheck::PackageFiles() {
 
   const std::string cfg = home + "Kestrel.cfg";
   if (auto host = Host(cfg, "Kestrel.cfg")) {
-    if (!FileExists(platform_, cfg)) {
+    if (ReportedLocked("Kestrel.cfg", cfg, *host)) {
+    } else if (!FileExists(platform_, cfg)) {
       report_.Fail("Kestrel.cfg " + Shown(cfg, *host) +
                    " not found: nodlog creates it empty and ends with \"NOT configured\"");
       ok = false;
@@ -285,7 +304,8 @@ bool BoardCheck::PackageFiles() {
 
   const std::string dat = home + "Kestrel.dat";
   if (auto host = Host(dat, "Kestrel.dat")) {
-    if (!FileExists(platform_, dat)) {
+    if (ReportedLocked("Kestrel.dat", dat, *host)) {
+    } else if (!FileExists(platform_, dat)) {
       report_.Fail("Kestrel.dat " + Shown(dat, *host) +
                    " not found: nodlog ends with \"KestrelKit Text File Not Found!\"");
       ok = false;
@@ -340,7 +360,8 @@ void BoardCheck::Node(int node) {
   if (dir_ok) {
     const std::string dat = PcboardFilePath(dir, "pcboard.dat");
     auto host = Host(dat, "PCBOARD.DAT");
-    if (host && !FileExists(platform_, dat)) {
+    if (host && ReportedLocked("PCBOARD.DAT", dat, *host)) {
+    } else if (host && !FileExists(platform_, dat)) {
       report_.Fail("PCBOARD.DAT " + Shown(dat, *host) + " not found: nodlog ends, status 5");
     } else if (host) {
       std::vector<std::string> lines;
@@ -362,7 +383,8 @@ void BoardCheck::Node(int node) {
         const std::string& log_path = read.CallerLogPath;
         const std::string& suffix = read.CallerLogSuffix;
         if (auto uh = Host(users, "USERS file (line 29)")) {
-          if (FileExists(platform_, users)) {
+          if (ReportedLocked("USERS file (line 29)", users, *uh)) {
+          } else if (FileExists(platform_, users)) {
             report_.Ok("USERS file (line 29) " + Shown(users, *uh));
             Writable(users, *uh, "USERS file",
                      "a log-on opens it for reading and writing, though it only reads", true);
@@ -375,7 +397,8 @@ void BoardCheck::Node(int node) {
         std::string named = "caller log (line 30";
         named += log == log_path ? ")" : ", with \"" + suffix + "\" of line 91)";
         if (auto lh = Host(log, named)) {
-          if (!FileExists(platform_, log)) {
+          if (ReportedLocked(named, log, *lh)) {
+          } else if (!FileExists(platform_, log)) {
             report_.Fail(named + " " + Shown(log, *lh) + " not found: a log-off fails");
           } else {
             int64_t records =
@@ -394,7 +417,8 @@ void BoardCheck::Node(int node) {
     }
     const std::string sys = PcboardFilePath(dir, "pcboard.sys");
     if (auto sh = Host(sys, "PCBOARD.SYS")) {
-      if (FileExists(platform_, sys)) {
+      if (ReportedLocked("PCBOARD.SYS", sys, *sh)) {
+      } else if (FileExists(platform_, sys)) {
         report_.Ok("PCBOARD.SYS " + Shown(sys, *sh));
       } else {
         report_.Fail("PCBOARD.SYS " + Shown(sys, *sh) + " not found: nodlog ends, status 5");
