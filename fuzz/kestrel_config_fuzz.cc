@@ -8,6 +8,7 @@
 #include "fuzz_board.h"
 #include "kestrel/commands.h"
 #include "kestrel/package_config.h"
+#include "messages/message_text.h"
 
 namespace {
 
@@ -23,7 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   nodlog::testing::WhoBoard board(1);  // a temporary directory, and its messages.txt
   const std::filesystem::path dir = board.root / "site";
   std::filesystem::create_directories(dir);
-  std::filesystem::copy_file(NODLOG_MESSAGES_TXT, dir / "messages.txt");
+  const std::string_view messages = nodlog::DefaultMessageText();
+  std::ofstream(dir / "messages.txt", std::ios::binary)
+      .write(messages.data(), static_cast<std::streamsize>(messages.size()));
   const std::string_view text = nodlog::fuzz::AsText(data, size);
 
   nodlog::kestrel::PackageConfig config;

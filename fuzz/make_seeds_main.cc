@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "board/pcboard_files.h"
-#include "frame/message_records.h"
 #include "fuzz_board.h"
+#include "messages/message_text.h"
 #include "wholog/who_record.h"
 #ifdef NODLOG_SEEDS_KESTREL
 #include "kestrel/package_config.h"
@@ -48,8 +48,7 @@ void PackageFiles() {
   Seed("node_config", "three_nodes", b.Read("C:\\KESTREL\\Kestrel.cfg"));
   Seed("node_config", "one_node_and_a_part", b.Read("C:\\KESTREL\\Kestrel.cfg").substr(0, 100));
   Seed("message_file", "Kestrel.dat", b.Read("C:\\KESTREL\\Kestrel.dat"));
-  std::ifstream text(NODLOG_MESSAGES_TXT, std::ios::binary);
-  Seed("message_file", "messages.txt", std::string(std::istreambuf_iterator<char>(text), {}));
+  Seed("message_file", "messages.txt", nodlog::DefaultMessageText());
 }
 
 void PcboardFiles() {
@@ -114,7 +113,7 @@ void KestrelConfig() {
   nodlog::kestrel::PackageConfig config;
   config.options = board::StandardOptions(WhoBoard::kBulletinDir);
   config.pcboard_dirs = {WhoBoard::NodeDir(1), WhoBoard::NodeDir(2)};
-  config.messages = nodlog::kestrel::DefaultMessages();
+  config.messages = nodlog::DefaultMessages();
   Seed("kestrel_config", "default_messages", nodlog::kestrel::FormatConfig(config, "seed"));
   Seed("kestrel_config", "message_file",
        "message_file = \"messages.txt\"\n[options]\nversion = \"v1.0\"\nbeep_frequency = 440\n"
