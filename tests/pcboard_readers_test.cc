@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "board/pcboard_files.h"
+#include "messages/message_text.h"
 #include "support/strings.h"
 #include "who_board_fixture.h"
 
@@ -201,7 +202,7 @@ TEST(PcboardReadersTest, MissingPcboardFilesShowTheScreenAndEndWithFive) {
     std::filesystem::remove(b.board.Host(c.remove));
     FakePlatform p;
     EXPECT_EQ(b.Run(p, std::string("2:") + c.action), 5) << c.remove;
-    EXPECT_EQ(p.screen.RowText(1), FitField(board::DefaultMessages()[102], 80));
+    EXPECT_EQ(p.screen.RowText(1), FitField(DefaultMessages().at(102), 80));
     EXPECT_EQ(p.screen.RowText(2), FitField(c.line, 80)) << c.remove;
     EXPECT_EQ(p.screen.At(2, 1).attr, 0x0F);
     ASSERT_EQ(p.tones.size(), 2u);
