@@ -160,6 +160,10 @@ TEST_F(PosixFilesTest, LineInputEndsLinesAtCrLfLoneCrOrLoneLf) {
       {"\r\r\n\n", {"", "", ""}},
       {"x\n\r", {"x", ""}},
       {long_line + "\r\nnext", {long_line, "next"}},
+      // A line keeps its first 32767 bytes; the rest up to its end is skipped.
+      {std::string(32767, 'K') + "\r\n", {std::string(32767, 'K')}},
+      {std::string(32767, 'K') + "overflow\rnext", {std::string(32767, 'K'), "next"}},
+      {std::string(100000, 'H') + "\nnext", {std::string(32767, 'H'), "next"}},
   };
   for (const Case& c : cases) {
     tree.Write("c/lines.txt", c.bytes);
