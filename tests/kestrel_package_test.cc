@@ -43,6 +43,16 @@ std::string ReadHost(const std::filesystem::path& p) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// The names in a host directory, sorted.
+std::vector<std::string> SortedNames(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) {
+    names.push_back(e.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 std::string Padded(std::string text, size_t width, char pad) {
   text.resize(width, pad);
   return text;
@@ -241,12 +251,7 @@ TEST(KestrelInit, ReplacesPackageFilesOnlyWhenTold) {
   EXPECT_NE(ReadHost(home + "/KESTREL.OPT"), old_opt);
   EXPECT_EQ(OptionsRecord::Parse(ReadHost(home + "/KESTREL.OPT")).BulletinDir,
             Padded("C:\\PCB\\GEN\\", 50, ' '));
-  std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(home)) {
-    names.push_back(e.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  EXPECT_EQ(names,
+  EXPECT_EQ(SortedNames(home),
             (std::vector<std::string>{"KESTREL.OPT", "Kestrel.cfg", "Kestrel.dat", "Kestrel.exe"}));
 }
 
@@ -278,6 +283,27 @@ TEST(KestrelPackage, TakesTheFileNodlogTakesAmongCaseVariants) {
   ASSERT_EQ(forced.status, 0) << forced.err;
   EXPECT_EQ(OptionsRecord::Parse(ReadHost(home + "/KESTREL.OPT")).BulletinMaxLines, 321);
   EXPECT_EQ(ReadHost(home + "/kestrel.opt"), lower_opt);
+}
+
+// Every file or none: Kestrel.dat cannot take the place of a directory, so the Kestrel.opt
+// and Kestrel.cfg renamed into place before it are put back as they were.
+TEST(KestrelInit, PutsBackWhatItReplacedWhenALaterFileCannotBePutInPlace) {
+  TempTree tree;
+  board::Board board(tree.Path("c"));
+  board.WritePackage("C:\\KESTREL\\", board::StandardOptions("C:\\OLD\\"), {"C:\\PCB\\OLD"});
+  const std::string home = board.Host("C:\\KESTREL").string();
+  std::filesystem::remove(home + "/Kestrel.dat");
+  tree.Write("c/KESTREL/Kestrel.dat/keep", "x");
+  const std::string old_opt = ReadHost(home + "/Kestrel.opt");
+  const std::string old_cfg = ReadHost(home + "/Kestrel.cfg");
+
+  ProcessResult r = Kestrel({"init", home, "--config", tree.Write("site.toml", kSite), "--force"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("Kestrel.dat: cannot be put in place"), std::string::npos) << r.err;
+  EXPECT_EQ(ReadHost(home + "/Kestrel.opt"), old_opt);
+  EXPECT_EQ(ReadHost(home + "/Kestrel.cfg"), old_cfg);
+  EXPECT_EQ(SortedNames(home),
+            (std::vector<std::string>{"Kestrel.cfg", "Kestrel.dat", "Kestrel.exe", "Kestrel.opt"}));
 }
 
 TEST(KestrelDump, NamesTheFileAndTheFaultOfADamagedPackage) {

@@ -63,6 +63,9 @@ TEST_F(PosixFilesTest, OpenFailuresAreTheDosNumbers) {
       {"C:\\DATA\\SUBDIR", FileMode::kOutput, FileAccess::kWrite, 75},
       {"C:\\DATA\\SUBDIR", FileMode::kAppend, FileAccess::kWrite, 75},
       {"C:\\DATA\\MISSING.TXT", FileMode::kInput, FileAccess::kRead, 53},
+      {"C:\\DATA\\MISSING.TXT", FileMode::kBinaryExisting, FileAccess::kRead, 53},
+      {"C:\\NODIR\\MISSING.TXT", FileMode::kBinaryExisting, FileAccess::kRead, 76},
+      {"C:\\DATA\\SUBDIR", FileMode::kBinaryExisting, FileAccess::kRead, 75},
       {"C:\\NODIR\\MISSING.TXT", FileMode::kInput, FileAccess::kRead, 76},
       {"C:\\NODIR\\MISSING.TXT", FileMode::kBinary, FileAccess::kRead, 76},
       {"C:\\NODIR\\MISSING.TXT", FileMode::kOutput, FileAccess::kWrite, 76},
@@ -77,6 +80,7 @@ TEST_F(PosixFilesTest, OpenFailuresAreTheDosNumbers) {
     EXPECT_EQ(FailureOf([&] { files.Open(c.path, c.mode, c.access); }), c.failure)
         << c.path.substr(0, 60);
   }
+  EXPECT_FALSE(std::filesystem::exists(tree.Path("c/Data/MISSING.TXT")));  // none created
 }
 
 // A directory that cannot be listed may hold the name in another spelling: the open is that
@@ -195,6 +199,9 @@ TEST_F(PosixFilesTest, BinaryAccessAtOneBasedPositions) {
   EXPECT_EQ(FailureOf([&] { ch->ReadLine(); }), 54);
   EXPECT_EQ(FailureOf([&] { ch->Write("x"); }), 54);
   EXPECT_EQ(tree.Read("c/Data/NEW.BIN"), std::string("HEADER\0\0\0\0tail", 14));
+  // A file that must exist already is read and written as any other.
+  auto existing = files.Open("C:\\DATA\\NEW.BIN", FileMode::kBinaryExisting, FileAccess::kRead);
+  EXPECT_EQ(existing->Get(1, 6), "HEADER");
 }
 
 TEST_F(PosixFilesTest, OutputTruncatesAndAppendAdds) {

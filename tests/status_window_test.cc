@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "messages/message_text.h"
 #include "who_board_fixture.h"
 
 namespace nodlog::testing {
@@ -170,7 +171,7 @@ class StatusWindowTest : public ::testing::Test {
  protected:
   // The labels' wording is the message file's; the board gets these.
   static void UseLabels(const WhoBoard& b) {
-    auto messages = board::DefaultMessages();
+    auto messages = DefaultMessages();
     messages[146] = "Caller Name";
     messages[147] = "Name";
     messages[112] = "Security";

@@ -15,8 +15,9 @@
 namespace nodlog {
 
 // How a channel is opened, as in BASIC: line input, output (truncate), append, or
-// byte/record access.
-enum class FileMode { kInput, kOutput, kAppend, kBinary };
+// byte/record access. kBinaryExisting is byte access to a file that must exist already:
+// it creates nothing, and its channel is a kBinary one.
+enum class FileMode { kInput, kOutput, kAppend, kBinary, kBinaryExisting };
 enum class FileAccess { kRead, kWrite, kReadWrite };
 
 // An open file. Every operation that fails throws Failure with its failure number.
@@ -84,8 +85,9 @@ class Platform {
   virtual std::vector<std::string> Environment() = 0;
 
   // --- files
-  // Opens a channel. kBinary creates a missing file, even for kRead; kInput of a missing
-  // file is Failure 53; kOutput truncates; kAppend creates. Sharing is always deny-none.
+  // Opens a channel. kBinary creates a missing file, even for kRead; kInput and
+  // kBinaryExisting of a missing file are Failure 53; kOutput truncates; kAppend creates.
+  // Sharing is always deny-none.
   virtual std::unique_ptr<FileChannel> Open(const std::string& path, FileMode mode,
                                             FileAccess access) = 0;
   // True iff the file can be opened for reading now: false for a directory, a missing

@@ -23,9 +23,11 @@ int OpenFlags(FileMode mode, FileAccess access) {
     case FileMode::kAppend:
       return flags | (access == FileAccess::kReadWrite ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND;
     case FileMode::kBinary:
+      flags |= O_CREAT;
+      break;
+    case FileMode::kBinaryExisting:
       break;
   }
-  flags |= O_CREAT;
   switch (access) {
     case FileAccess::kRead:
       return flags | O_RDONLY;
@@ -104,6 +106,9 @@ std::unique_ptr<FileChannel> PosixFiles::Open(const std::string& path, FileMode 
     if (ftruncate(fd, 0) != 0) {
       ThrowHostError(errno, host, path);
     }
+  }
+  if (mode == FileMode::kBinaryExisting) {
+    mode = FileMode::kBinary;
   }
   return std::make_unique<PosixChannel>(closer.Release(), mode, access, std::move(host), path);
 }

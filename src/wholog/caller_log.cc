@@ -1,5 +1,6 @@
 #include "wholog/caller_log.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -23,7 +24,19 @@ std::string TimeOffFrom(std::string_view text) {
 std::string MinutesUsedFrom(std::string_view record_text) {
   std::array<std::string, 2> fields;
   SplitFields(record_text, ":", fields);
+  const std::string number = Trim(fields[1]);
+  const bool all_digits =
+      std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
+  if (number.size() >= 3 && all_digits) return number;
   return FitField(fields[1], 3);
+}
+
+bool IsMinutesRecord(std::string_view trimmed_text) {
+  return trimmed_text.starts_with(kMinutesUsedLabel);
+}
+
+bool IsCallRule(std::string_view trimmed_text) {
+  return !trimmed_text.empty() && trimmed_text.find_first_not_of('*') == std::string_view::npos;
 }
 
 LogOffSearch::LogOffSearch(int64_t record_count, std::string name)
@@ -42,8 +55,15 @@ void LogOffSearch::Take(std::string_view record) {
     wanted_ = *wanted_ - 1;
     return;
   }
-  entry_.MinutesUsed = MinutesUsedFrom(text);
-  wanted_.reset();
+  const std::string trimmed = Trim(text);
+  if (IsMinutesRecord(trimmed)) {
+    entry_.MinutesUsed = MinutesUsedFrom(text);
+    wanted_.reset();
+  } else if (IsCallRule(trimmed) || *wanted_ <= 1) {
+    wanted_.reset();
+  } else {
+    wanted_ = *wanted_ - 1;
+  }
 }
 
 std::optional<LogOffEntry> FindLogOff(std::string_view log, std::string_view name) {

@@ -29,9 +29,16 @@ bool NameOccursIn(std::string_view text, std::string_view name);
 // TimeOff from a caller-log text: what stands between the first "(" and the ")" after it,
 // cut or blank-padded to 5 (blank when the text starts with "(").
 std::string TimeOffFrom(std::string_view text);
-// MinutesUsed from a caller-log record: what follows the first ":" up to the next, cut or
+// MinutesUsed from a caller-log record: what follows the first ":" up to the next. A
+// number of three digits or more (once trimmed) is taken whole; anything else is cut or
 // blank-padded to 3.
 std::string MinutesUsedFrom(std::string_view record_text);
+
+// The record PCBoard writes the minutes in: its trimmed text starts with this label.
+inline constexpr std::string_view kMinutesUsedLabel = "Minutes Used:";
+bool IsMinutesRecord(std::string_view trimmed_text);
+// The rule of "*" that starts a log and ends every call.
+bool IsCallRule(std::string_view trimmed_text);
 
 // What a log-off takes from the caller log.
 struct LogOffEntry {
@@ -43,8 +50,10 @@ struct LogOffEntry {
 };
 
 // The log-off's walk back through the caller log, pure: the reader asks Wanted() for the
-// record to read next, reads it and hands it to Take(), until Wanted() is empty. A wanted
-// record below 1 (a log too short for the read the run makes) is for the reader to fail.
+// record to read next, reads it and hands it to Take(), until Wanted() is empty. Record
+// N - 1 must name the caller; then the minutes record is the nearest one before it within
+// the same call (back to the call's rule or the log's first record). A wanted record below
+// 1 (a log too short for record N - 1 or the one before it) is for the reader to fail.
 class LogOffSearch {
  public:
   // `name` is the caller's trimmed name as stored at the log-on.

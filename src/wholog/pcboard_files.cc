@@ -74,8 +74,9 @@ void ApplyExcludedNames(Program& prog, RunState& state) {
 
 void ReadCallerLog(Program& prog, RunState& state) {
   const int ch = channel::kCallerLog;
+  // PCBoard's log: a missing one is Failure 53, never created here.
   Step(prog, [&] {
-    prog.channels.Open(ch, prog.platform, state.CallerLogPath, FileMode::kBinary,
+    prog.channels.Open(ch, prog.platform, state.CallerLogPath, FileMode::kBinaryExisting,
                        FileAccess::kRead);
   });
   const int64_t length = Step(prog, [&] { return prog.channels.Get(ch).Length(); });

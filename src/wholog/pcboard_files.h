@@ -29,8 +29,8 @@ void ApplyExcludedNames(Program& prog, RunState& state);
 
 // Log-off: reads the next-to-last caller-log record; when it names the stored caller, takes
 // TimeOff from it and MinutesUsed from the record before, and sets the time text (now) and
-// speed text (stored). The log stays open on channel::kCallerLog. A log with fewer records
-// than needed is a failure for the trap.
+// speed text (stored). The log stays open on channel::kCallerLog. A missing log (53, not
+// created) or one with fewer records than needed is a failure for the trap.
 void ReadCallerLog(Program& prog, RunState& state);
 
 // Log-on: reads the caller's USERS record (missing file: status 5). The file stays open on

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "frame/error_log.h"
-#include "frame/message_records.h"
+#include "frame/message_record.h"
 #include "frame/node_config_record.h"
 #include "frame/options.h"
 #include "frame/program.h"
@@ -16,6 +16,7 @@
 #include "kestrel/package_config.h"
 #include "kestrel/quiet_platform.h"
 #include "platform/ascii_case.h"
+#include "platform/cp437.h"
 #include "support/files.h"
 #include "support/strings.h"
 #include "wholog/bulletin.h"
@@ -45,7 +46,7 @@ class Report {
 
  private:
   void Line(const char* mark, const std::string& s) {
-    out_ << "  " << mark << "  " << Cp437ToScreenText(s) << "\n";
+    out_ << "  " << mark << "  " << Cp437StringToUtf8(s) << "\n";
   }
   std::ostream& out_;
   int failures_ = 0;

@@ -29,7 +29,8 @@ bool ReadPackage(const std::filesystem::path& dir, PackageConfig& config,
                  std::vector<std::string>& notes, std::string& error);
 
 // Writes every file into `dir` (created when missing) or none: each goes to a temporary file
-// first, and they are renamed into place only when all have been written. A file already
+// first, and they are renamed into place only when all have been written; when a rename
+// fails, the files it replaced already are put back. A file already
 // there keeps its spelling of the name. Without `replace`, existing package files are an
 // error and nothing is written.
 bool WritePackageFiles(const std::filesystem::path& dir, const std::vector<PackageFile>& files,

@@ -11,6 +11,7 @@
 #include "kestrel/commands.h"
 #include "kestrel/cp437.h"
 #include "kestrel/quiet_platform.h"
+#include "platform/cp437.h"
 #include "support/files.h"
 #include "support/strings.h"
 #include "wholog/who_record.h"
@@ -107,10 +108,10 @@ int RunWho(bool json, const std::vector<std::string>& environment, const std::st
       out << node << "free\n";
       continue;
     }
-    out << node << Cp437ToScreenText(FitField(Trim(l.who.CallerName), 27))
-        << Cp437ToScreenText(FitField(Trim(l.who.CallerCity), 26))
+    out << node << Cp437StringToUtf8(FitField(Trim(l.who.CallerName), 27))
+        << Cp437StringToUtf8(FitField(Trim(l.who.CallerCity), 26))
         << FitField(std::to_string(l.who.CallerSecurity), 5)
-        << Cp437ToScreenText(Trim(l.who.CallerSpeed)) << "\n";
+        << Cp437StringToUtf8(Trim(l.who.CallerSpeed)) << "\n";
   }
   return 0;
 }
