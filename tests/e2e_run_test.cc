@@ -2,6 +2,7 @@
 // directories. The clock is fixed with libfaketime where it is installed.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,11 +25,14 @@ constexpr const char* kFakeTimeLib = "/usr/lib/x86_64-linux-gnu/faketime/libfake
 
 // Starts the program on the board with `argument`; returns its process id.
 // `speed` > 1 runs the faked clock that much faster, so the program's waits pass quickly.
+// Standard error goes to the host file `errors` when one is given, else to /dev/null. With
+// `terminal` the program runs on a pseudo-terminal of 80x25 whose master end is stored there.
 pid_t Start(const WhoBoard& b, const std::string& argument, const std::string& dump = "",
-            int speed = 1) {
+            int speed = 1, const std::string& errors = "", int* terminal = nullptr) {
   std::vector<std::string> env = b.board.Environment("C:\\KESTREL");
   env.push_back("PATH=/usr/bin:/bin");
   if (!dump.empty()) env.push_back("KESTREL_SCREEN_DUMP=" + dump);
+  if (terminal) env.push_back("TERM=xterm");
   if (std::filesystem::exists(kFakeTimeLib)) {
     env.push_back(std::string("LD_PRELOAD=") + kFakeTimeLib);
     std::string faketime = "FAKETIME=@1994-03-06 14:35:00";
@@ -44,12 +48,15 @@ pid_t Start(const WhoBoard& b, const std::string& argument, const std::string& d
   char* argv[] = {binary.data(), arg.data(), nullptr};
   const std::string cwd = b.board.DriveC().string();
 
-  pid_t pid = fork();
-  if (pid == 0) {
+  winsize size{25, 80, 0, 0};
+  pid_t pid = terminal ? forkpty(terminal, nullptr, nullptr, &size) : fork();
+  if (pid == 0 && !terminal) {
     int null = open("/dev/null", O_RDWR);
     dup2(null, 0);
     dup2(null, 1);
-    dup2(null, 2);
+    dup2(errors.empty() ? null : open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
+  }
+  if (pid == 0) {
     if (chdir(cwd.c_str()) != 0) _exit(127);
     execve(argv[0], argv, envp.data());
     _exit(127);
@@ -139,6 +146,33 @@ TEST(EndToEndTest, AMissingPcboardSysEndsWithStatusFive) {
   std::getline(in, second);
   EXPECT_EQ(second, FitField("  C:\\PCB\\NODE2\\PCBOARD.SYS was not found.", 80));
   EXPECT_FALSE(b.board.Exists(WhoBoard::BulletinFile(2)));
+}
+
+TEST(EndToEndTest, AnEndOtherThanACompletedRunLeavesOneLineOnStandardError) {
+  WhoBoard b(3);
+  b.LogOn(1, 2);
+  std::filesystem::remove(b.board.Host(WhoBoard::NodeDir(2) + "\\PCBOARD.SYS"));
+  const std::string errors = (b.root / "errors.txt").string();
+  auto read_errors = [&] {
+    std::ifstream in(errors, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  EXPECT_EQ(Wait(Start(b, "2:ON", "", 40, errors)), 5);
+  EXPECT_EQ(read_errors(), "nodlog: node 2: C:\\PCB\\NODE2\\PCBOARD.SYS not found (exit 5)\n");
+  EXPECT_EQ(Wait(Start(b, "1:ON", "", 40, errors)), 0);
+  EXPECT_EQ(read_errors(), "");
+
+  // On a terminal the screen says it, and nothing is added.
+  int master = -1;
+  const pid_t pid = Start(b, "2:ON", "", 40, "", &master);
+  ASSERT_GT(pid, 0);
+  std::string shown;
+  char buf[4096];
+  for (ssize_t n; (n = read(master, buf, sizeof buf)) > 0;) shown.append(buf, n);
+  close(master);
+  EXPECT_EQ(Wait(pid), 5);
+  EXPECT_NE(shown.find("PCBOARD.SYS was not found."), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("nodlog:"), std::string::npos) << shown;
 }
 
 TEST(EndToEndTest, SixtyFourNodesAtOnceOnANewWhoDat) {

@@ -129,6 +129,10 @@ class Platform {
   // The end of the run: shows the final screen, restores the terminal, writes the screen
   // dump when one was asked for. Called once.
   virtual void Finish() = 0;
+  // After Finish, for an end other than a completed run: writes `line` (code page 437
+  // text, without its end) as one line to standard error when that is not a terminal, for
+  // the batch file's log; on a terminal it writes nothing, the screen having said it.
+  virtual void NoteEnd(std::string_view line) = 0;
 };
 
 }  // namespace nodlog

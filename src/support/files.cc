@@ -82,7 +82,7 @@ void UtilErrorExit(Platform& platform, int16_t number) {
   const std::string sign = number < 0 ? "" : " ";
   screen.Print("Error " + sign + std::to_string(number) + " ", true);
   screen.SetColor(15, 1);
-  throw ProgramEnd{number};
+  throw ProgramEnd{number, "Error " + std::to_string(number)};
 }
 
 }  // namespace nodlog
