@@ -29,7 +29,7 @@ target_include_directories(kestrel_lib PUBLIC ${CMAKE_SOURCE_DIR}/tools
                            PRIVATE ${TOMLPLUSPLUS_INCLUDE_DIR})
 # toml++ from its headers alone, reporting errors as values.
 target_compile_definitions(kestrel_lib PRIVATE TOML_HEADER_ONLY=1 TOML_EXCEPTIONS=0)
-target_link_libraries(kestrel_lib PUBLIC nodlog_lib nlohmann_json::nlohmann_json)
+target_link_libraries(kestrel_lib PUBLIC nodlog_lib nlohmann_json::nlohmann_json CLI11::CLI11)
 
 add_executable(kestrel tools/kestrel/kestrel_main.cc)
 target_link_libraries(kestrel PRIVATE kestrel_lib CLI11::CLI11)

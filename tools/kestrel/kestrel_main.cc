@@ -9,6 +9,7 @@
 #include <string>
 
 #include "kestrel/commands.h"
+#include "kestrel/history_cli.h"
 
 extern char** environ;
 
@@ -51,6 +52,8 @@ int main(int argc, char** argv) {
   bool json = false;
   auto* who = app.add_subcommand("who", "who is on line on each node");
   who->add_flag("--json", json, "print JSON");
+  int history_status = 0;
+  nodlog::kestrel::AddHistoryCommands(app, history_status);
 
   try {
     app.parse(argc, argv);
@@ -59,6 +62,7 @@ int main(int argc, char** argv) {
     return status == 0 ? 0 : 2;
   }
 
+  if (app.got_subcommand("callers") || app.got_subcommand("stats")) return history_status;
   if (init->parsed()) return nodlog::kestrel::RunInit(dir, config, replace, std::cout, std::cerr);
   if (dump->parsed()) return nodlog::kestrel::RunDump(dir, std::cout, std::cerr);
   if (show->parsed()) {
