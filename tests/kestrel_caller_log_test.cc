@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "board/pcboard_files.h"
-#include "kestrel/caller_log.h"
+#include "kestrel/caller_log_parser.h"
 #include "kestrel/caller_log_reader.h"
 
 namespace nodlog::kestrel {

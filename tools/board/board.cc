@@ -4,8 +4,8 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "frame/message_records.h"
 #include "frame/node_config_record.h"
+#include "messages/message_text.h"
 
 namespace nodlog::board {
 
@@ -93,16 +93,6 @@ OptionsRecord StandardOptions(std::string_view bulletin_dir, int16_t max_lines) 
   o.BulletinDir = std::string(bulletin_dir);
   o.OptionFlags1 = 0x40;
   return o;
-}
-
-std::map<int, std::string> DefaultMessages() {
-  std::ifstream in(std::string(NODLOG_MESSAGES_TXT), std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  std::map<int, std::string> messages;
-  std::string error;
-  if (!ParseMessageText(text.str(), messages, error)) throw std::runtime_error(error);
-  return messages;
 }
 
 }  // namespace nodlog::board

@@ -8,7 +8,6 @@
 #include "kestrel/host_access.h"
 #include "support/files.h"
 #include "support/strings.h"
-#include "wholog/pcboard_files.h"
 #include "wholog/pcboard_records.h"
 
 namespace nodlog::kestrel {
@@ -99,9 +98,9 @@ bool FindBoardLogs(QuietPlatform& platform, std::optional<int> only_node, BoardL
                                " and " + std::to_string(pcboard_dat::kCallerLogSuffixLine));
       continue;
     }
-    const std::string log =
-        CallerLogPathWithSuffix(Trim(lines[pcboard_dat::kCallerLogPathLine - 1]),
-                                Trim(lines[pcboard_dat::kCallerLogSuffixLine - 1]));
+    PcboardDat said_dat;
+    for (size_t i = 0; i < lines.size(); ++i) said_dat.TakeLine(static_cast<int>(i) + 1, lines[i]);
+    const std::string log = said_dat.CallerLog();
     PathMap::Resolution host = platform.Map().Resolve(log);
     if (log.empty() || host.failure != 0 || !FileExists(platform, log)) {
       board.problems.push_back(said + "caller log " +
@@ -116,7 +115,7 @@ bool FindBoardLogs(QuietPlatform& platform, std::optional<int> only_node, BoardL
     NodeLog entry;
     entry.node = node;
     entry.path = log;
-    const std::string users = Trim(lines[pcboard_dat::kUsersPathLine - 1]);
+    const std::string& users = said_dat.UsersPath;
     std::optional<std::string> sysop;
     if (FileExists(platform, users)) sysop = ReadBytes(platform, users, 1, UserRecord::kSize);
     if (sysop && !sysop->empty()) {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "kestrel/caller_log.h"
+#include "kestrel/caller_log_parser.h"
 #include "kestrel/quiet_platform.h"
 
 namespace nodlog::kestrel {

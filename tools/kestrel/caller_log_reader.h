@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "kestrel/caller_log.h"
+#include "kestrel/caller_log_parser.h"
 #include "platform/platform.h"
 
 namespace nodlog::kestrel {

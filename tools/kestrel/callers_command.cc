@@ -1,11 +1,14 @@
 // kestrel callers: the board's last callers, newest first, from PCBoard's caller logs.
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <ostream>
 #include <string>
 
 #include "kestrel/cp437.h"
+#include "kestrel/history_cli.h"
 #include "kestrel/history_commands.h"
 #include "kestrel/html_page.h"
+#include "platform/cp437.h"
 #include "support/strings.h"
 
 namespace nodlog::kestrel {
@@ -56,7 +59,7 @@ void WriteText(const std::vector<Call>& calls, std::ostream& out) {
                        RightAligned(std::to_string(c.node), 4) + "  " + FitField(c.name, 25) + " " +
                        FitField(c.city, 24) + " " + FitField(c.speed, 6) + " " + EndShown(c);
     while (line.back() == ' ') line.pop_back();
-    out << Cp437ToScreenText(line) << "\n";
+    out << Cp437StringToUtf8(line) << "\n";
   }
 }
 
@@ -109,13 +112,13 @@ int RunCallers(const CallersOptions& options, const std::vector<std::string>& en
   CallHistory history;
   std::string error;
   if (!ReadCallHistory(platform, options.query, history, error)) {
-    err << "kestrel callers: " << Cp437ToScreenText(error) << "\n";
+    err << "kestrel callers: " << Cp437StringToUtf8(error) << "\n";
     return 1;
   }
   for (const auto& line : history.notes)
-    err << "kestrel callers: " << Cp437ToScreenText(line) << "\n";
+    err << "kestrel callers: " << Cp437StringToUtf8(line) << "\n";
   for (const auto& line : history.problems) {
-    err << "kestrel callers: " << Cp437ToScreenText(line) << "\n";
+    err << "kestrel callers: " << Cp437StringToUtf8(line) << "\n";
   }
   if (options.html_path) {
     if (!WritePageFile(*options.html_path, Page(history.calls))) {
@@ -128,6 +131,26 @@ int RunCallers(const CallersOptions& options, const std::vector<std::string>& en
     WriteText(history.calls, out);
   }
   return history.problems.empty() && out.good() ? 0 : 1;
+}
+
+void AddCallersCommand(CLI::App& app, Invocation& inv) {
+  auto options = std::make_shared<CallersOptions>();
+  options->query.last = 20;
+  auto* callers = app.add_subcommand("callers", "the board's last callers, newest first");
+  callers
+      ->add_option_function<size_t>(
+          "--last", [o = options.get()](size_t n) { o->query.last = n; },
+          "the newest N calls (default 20)")
+      ->type_name("N")
+      ->check(CLI::PositiveNumber);
+  AddDateOption(*callers, "--since", options->query.since, "calls on this day or later");
+  AddQueryOptions(*callers, options->query);
+  auto* json = callers->add_flag("--json", options->json, "one JSON object per call, a line each");
+  AddHtmlOption(*callers, options->html_path, "write the list as an HTML page instead")
+      ->excludes(json);
+  callers->callback([options, &inv] {
+    inv.status = RunCallers(*options, inv.environment, inv.WorkingDir(), inv.out, inv.err);
+  });
 }
 
 }  // namespace nodlog::kestrel

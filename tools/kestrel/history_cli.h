@@ -2,13 +2,23 @@
 #define NODLOG_TOOLS_KESTREL_HISTORY_CLI_H_
 
 #include <CLI/CLI.hpp>
+#include <optional>
+#include <string>
+
+#include "kestrel/call_history.h"
 
 namespace nodlog::kestrel {
 
-// Adds `callers` and `stats` to the command line. When one of them is given, its callback
-// runs it (on the process's environment and working directory) and stores its exit status
-// in `status`.
-void AddHistoryCommands(CLI::App& app, int& status);
+// The options of `kestrel callers` and `kestrel stats`, bound to storage that outlives `app`.
+
+// A day given as MM-DD-YYYY or YYYY-MM-DD, refused otherwise.
+void AddDateOption(CLI::App& command, const std::string& name, std::optional<CallDate>& date,
+                   const std::string& what);
+// --node, --hide and --sysop.
+void AddQueryOptions(CLI::App& command, HistoryQuery& query);
+// --html FILE.
+CLI::Option* AddHtmlOption(CLI::App& command, std::optional<std::string>& path,
+                           const std::string& what);
 
 }  // namespace nodlog::kestrel
 

@@ -7,12 +7,17 @@
 #include <vector>
 
 #include "kestrel/call_history.h"
+#include "kestrel/subcommand.h"
 
 namespace nodlog::kestrel {
 
 // The board's call history from PCBoard's caller logs. Like the other subcommands each
 // writes its result to `out` and its complaints to `err` and returns the exit status: 0 done,
 // 1 when a node's log could not be read (the others are still shown) or nothing could be.
+
+// `kestrel callers` and `kestrel stats` on the command line (see SubcommandAdder).
+void AddCallersCommand(CLI::App& app, Invocation& inv);
+void AddStatsCommand(CLI::App& app, Invocation& inv);
 
 struct CallersOptions {
   HistoryQuery query;

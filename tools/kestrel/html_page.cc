@@ -4,7 +4,7 @@
 #include <fstream>
 #include <system_error>
 
-#include "kestrel/cp437.h"
+#include "platform/cp437.h"
 
 namespace nodlog::kestrel {
 
@@ -53,6 +53,6 @@ std::string HtmlEscape(std::string_view text) {
   return out;
 }
 
-std::string Cp437ToHtml(std::string_view bytes) { return HtmlEscape(Cp437ToScreenText(bytes)); }
+std::string Cp437ToHtml(std::string_view bytes) { return HtmlEscape(Cp437StringToUtf8(bytes)); }
 
 }  // namespace nodlog::kestrel

@@ -1,14 +1,16 @@
 // kestrel stats: the board at a glance, from PCBoard's caller logs.
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
 
-#include "kestrel/cp437.h"
+#include "kestrel/history_cli.h"
 #include "kestrel/history_commands.h"
 #include "kestrel/html_page.h"
 #include "kestrel/svg_chart.h"
+#include "platform/cp437.h"
 #include "support/strings.h"
 
 namespace nodlog::kestrel {
@@ -67,7 +69,7 @@ Summary Summarize(const std::vector<Call>& calls) {
     ++node.calls;
     node.minutes += minutes;
     Row& caller = per_caller[UpperCase(c.name)];
-    if (caller.label.empty()) caller.label = Cp437ToScreenText(c.name);
+    if (caller.label.empty()) caller.label = Cp437StringToUtf8(c.name);
     ++caller.calls;
     caller.minutes += minutes;
   }
@@ -180,13 +182,13 @@ int RunStats(const StatsOptions& options, const std::vector<std::string>& enviro
   CallHistory history;
   std::string error;
   if (!ReadCallHistory(platform, options.query, history, error)) {
-    err << "kestrel stats: " << Cp437ToScreenText(error) << "\n";
+    err << "kestrel stats: " << Cp437StringToUtf8(error) << "\n";
     return 1;
   }
   for (const auto& line : history.notes)
-    err << "kestrel stats: " << Cp437ToScreenText(line) << "\n";
+    err << "kestrel stats: " << Cp437StringToUtf8(line) << "\n";
   for (const auto& line : history.problems) {
-    err << "kestrel stats: " << Cp437ToScreenText(line) << "\n";
+    err << "kestrel stats: " << Cp437StringToUtf8(line) << "\n";
   }
   const Summary summary = Summarize(history.calls);
   if (options.html_path) {
@@ -198,6 +200,19 @@ int RunStats(const StatsOptions& options, const std::vector<std::string>& enviro
     WriteText(summary, out);
   }
   return history.problems.empty() && out.good() ? 0 : 1;
+}
+
+void AddStatsCommand(CLI::App& app, Invocation& inv) {
+  auto options = std::make_shared<StatsOptions>();
+  auto* stats =
+      app.add_subcommand("stats", "calls per day, per hour and per node, and the busiest callers");
+  AddDateOption(*stats, "--since", options->query.since, "calls on this day or later");
+  AddDateOption(*stats, "--until", options->query.until, "calls on this day or earlier");
+  AddQueryOptions(*stats, options->query);
+  AddHtmlOption(*stats, options->html_path, "write a page of SVG bar charts instead");
+  stats->callback([options, &inv] {
+    inv.status = RunStats(*options, inv.environment, inv.WorkingDir(), inv.out, inv.err);
+  });
 }
 
 }  // namespace nodlog::kestrel

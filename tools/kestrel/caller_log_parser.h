@@ -1,5 +1,5 @@
-#ifndef NODLOG_TOOLS_KESTREL_CALLER_LOG_H_
-#define NODLOG_TOOLS_KESTREL_CALLER_LOG_H_
+#ifndef NODLOG_TOOLS_KESTREL_CALLER_LOG_PARSER_H_
+#define NODLOG_TOOLS_KESTREL_CALLER_LOG_PARSER_H_
 
 #include <cstdint>
 #include <optional>
@@ -116,4 +116,4 @@ ParsedCallerLog ParseCallerLog(std::string_view bytes, int node);
 
 }  // namespace nodlog::kestrel
 
-#endif  // NODLOG_TOOLS_KESTREL_CALLER_LOG_H_
+#endif  // NODLOG_TOOLS_KESTREL_CALLER_LOG_PARSER_H_

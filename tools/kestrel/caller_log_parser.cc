@@ -1,14 +1,14 @@
-#include "kestrel/caller_log.h"
+#include "kestrel/caller_log_parser.h"
 
 #include <utility>
 
 #include "support/strings.h"
+#include "wholog/caller_log.h"
 
 namespace nodlog::kestrel {
 namespace {
 
 constexpr std::string_view kNormalEnd = "Off Normally";
-constexpr std::string_view kMinutesUsed = "Minutes Used:";
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -178,15 +178,15 @@ void CallerLogParser::Line(std::string_view line) {
   }
   const std::string text = Trim(line);
   if (text.empty()) return;
-  if (text.find_first_not_of('*') == std::string::npos) {
+  if (IsCallRule(text)) {
     // A rule ends the call before it; what stands after it belongs to no call.
     Orphans();
     tail_.closed = true;
     return;
   }
   if (line[0] == ' ' || line[0] == '\t') {
-    if (text.starts_with(kMinutesUsed)) {
-      int minutes = Digits(Trim(std::string_view(text).substr(kMinutesUsed.size())));
+    if (IsMinutesRecord(text)) {
+      int minutes = Digits(Trim(std::string_view(text).substr(kMinutesUsedLabel.size())));
       if (minutes >= 0) {
         if (tail_.minutes >= 0) ++skipped_;  // a later one, that this call cannot have too
         tail_.minutes = minutes;
