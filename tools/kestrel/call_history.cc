@@ -4,6 +4,8 @@
 
 #include "kestrel/board_logs.h"
 #include "kestrel/caller_log_reader.h"
+#include "kestrel/html_page.h"
+#include "platform/cp437.h"
 #include "support/strings.h"
 
 namespace nodlog::kestrel {
@@ -61,6 +63,29 @@ bool ReadCallHistory(QuietPlatform& platform, const HistoryQuery& query, CallHis
   });
   if (query.last && history.calls.size() > *query.last) history.calls.resize(*query.last);
   return true;
+}
+
+bool ReadCallHistory(const std::string& command, const HistoryQuery& query,
+                     const std::vector<std::string>& environment, const std::string& working_dir,
+                     CallHistory& history, std::ostream& err) {
+  QuietPlatform platform(environment, working_dir);
+  std::string error;
+  if (!ReadCallHistory(platform, query, history, error)) {
+    err << command << ": " << Cp437StringToUtf8(error) << "\n";
+    return false;
+  }
+  for (const auto& line : history.notes) err << command << ": " << Cp437StringToUtf8(line) << "\n";
+  for (const auto& line : history.problems) {
+    err << command << ": " << Cp437StringToUtf8(line) << "\n";
+  }
+  return true;
+}
+
+bool WriteHistoryPage(const std::string& command, const std::string& path, std::string_view page,
+                      std::ostream& err) {
+  if (WritePageFile(path, page)) return true;
+  err << command << ": " << path << ": cannot be written\n";
+  return false;
 }
 
 }  // namespace nodlog::kestrel

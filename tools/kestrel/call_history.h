@@ -4,7 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "kestrel/caller_log_parser.h"
@@ -33,6 +35,17 @@ struct CallHistory {
 // when the board has no node list to read (see FindBoardLogs).
 bool ReadCallHistory(QuietPlatform& platform, const HistoryQuery& query, CallHistory& history,
                      std::string& error);
+
+// ReadCallHistory on the board that `environment` and `working_dir` make, with each note and
+// problem (or the error) said on `err` as a line after "`command`: ". False on the error.
+bool ReadCallHistory(const std::string& command, const HistoryQuery& query,
+                     const std::vector<std::string>& environment, const std::string& working_dir,
+                     CallHistory& history, std::ostream& err);
+
+// The page written to the host file `path` (see WritePageFile), or a line on `err` saying
+// it could not be. False then.
+bool WriteHistoryPage(const std::string& command, const std::string& path, std::string_view page,
+                      std::ostream& err);
 
 // A date given on the command line: MM-DD-YYYY or YYYY-MM-DD.
 std::optional<CallDate> ParseDateOption(const std::string& text);

@@ -108,29 +108,20 @@ std::string Page(const std::vector<Call>& calls) {
 
 int RunCallers(const CallersOptions& options, const std::vector<std::string>& environment,
                const std::string& working_dir, std::ostream& out, std::ostream& err) {
-  QuietPlatform platform(environment, working_dir);
   CallHistory history;
-  std::string error;
-  if (!ReadCallHistory(platform, options.query, history, error)) {
-    err << "kestrel callers: " << Cp437StringToUtf8(error) << "\n";
-    return 1;
-  }
-  for (const auto& line : history.notes)
-    err << "kestrel callers: " << Cp437StringToUtf8(line) << "\n";
-  for (const auto& line : history.problems) {
-    err << "kestrel callers: " << Cp437StringToUtf8(line) << "\n";
+  if (!ReadCallHistory("kestrel callers", options.query, environment, working_dir, history, err)) {
+    return kExitNotDone;
   }
   if (options.html_path) {
-    if (!WritePageFile(*options.html_path, Page(history.calls))) {
-      err << "kestrel callers: " << *options.html_path << ": cannot be written\n";
-      return 1;
+    if (!WriteHistoryPage("kestrel callers", *options.html_path, Page(history.calls), err)) {
+      return kExitNotDone;
     }
   } else if (options.json) {
     WriteJson(history.calls, out);
   } else {
     WriteText(history.calls, out);
   }
-  return history.problems.empty() && out.good() ? 0 : 1;
+  return history.problems.empty() && out.good() ? kExitDone : kExitNotDone;
 }
 
 void AddCallersCommand(CLI::App& app, Invocation& inv) {

@@ -178,28 +178,19 @@ std::string Page(const Summary& s) {
 
 int RunStats(const StatsOptions& options, const std::vector<std::string>& environment,
              const std::string& working_dir, std::ostream& out, std::ostream& err) {
-  QuietPlatform platform(environment, working_dir);
   CallHistory history;
-  std::string error;
-  if (!ReadCallHistory(platform, options.query, history, error)) {
-    err << "kestrel stats: " << Cp437StringToUtf8(error) << "\n";
-    return 1;
-  }
-  for (const auto& line : history.notes)
-    err << "kestrel stats: " << Cp437StringToUtf8(line) << "\n";
-  for (const auto& line : history.problems) {
-    err << "kestrel stats: " << Cp437StringToUtf8(line) << "\n";
+  if (!ReadCallHistory("kestrel stats", options.query, environment, working_dir, history, err)) {
+    return kExitNotDone;
   }
   const Summary summary = Summarize(history.calls);
   if (options.html_path) {
-    if (!WritePageFile(*options.html_path, Page(summary))) {
-      err << "kestrel stats: " << *options.html_path << ": cannot be written\n";
-      return 1;
+    if (!WriteHistoryPage("kestrel stats", *options.html_path, Page(summary), err)) {
+      return kExitNotDone;
     }
   } else {
     WriteText(summary, out);
   }
-  return history.problems.empty() && out.good() ? 0 : 1;
+  return history.problems.empty() && out.good() ? kExitDone : kExitNotDone;
 }
 
 void AddStatsCommand(CLI::App& app, Invocation& inv) {
