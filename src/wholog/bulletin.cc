@@ -33,7 +33,7 @@ std::string Blanks(size_t n) { return std::string(n, ' '); }
 }  // namespace
 
 std::string BulletinPath(std::string_view bulletin_dir, int node_number) {
-  return Trim(bulletin_dir) + "Who" + std::to_string(node_number) + ".BLT";
+  return DosPathFromFile(Trim(bulletin_dir)) + "Who" + std::to_string(node_number) + ".BLT";
 }
 
 void LineCounter::Add(std::string_view bytes) {
