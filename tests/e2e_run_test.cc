@@ -6,11 +6,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "board/pcboard_files.h"
 #include "nodlog_process.h"
 #include "support/strings.h"
 #include "who_board_fixture.h"
@@ -118,6 +120,68 @@ TEST(EndToEndTest, AnEndOtherThanACompletedRunLeavesOneLineOnStandardError) {
   EXPECT_EQ(Wait(pid), 5);
   EXPECT_NE(shown.find("PCBOARD.SYS was not found."), std::string::npos) << shown;
   EXPECT_EQ(shown.find("nodlog:"), std::string::npos) << shown;
+}
+
+// A path in a data file is a DOS path: a leading `/` is a separator, rooted on drive C:
+// here, never a host path. Files of the same names outside the drive are neither read nor
+// written.
+TEST(EndToEndTest, PathsInDataFilesStayOnTheDrives) {
+  struct Case {
+    const char* what;
+    std::string field;  // "users", "pcboard_dir" or "bulletin_dir"
+    std::string value;  // "@" stands for the host directory outside the drive
+    int status;
+  };
+  const std::vector<Case> cases = {
+      {"USERS as a host path", "users", "@/USERS", 5},
+      {"USERS rooted with /", "users", "/PCB/MAIN/USERS", 0},
+      {"PCBoard directory as a host path", "pcboard_dir", "@/NODE1", 5},
+      {"PCBoard directory rooted with /", "pcboard_dir", "/PCB/NODE1", 0},
+      {"bulletin directory as a host path", "bulletin_dir", "@/BLT/", 76},
+      {"bulletin directory rooted with /", "bulletin_dir", "/PCB/BLT/", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WhoBoard b(1);
+    b.LogOn(1, 2);
+    // Outside drive C: a USERS file, a node directory and a bulletin directory of their own.
+    const std::filesystem::path outside = b.root / "host";
+    board::Board host(outside);
+    host.WriteFile("\\USERS", b.board.ReadFile(WhoBoard::kUsersPath));
+    host.WriteFile("\\NODE1\\PCBOARD.DAT", b.board.ReadFile("C:\\PCB\\NODE1\\PCBOARD.DAT"));
+    host.WriteFile("\\NODE1\\PCBOARD.SYS", b.board.ReadFile("C:\\PCB\\NODE1\\PCBOARD.SYS"));
+    std::filesystem::create_directories(outside / "BLT");
+    std::string value = c.value;
+    if (value[0] == '@') value = outside.string() + value.substr(1);
+
+    if (c.field == "users") {
+      board::PcboardDat dat;
+      dat.users_path = value;
+      dat.caller_log_path = WhoBoard::kCallerLogPath;
+      dat.caller_log_suffix = "1";
+      board::WritePcboardDat(b.board, WhoBoard::NodeDir(1), dat);
+    } else if (c.field == "pcboard_dir") {
+      b.board.WriteNodeConfig(WhoBoard::kHome, {value});
+    } else {
+      b.board.WriteOptions(WhoBoard::kHome, board::StandardOptions(value));
+    }
+    const auto outside_before = [&] {
+      std::vector<std::string> all;
+      for (const auto& e : std::filesystem::recursive_directory_iterator(outside)) {
+        all.push_back(e.path().string() + " " +
+                      std::to_string(e.is_regular_file() ? e.file_size() : 0));
+      }
+      std::sort(all.begin(), all.end());
+      return all;
+    };
+    const std::vector<std::string> before = outside_before();
+
+    EXPECT_EQ(RunProcess(b, "1:ON", "", 100), c.status);
+    const bool logged = b.board.Exists(WhoBoard::BulletinFile(1)) &&
+                        b.Bulletin(1).find("JOHN DOE") != std::string::npos;
+    EXPECT_EQ(logged, c.status == 0);
+    EXPECT_EQ(outside_before(), before);
+  }
 }
 
 }  // namespace

@@ -40,7 +40,8 @@ class FileChannel {
   // kInput: true when nothing is left to read.
   virtual bool AtEnd() = 0;
   // kInput: the next line without its end (CR LF, a lone CR or a lone LF ends a line; a last
-  // line without an end counts). Reading when nothing is left is Failure 62.
+  // line without an end counts), at most its first 32767 bytes: the rest of a longer line is
+  // skipped. Reading when nothing is left is Failure 62.
   virtual std::string ReadLine() = 0;
 
   // kOutput / kAppend: writes the bytes at the end of the file.

@@ -26,6 +26,12 @@ bool FileExists(Platform& platform, std::string_view name) {
   }
 }
 
+std::string DosPathFromFile(std::string_view path) {
+  std::string dos(path);
+  if (!dos.empty() && dos[0] == '/') dos[0] = '\\';
+  return dos;
+}
+
 void FileExists(Platform& platform, std::string_view name, int16_t& flag) {
   flag = FileExists(platform, name) ? -1 : 0;
 }
