@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <pty.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -65,6 +66,18 @@ inline int Wait(pid_t pid) {
   int status = 0;
   if (waitpid(pid, &status, 0) != pid) return -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Kills the process (SIGKILL) and waits for it. A process killed under libfaketime leaves
+// its shared clock behind, named by its process id; it goes too, or the next process that
+// gets the same id cannot start.
+inline void Kill(pid_t pid) {
+  kill(pid, SIGKILL);
+  Wait(pid);
+  const std::string id = std::to_string(pid);
+  std::error_code ec;
+  std::filesystem::remove("/dev/shm/faketime_shm_" + id, ec);
+  std::filesystem::remove("/dev/shm/sem.faketime_sem_" + id, ec);
 }
 
 inline int RunProcess(const WhoBoard& b, const std::string& argument, const std::string& dump = "",
