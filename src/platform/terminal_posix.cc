@@ -53,7 +53,9 @@ void RestoreAtAbnormalEnd() {
   }
   char out[32];
   size_t n = 0;
-  for (const char* p = kSgrReset; *p; ++p) out[n++] = *p;
+  for (const char* p = kSgrReset; *p; ++p) {
+    out[n++] = *p;
+  }
   const int rows = saved_terminal.drawn_rows;
   if (rows > 0) {
     // CSI rows ; 1 H, then CR LF.
@@ -61,10 +63,15 @@ void RestoreAtAbnormalEnd() {
     out[n++] = '[';
     char digits[8];
     size_t d = 0;
-    for (int r = rows; r > 0 && d < sizeof digits; r /= 10)
+    for (int r = rows; r > 0 && d < sizeof digits; r /= 10) {
       digits[d++] = static_cast<char>('0' + r % 10);
-    while (d > 0) out[n++] = digits[--d];
-    for (const char* p = ";1H\r\n"; *p; ++p) out[n++] = *p;
+    }
+    while (d > 0) {
+      out[n++] = digits[--d];
+    }
+    for (const char* p = ";1H\r\n"; *p; ++p) {
+      out[n++] = *p;
+    }
   }
   (void)!write(STDOUT_FILENO, out, n);
 }
