@@ -206,6 +206,7 @@ TEST_F(HistoryTest, StatsAsTables) {
               HasSubstr("Calls per node\n"
                         "  node 1     2      45 min  ########################################\n"
                         "  node 2     2       7 min  ########################################\n"
+                        "  node 3     0       0 min\n"
                         "\n"));
   EXPECT_THAT(r.out, HasSubstr("Busiest callers\n"
                                "  JOHN DOE      2      45 min  "

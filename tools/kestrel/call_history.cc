@@ -44,6 +44,7 @@ bool ReadCallHistory(QuietPlatform& platform, const HistoryQuery& query, CallHis
     try {
       auto channel = platform.Open(log.path, FileMode::kBinary, FileAccess::kRead);
       CallerLogReading reading = ReadCallsNewestFirst(*channel, log.node, take);
+      history.nodes.push_back(log.node);
       if (reading.shrank) {
         history.problems.push_back(said + " grew shorter while it was read: its older calls " +
                                    "are not shown");

@@ -26,6 +26,7 @@ struct HistoryQuery {
 
 struct CallHistory {
   std::vector<Call> calls;            // newest first (then by node)
+  std::vector<int> nodes;             // the nodes whose logs were read, calls or none
   std::vector<std::string> problems;  // a line for each log that could not be read whole
   std::vector<std::string> notes;     // lines skipped, logs shared, the sysop unknown
 };

@@ -48,13 +48,22 @@ CallDate NextDay(CallDate d) {
 
 std::string TwoDigits(int n) { return std::string{char('0' + n / 10), char('0' + n % 10)}; }
 
+Row& NodeRow(std::map<int, Row>& per_node, int node) {
+  Row& row = per_node[node];
+  row.label = "node " + std::to_string(node);
+  return row;
+}
+
 // Every day from the oldest call to the newest (quiet days too), every hour of the day,
-// each node with a call, and the busiest callers by calls, then minutes, then name.
-Summary Summarize(const std::vector<Call>& calls) {
+// each node read (quiet ones too), and the busiest callers by calls, then minutes, then
+// name.
+Summary Summarize(const CallHistory& history) {
+  const std::vector<Call>& calls = history.calls;
   Summary s;
   std::map<CallDate, int64_t> per_day;
   std::vector<int64_t> per_hour(24, 0);
   std::map<int, Row> per_node;
+  for (int node : history.nodes) NodeRow(per_node, node);
   std::map<std::string, Row> per_caller;  // by upper-case name
   for (const Call& c : calls) {
     const int64_t minutes = std::max(c.minutes, 0);
@@ -64,8 +73,7 @@ Summary Summarize(const std::vector<Call>& calls) {
     if (!s.last || c.date > *s.last) s.last = c.date;
     ++per_day[c.date];
     ++per_hour[static_cast<size_t>(std::stoi(c.time_on.substr(0, 2)))];
-    Row& node = per_node[c.node];
-    node.label = "node " + std::to_string(c.node);
+    Row& node = NodeRow(per_node, c.node);
     ++node.calls;
     node.minutes += minutes;
     Row& caller = per_caller[UpperCase(c.name)];
@@ -182,7 +190,7 @@ int RunStats(const StatsOptions& options, const std::vector<std::string>& enviro
   if (!ReadCallHistory("kestrel stats", options.query, environment, working_dir, history, err)) {
     return kExitNotDone;
   }
-  const Summary summary = Summarize(history.calls);
+  const Summary summary = Summarize(history);
   if (options.html_path) {
     if (!WriteHistoryPage("kestrel stats", *options.html_path, Page(summary), err)) {
       return kExitNotDone;
