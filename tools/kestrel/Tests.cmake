@@ -6,3 +6,6 @@ add_dependencies(nodlog_tests kestrel message_file)
 if(TARGET nodlog_bench)
   target_link_libraries(nodlog_bench PRIVATE kestrel_lib)
 endif()
+# The pages' screenshots from headless Chromium are read back as PNG.
+find_package(PNG REQUIRED)
+target_link_libraries(nodlog_tests PRIVATE PNG::PNG)
