@@ -113,6 +113,13 @@ TEST_F(HistoryTest, CallersChosenByTheOptions) {
   }
 }
 
+TEST_F(HistoryTest, CallersNodlogNeverListsAreLeftOut) {
+  env_.push_back("KESTREL_HIDE=JANE ROE;bob smith");  // exact case, as nodlog compares
+  EXPECT_THAT(Listed({}), ElementsAre("BOB SMITH@2", "JOHN DOE@1", "JOHN DOE@1"));
+  env_.back() = "KESTREL_HIDE=";
+  EXPECT_THAT(Listed({}), ElementsAre("BOB SMITH@2", "JOHN DOE@1", "JANE ROE@2", "JOHN DOE@1"));
+}
+
 TEST_F(HistoryTest, CallersAsJson) {
   ProcessResult r = Kestrel({"callers", "--json", "--last", "2"});
   ASSERT_EQ(r.status, 0) << r.err;

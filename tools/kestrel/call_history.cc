@@ -7,6 +7,7 @@
 #include "kestrel/html_page.h"
 #include "platform/cp437.h"
 #include "support/strings.h"
+#include "wholog/hidden_names.h"
 
 namespace nodlog::kestrel {
 namespace {
@@ -29,6 +30,8 @@ bool ReadCallHistory(QuietPlatform& platform, const HistoryQuery& query, CallHis
 
   std::vector<std::string> hidden;
   for (const auto& name : query.hide) hidden.push_back(NameKey(name));
+  // The callers nodlog never lists, by its own rule.
+  const std::vector<std::string> excluded = ExcludedNames(platform.Environment());
   for (const NodeLog& log : board.logs) {
     std::vector<std::string> hide = hidden;
     if (!query.with_sysop && !log.sysop.empty()) hide.push_back(NameKey(log.sysop));
@@ -36,7 +39,10 @@ bool ReadCallHistory(QuietPlatform& platform, const HistoryQuery& query, CallHis
     auto take = [&](const Call& call) {
       if (query.until && call.date > *query.until) return true;
       if (query.since && call.date < *query.since) return false;
-      if (std::find(hide.begin(), hide.end(), NameKey(call.name)) != hide.end()) return true;
+      if (std::find(hide.begin(), hide.end(), NameKey(call.name)) != hide.end() ||
+          IsExcludedName(excluded, call.name)) {
+        return true;
+      }
       history.calls.push_back(call);
       return !query.last || ++taken < *query.last;
     };
