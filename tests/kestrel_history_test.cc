@@ -120,6 +120,15 @@ TEST_F(HistoryTest, CallersNodlogNeverListsAreLeftOut) {
   EXPECT_THAT(Listed({}), ElementsAre("BOB SMITH@2", "JOHN DOE@1", "JANE ROE@2", "JOHN DOE@1"));
 }
 
+TEST_F(HistoryTest, YearsOfTwoDigitsSortAcrossTheCentury) {
+  board_.date8 = "01-01-00";
+  board_.LogOn(3, 3, "00:05");  // written first, into node 3's log
+  board_.date8 = "12-31-99";
+  board_.LogOn(1, 4, "23:55");  // the day before, into node 1's
+  EXPECT_THAT(Listed({"--last", "3"}), ElementsAre("JANE ROE@3", "BOB SMITH@1", "BOB SMITH@2"));
+  EXPECT_THAT(Listed({"--since", "2000-01-01"}), ElementsAre("JANE ROE@3"));
+}
+
 TEST_F(HistoryTest, CallersAsJson) {
   ProcessResult r = Kestrel({"callers", "--json", "--last", "2"});
   ASSERT_EQ(r.status, 0) << r.err;
@@ -173,6 +182,26 @@ TEST_F(HistoryTest, WhatIsWrongIsSaidAndTheRestShown) {
   EXPECT_EQ(r.status, 1);
   EXPECT_THAT(r.err, HasSubstr("node 2: caller log C:\\PCB\\MAIN\\CALLER2"));
   EXPECT_THAT(r.err, HasSubstr("not found"));
+
+  // A log on a drive that is not mapped, and one that is a directory.
+  struct Case {
+    const char* log;
+    std::string said;
+  } logs[] = {
+      {"D:\\CALLER2",
+       "node 2: caller log D:\\CALLER2: drive D: is not mapped (no KESTREL_DRIVE_D)"},
+      {"C:\\PCB",
+       "node 2: caller log C:\\PCB (" + board_.board.Host("C:\\PCB").string() + ") is a directory"},
+  };
+  for (const auto& c : logs) {
+    board::PcboardDat dat;
+    dat.users_path = WhoBoard::kUsersPath;
+    dat.caller_log_path = c.log;
+    board::WritePcboardDat(board_.board, WhoBoard::NodeDir(2), dat);
+    r = Kestrel({"callers", "--node", "2"});
+    EXPECT_EQ(r.status, 1) << c.log;
+    EXPECT_THAT(r.err, HasSubstr(c.said));
+  }
 
   r = Kestrel({"callers", "--node", "4"});
   EXPECT_EQ(r.status, 1);
