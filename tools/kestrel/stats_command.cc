@@ -32,22 +32,6 @@ struct Summary {
   std::vector<Row> days, hours, nodes, callers;
 };
 
-CallDate NextDay(CallDate d) {
-  static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  const bool leap = (d.year % 4 == 0 && d.year % 100 != 0) || d.year % 400 == 0;
-  const int in_month = d.month == 2 && leap ? 29 : kDays[d.month - 1];
-  if (++d.day > in_month) {
-    d.day = 1;
-    if (++d.month > 12) {
-      d.month = 1;
-      ++d.year;
-    }
-  }
-  return d;
-}
-
-std::string TwoDigits(int n) { return std::string{char('0' + n / 10), char('0' + n % 10)}; }
-
 Row& NodeRow(std::map<int, Row>& per_node, int node) {
   Row& row = per_node[node];
   row.label = "node " + std::to_string(node);
@@ -88,7 +72,8 @@ Summary Summarize(const CallHistory& history) {
     }
   }
   for (int h = 0; h < 24; ++h) {
-    s.hours.push_back({TwoDigits(h) + ":00", per_hour[static_cast<size_t>(h)], 0});
+    s.hours.push_back(
+        {(h < 10 ? "0" : "") + std::to_string(h) + ":00", per_hour[static_cast<size_t>(h)], 0});
   }
   for (auto& [n, row] : per_node) s.nodes.push_back(row);
   for (auto& [name, row] : per_caller) s.callers.push_back(row);
