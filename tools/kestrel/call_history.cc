@@ -22,7 +22,7 @@ std::optional<CallDate> ParseDateOption(const std::string& text) {
 }
 
 bool ReadCallHistory(QuietPlatform& platform, const HistoryQuery& query, CallHistory& history,
-                     std::string& error) {
+                     std::string& error, const CallSink& each) {
   BoardLogs board;
   if (!FindBoardLogs(platform, query.node, board, error)) return false;
   history.problems = board.problems;
@@ -43,7 +43,11 @@ bool ReadCallHistory(QuietPlatform& platform, const HistoryQuery& query, CallHis
           IsExcludedName(excluded, call.name)) {
         return true;
       }
-      history.calls.push_back(call);
+      if (each) {
+        each(call);
+      } else {
+        history.calls.push_back(call);
+      }
       return !query.last || ++taken < *query.last;
     };
     const std::string said = "node " + std::to_string(log.node) + ": caller log " + log.path;
@@ -74,10 +78,10 @@ bool ReadCallHistory(QuietPlatform& platform, const HistoryQuery& query, CallHis
 
 bool ReadCallHistory(const std::string& command, const HistoryQuery& query,
                      const std::vector<std::string>& environment, const std::string& working_dir,
-                     CallHistory& history, std::ostream& err) {
+                     CallHistory& history, std::ostream& err, const CallSink& each) {
   QuietPlatform platform(environment, working_dir);
   std::string error;
-  if (!ReadCallHistory(platform, query, history, error)) {
+  if (!ReadCallHistory(platform, query, history, error, each)) {
     err << command << ": " << Cp437StringToUtf8(error) << "\n";
     return false;
   }

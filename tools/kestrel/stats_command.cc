@@ -38,51 +38,61 @@ Row& NodeRow(std::map<int, Row>& per_node, int node) {
   return row;
 }
 
-// Every day from the oldest call to the newest (quiet days too), every hour of the day,
-// each node read (quiet ones too), and the busiest callers by calls, then minutes, then
-// name.
-Summary Summarize(const CallHistory& history) {
-  const std::vector<Call>& calls = history.calls;
-  Summary s;
-  std::map<CallDate, int64_t> per_day;
-  std::vector<int64_t> per_hour(24, 0);
-  std::map<int, Row> per_node;
-  for (int node : history.nodes) NodeRow(per_node, node);
-  std::map<std::string, Row> per_caller;  // by upper-case name
-  for (const Call& c : calls) {
+// The counts, taken call by call as the logs are read, so that no call is kept.
+class Tally {
+ public:
+  void Add(const Call& c) {
     const int64_t minutes = std::max(c.minutes, 0);
-    ++s.calls;
-    s.minutes += minutes;
-    if (!s.first || c.date < *s.first) s.first = c.date;
-    if (!s.last || c.date > *s.last) s.last = c.date;
-    ++per_day[c.date];
-    ++per_hour[static_cast<size_t>(std::stoi(c.time_on.substr(0, 2)))];
-    Row& node = NodeRow(per_node, c.node);
+    ++calls_;
+    minutes_ += minutes;
+    ++per_day_[c.date];
+    ++per_hour_[static_cast<size_t>(std::stoi(c.time_on.substr(0, 2)))];
+    Row& node = NodeRow(per_node_, c.node);
     ++node.calls;
     node.minutes += minutes;
-    Row& caller = per_caller[UpperCase(c.name)];
+    Row& caller = per_caller_[UpperCase(c.name)];
     if (caller.label.empty()) caller.label = Cp437StringToUtf8(c.name);
     ++caller.calls;
     caller.minutes += minutes;
   }
-  if (s.first) {
-    for (CallDate d = *s.first; d <= *s.last; d = NextDay(d)) {
-      auto it = per_day.find(d);
-      s.days.push_back({DateText(d), it == per_day.end() ? 0 : it->second, 0});
+
+  // Every day from the oldest call to the newest (quiet days too), every hour of the day,
+  // each node of `nodes` (quiet ones too), and the busiest callers by calls, then minutes,
+  // then name.
+  Summary Done(const std::vector<int>& nodes) {
+    Summary s;
+    s.calls = calls_;
+    s.minutes = minutes_;
+    if (!per_day_.empty()) {
+      s.first = per_day_.begin()->first;
+      s.last = per_day_.rbegin()->first;
+      for (CallDate d = *s.first; d <= *s.last; d = NextDay(d)) {
+        auto it = per_day_.find(d);
+        s.days.push_back({DateText(d), it == per_day_.end() ? 0 : it->second, 0});
+      }
     }
+    for (int h = 0; h < 24; ++h) {
+      s.hours.push_back(
+          {(h < 10 ? "0" : "") + std::to_string(h) + ":00", per_hour_[static_cast<size_t>(h)], 0});
+    }
+    for (int node : nodes) NodeRow(per_node_, node);
+    for (auto& [n, row] : per_node_) s.nodes.push_back(row);
+    for (auto& [name, row] : per_caller_) s.callers.push_back(row);
+    std::stable_sort(s.callers.begin(), s.callers.end(), [](const Row& a, const Row& b) {
+      return a.calls != b.calls ? a.calls > b.calls : a.minutes > b.minutes;
+    });
+    if (s.callers.size() > kBusiestShown) s.callers.resize(kBusiestShown);
+    return s;
   }
-  for (int h = 0; h < 24; ++h) {
-    s.hours.push_back(
-        {(h < 10 ? "0" : "") + std::to_string(h) + ":00", per_hour[static_cast<size_t>(h)], 0});
-  }
-  for (auto& [n, row] : per_node) s.nodes.push_back(row);
-  for (auto& [name, row] : per_caller) s.callers.push_back(row);
-  std::stable_sort(s.callers.begin(), s.callers.end(), [](const Row& a, const Row& b) {
-    return a.calls != b.calls ? a.calls > b.calls : a.minutes > b.minutes;
-  });
-  if (s.callers.size() > kBusiestShown) s.callers.resize(kBusiestShown);
-  return s;
-}
+
+ private:
+  int64_t calls_ = 0;
+  int64_t minutes_ = 0;
+  std::map<CallDate, int64_t> per_day_;
+  std::vector<int64_t> per_hour_ = std::vector<int64_t>(24, 0);
+  std::map<int, Row> per_node_;
+  std::map<std::string, Row> per_caller_;  // by upper-case name
+};
 
 std::string PeriodText(const Summary& s) {
   if (!s.first) return "No calls";
@@ -172,10 +182,12 @@ std::string Page(const Summary& s) {
 int RunStats(const StatsOptions& options, const std::vector<std::string>& environment,
              const std::string& working_dir, std::ostream& out, std::ostream& err) {
   CallHistory history;
-  if (!ReadCallHistory("kestrel stats", options.query, environment, working_dir, history, err)) {
+  Tally tally;
+  if (!ReadCallHistory("kestrel stats", options.query, environment, working_dir, history, err,
+                       [&tally](const Call& c) { tally.Add(c); })) {
     return kExitNotDone;
   }
-  const Summary summary = Summarize(history);
+  const Summary summary = tally.Done(history.nodes);
   if (options.html_path) {
     if (!WriteHistoryPage("kestrel stats", *options.html_path, Page(summary), err)) {
       return kExitNotDone;
