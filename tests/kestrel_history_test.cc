@@ -155,6 +155,8 @@ TEST_F(HistoryTest, CallersAsAPage) {
   EXPECT_THAT(html, HasSubstr("<td>&lt;B&gt;JöRG &amp; CO</td>"));
   EXPECT_THAT(html, HasSubstr("<td>Carrier Lost</td>"));
   EXPECT_THAT(html, Not(HasSubstr("<B>")));
+  // Hidden by the name as a sysop types it, in UTF-8.
+  EXPECT_THAT(Listed({"--node", "3", "--hide", "<b>jörg & co"}), ::testing::IsEmpty());
 }
 
 TEST_F(HistoryTest, WhatIsWrongIsSaidAndTheRestShown) {

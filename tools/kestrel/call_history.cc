@@ -4,6 +4,7 @@
 
 #include "kestrel/board_logs.h"
 #include "kestrel/caller_log_reader.h"
+#include "kestrel/cp437.h"
 #include "kestrel/html_page.h"
 #include "platform/cp437.h"
 #include "support/strings.h"
@@ -29,7 +30,11 @@ bool ReadCallHistory(QuietPlatform& platform, const HistoryQuery& query, CallHis
   history.notes = board.notes;
 
   std::vector<std::string> hidden;
-  for (const auto& name : query.hide) hidden.push_back(NameKey(name));
+  for (const auto& name : query.hide) {
+    // Typed in UTF-8; the logs hold code page 437.
+    std::string bytes, not_cp437;
+    hidden.push_back(NameKey(TextToCp437(name, bytes, not_cp437) ? bytes : name));
+  }
   // The callers nodlog never lists, by its own rule.
   const std::vector<std::string> excluded = ExcludedNames(platform.Environment());
   for (const NodeLog& log : board.logs) {
