@@ -288,6 +288,11 @@ TEST_F(CheckTest, WhoShowsTheCallersOnLine) {
   ASSERT_EQ(r.status, 0) << r.err;
   nlohmann::json j = nlohmann::json::parse(r.out);
   ASSERT_EQ(j["nodes"].size(), 2u);
+  // Since today (on the clock of the run): kestrel_who_test.cc shows the days on a fixed one.
+  EXPECT_TRUE(j["nodes"][0]["since"].is_string()) << r.out;
+  EXPECT_EQ(j["nodes"][0]["stale"], false);
+  j["nodes"][0].erase("since");
+  j["nodes"][0].erase("stale");
   EXPECT_EQ(j["nodes"][0], nlohmann::json::parse(R"({"node": 1, "on_line": true,
       "name": "JOHN DOE", "city": "SPRINGFIELD, IL", "security": 20, "speed": "14400",
       "sysop": false})"));
@@ -305,18 +310,32 @@ TEST_F(CheckTest, WhoShowsTheCallersOnLine) {
   EXPECT_EQ(j["nodes"][0]["on_line"], false);
 }
 
+// Node numbers are 16-bit: of a 16 MiB Kestrel.cfg (192841 records) nodes 1 to 32767 are
+// looked at, and the sysop is told why the rest are not.
+TEST_F(CheckTest, RecordsBeyondTheLastNodeNumberAreNotLookedAt) {
+  std::string cfg = board_.board.ReadFile("C:\\KESTREL\\Kestrel.cfg").substr(0, 87);
+  std::string big;
+  for (int i = 0; i < (16 << 20) / 87; ++i) big += cfg;
+  board_.board.WriteFile("C:\\KESTREL\\Kestrel.cfg", big);
+
+  ProcessResult check = Check({"1"});
+  EXPECT_THAT(check.out, HasSubstr("warn  Kestrel.cfg: node numbers go up to 32767, so the "
+                                   "records after that one are never read"));
+  ProcessResult who = Kestrel({"who"});
+  EXPECT_EQ(who.status, 0) << who.err;
+  EXPECT_THAT(who.out, ::testing::EndsWith("\n32767 free\n"));
+}
+
 TEST_F(CheckTest, WhoRefusesADamagedWhoFile) {
   struct Case {
-    std::string bytes;  // empty: no file
+    std::string bytes;
     std::string said;
   } cases[] = {
-      {"", "Who.dat: not found"},
       {std::string(68, ' '), "68 bytes, not whole 69-byte node records"},
       {std::string(140, ' '), "140 bytes"},
   };
   for (const auto& c : cases) {
-    std::filesystem::remove(board_.board.Host("C:\\KESTREL\\Who.dat"));
-    if (!c.bytes.empty()) board_.board.WriteFile("C:\\KESTREL\\Who.dat", c.bytes);
+    board_.board.WriteFile("C:\\KESTREL\\Who.dat", c.bytes);
     ProcessResult r = Kestrel({"who", "--json"});
     EXPECT_EQ(r.status, 1) << c.said;
     EXPECT_EQ(r.out, "");

@@ -297,6 +297,12 @@ bool BoardCheck::PackageFiles() {
         if (length % static_cast<int64_t>(NodeConfigRecord::kSize) != 0) {
           report_.Warn("Kestrel.cfg: the bytes after the last whole record are not read");
         }
+        if (node_count_ > kMaxNodes) {
+          report_.Warn("Kestrel.cfg: node numbers go up to " + std::to_string(kMaxNodes) +
+                       ", so the records after that one are never read; nodes 1 to " +
+                       std::to_string(kMaxNodes) + " are checked");
+          node_count_ = kMaxNodes;
+        }
       }
     }
   } else {
@@ -461,11 +467,11 @@ int RunCheck(std::optional<int> node, const std::vector<std::string>& environmen
   out << "\n";
   if (report.failures() == 0) {
     out << "ok: a run of nodlog would succeed\n";
-    return 0;
+    return kExitDone;
   }
   out << "FAIL: " << report.failures() << (report.failures() == 1 ? " fault" : " faults")
       << ": a run of nodlog would not succeed\n";
-  return 1;
+  return kExitNotDone;
 }
 
 void AddCheckCommand(CLI::App& app, Invocation& inv) {

@@ -39,9 +39,16 @@ int RunShow(const std::string& bulletin, const std::optional<std::string>& html_
 int RunCheck(std::optional<int> node, const std::vector<std::string>& environment,
              const std::string& working_dir, std::ostream& out);
 
-// Who is on line on each node of Kestrel.cfg, from Who.dat, as a table or as JSON.
+// Who is on line on each node of Kestrel.cfg, from Who.dat, as a table or as JSON: since
+// which day, and whether that day is an earlier one (stale: a call that never logged off).
+// With no Who.dat yet every node is free.
 int RunWho(bool json, const std::vector<std::string>& environment, const std::string& working_dir,
            std::ostream& out, std::ostream& err);
+
+// Empties node `node`'s Who.dat record as nodlog's log-off does, writing that record alone;
+// a record from today is left unless `force`.
+int RunWhoClear(int node, bool force, const std::vector<std::string>& environment,
+                const std::string& working_dir, std::ostream& out, std::ostream& err);
 
 }  // namespace nodlog::kestrel
 

@@ -3,12 +3,11 @@
 #include <toml++/toml.h>
 
 #include <cstdio>
-#include <fstream>
 #include <optional>
-#include <sstream>
 
 #include "frame/node_config_record.h"
 #include "kestrel/cp437.h"
+#include "kestrel/host_access.h"
 #include "messages/message_text.h"
 
 namespace nodlog::kestrel {
@@ -200,16 +199,25 @@ void ParseMessages(const toml::table& root, Checker& c, const std::filesystem::p
     }
     std::filesystem::path path(file->as_string()->get());
     if (path.is_relative()) path = base_dir / path;
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    if (!in) {
-      c.Fail(file->source(), "message_file " + path.string() + " cannot be read");
+    HostFile text = ReadRegularFile(path.string(), kMaxMessageTextSize);
+    if (!text.ok) {
+      c.Fail(file->source(), "message_file " + path.string() + ": " + text.error);
+      return;
+    }
+    if (text.size > kMaxMessageTextSize) {
+      c.Fail(file->source(), "message_file " + path.string() + ": " + std::to_string(text.size) +
+                                 " bytes; a message text is at most " +
+                                 std::to_string(kMaxMessageTextSize) + " bytes");
       return;
     }
     std::string why;
-    if (!ParseMessageText(text.str(), config.messages, why)) {
+    if (!ParseMessageText(text.bytes, config.messages, why)) {
       c.Fail(file->source(), "message_file " + path.string() + ": " + why);
+      return;
+    }
+    if (config.messages.empty()) {
+      c.Fail(file->source(), "message_file " + path.string() +
+                                 " holds no message: Kestrel.dat would hold no record");
       return;
     }
     config.default_messages = false;
@@ -232,6 +240,10 @@ void ParseMessages(const toml::table& root, Checker& c, const std::filesystem::p
         return;
       }
       if (auto s = c.Text(value, "messages." + k, kMessageRecordSize)) config.messages[n] = *s;
+    }
+    if (config.messages.empty() && c.ok()) {
+      c.Fail(table->source(), "[messages] holds no message: Kestrel.dat would hold no record");
+      return;
     }
     config.default_messages = false;
     return;

@@ -5,27 +5,25 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <sstream>
 
 #include "kestrel/bulletin_view.h"
 #include "kestrel/commands.h"
+#include "kestrel/host_access.h"
 
 namespace nodlog::kestrel {
 namespace {
 
-// Why the bytes are not a bulletin that can be shown, or empty.
-std::string BulletinFault(std::string_view bytes) {
-  if (bytes.size() <= 2) {
-    return "holds " + std::to_string(bytes.size()) +
+// Why the scanned bytes are not a bulletin that can be shown, or empty.
+std::string BulletinFault(const BulletinScan& scan) {
+  if (scan.size <= 2) {
+    return "holds " + std::to_string(scan.size) +
            " bytes, no bulletin (the next run starts it afresh)";
   }
-  size_t nul = bytes.find('\0');
-  if (nul != std::string_view::npos) {
-    return "holds a NUL byte at offset " + std::to_string(nul) + ": not a bulletin text";
+  if (scan.first_nul) {
+    return "holds a NUL byte at offset " + std::to_string(*scan.first_nul) +
+           ": not a bulletin text";
   }
-  if (bytes.back() != '\n' && bytes.back() != '\r') {
-    return "ends inside a line: the file is cut short";
-  }
+  if (scan.last != '\n' && scan.last != '\r') return "ends inside a line: the file is cut short";
   return "";
 }
 
@@ -40,48 +38,49 @@ bool ColorWanted(const std::string& when) {
 
 int RunShow(const std::string& bulletin, const std::optional<std::string>& html_path, bool color,
             std::ostream& out, std::ostream& err) {
-  std::error_code ec;
-  if (!std::filesystem::exists(bulletin, ec)) {
-    err << "kestrel show: " << bulletin << ": not found\n";
-    return 1;
+  // Checked before the open, which would wait for good on a FIFO.
+  if (std::string fault = RegularFileFault(bulletin); !fault.empty()) {
+    err << "kestrel show: " << bulletin << ": " << fault << "\n";
+    return kExitNotDone;
   }
   std::ifstream in(bulletin, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  if (!in || std::filesystem::is_directory(bulletin, ec)) {
+  BulletinScan scan = ScanBulletin(in);
+  if (in.bad() || !in.is_open()) {
     err << "kestrel show: " << bulletin << ": cannot be read\n";
-    return 1;
+    return kExitNotDone;
   }
-  std::string bytes = s.str();
-  if (std::string fault = BulletinFault(bytes); !fault.empty()) {
+  if (std::string fault = BulletinFault(scan); !fault.empty()) {
     err << "kestrel show: " << bulletin << ": " << fault << "\n";
-    return 1;
+    return kExitNotDone;
   }
-  BulletinView view = RenderBulletin(bytes);
   if (!html_path) {
-    out << ViewToAnsi(view, color);
-    return out.good() ? 0 : 1;
+    AnsiWriter writer(out, color);
+    RenderBulletin(in, scan, writer);
+    return out.good() ? kExitDone : kExitNotDone;
   }
+  std::error_code ec;
   std::filesystem::path target(*html_path);
   std::filesystem::path temp = target;
   temp += ".tmp";
   {
     std::ofstream page(temp, std::ios::binary | std::ios::trunc);
-    page << ViewToHtml(view, std::filesystem::path(bulletin).filename().string());
+    HtmlWriter writer(page, std::filesystem::path(bulletin).filename().string());
+    RenderBulletin(in, scan, writer);
+    writer.Finish();
     if (!page.flush()) {
       page.close();
       std::filesystem::remove(temp, ec);
       err << "kestrel show: " << *html_path << ": cannot be written\n";
-      return 1;
+      return kExitNotDone;
     }
   }
   std::filesystem::rename(temp, target, ec);
   if (ec) {
     std::filesystem::remove(temp, ec);
     err << "kestrel show: " << *html_path << ": cannot be written\n";
-    return 1;
+    return kExitNotDone;
   }
-  return 0;
+  return kExitDone;
 }
 
 void AddShowCommand(CLI::App& app, Invocation& inv) {
