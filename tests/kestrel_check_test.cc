@@ -7,12 +7,14 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "binary_for_nobody.h"
+#include "board/pcboard_files.h"
 #include "kestrel_process.h"
 #include "platform_lock_holder.h"
 #include "who_board_fixture.h"
@@ -321,6 +323,60 @@ TEST_F(CheckTest, WhoShowsTheCallersOnLine) {
   ASSERT_EQ(Nodlog("1:OFF"), 0) << screen_;
   j = nlohmann::json::parse(Kestrel({"who", "--json"}).out);
   EXPECT_EQ(j["nodes"][0]["on_line"], false);
+}
+
+// Data that nodlog takes without a failure but that makes a wrong bulletin line or file:
+// each is said, with what nodlog would then do.
+TEST_F(CheckTest, SaysWhatBadDataMakesNodlogWrite) {
+  const std::string home = WhoBoard::kHome;
+  const struct {
+    std::function<void(WhoBoard&)> damage;
+    std::string line;
+  } cases[] = {
+      {[&](WhoBoard& b) { b.board.WriteOptions(home, board::StandardOptions("C:\\PCB\\BLT")); },
+       "FAIL  bulletin directory \"C:\\PCB\\BLT\" does not end in a backslash: nodlog writes the "
+       "bulletins as C:\\PCB\\BLTWho1.BLT, ..."},
+      {[&](WhoBoard& b) {
+         b.board.WriteOptions(home, board::StandardOptions("C:\\PCB\\BLT\\", 0));
+       },
+       "warn  bulletin line limit 0: every log-on starts the bulletin afresh"},
+      {[&](WhoBoard& b) {
+         b.board.WriteNodeConfig(home, {"C:\\PCB\\NODE1\\", "C:\\PCB\\NODE2"});
+       },
+       "warn  PCBoard directory C:\\PCB\\NODE1\\ ends in a backslash: nodlog names "
+       "C:\\PCB\\NODE1\\\\pcboard.dat"},
+      {[&](WhoBoard& b) {
+         b.board.WriteNodeConfig(home, {"PCB\\NODE1", "C:\\PCB\\NODE2"});
+       },
+       "warn  PCBoard directory PCB\\NODE1 is relative"},
+      {[&](WhoBoard& b) {
+         board::WritePcboardSys(b.board, WhoBoard::NodeDir(1), {"14:35", "14400", "X", 99});
+       },
+       "warn  PCBOARD.SYS names USERS record 99, beyond the 4 records of the USERS file: a log-on "
+       "now writes a caller line of blanks"},
+  };
+  for (const auto& c : cases) {
+    WhoBoard board(2);
+    board.LogOn(1, 2);
+    board.LogOff(1, 2);
+    c.damage(board);
+    std::vector<std::string> env = board.board.Environment("C:\\KESTREL");
+    ProcessResult r = RunProcess({KESTREL_BINARY, "check", "1"}, env, board.root.string());
+    EXPECT_THAT(r.out, HasSubstr(c.line));
+  }
+}
+
+// The last call of the caller log as a log-off reads it: nodlog 1:ON has stored JOHN DOE, and
+// only once PCBoard has written his log-off lines does the log end as that run needs.
+TEST_F(CheckTest, SaysWhenTheCallerLogDoesNotEndAsALogOffReadsIt) {
+  ASSERT_EQ(Nodlog("1:ON"), 0) << screen_;
+  EXPECT_THAT(Check({"1"}).out,
+              HasSubstr("warn  caller log: the last call does not end as a log-off reads it: its "
+                        "next-to-last record reads \""));
+  EXPECT_THAT(Check({"1"}).out,
+              HasSubstr("\", without JOHN DOE; a log-off now writes no time off"));
+  board_.LogOff(1, 2);
+  EXPECT_THAT(Check({"1"}).out, Not(HasSubstr("caller log: the last call")));
 }
 
 // Node numbers are 16-bit: of a 16 MiB Kestrel.cfg (192841 records) nodes 1 to 32767 are

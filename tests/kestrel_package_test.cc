@@ -105,19 +105,19 @@ version = "V1.0"
 beep_frequency = -32768
 sound = false
 bulletin_max_lines = 32767
-bulletin_dir = "  D:\\BBS's \u0001\t\\"
+bulletin_dir = "  D:\\BBS's \u00e9\\"
 [[node]]
 pcboard_dir = 'C:\PCB\NODE1'
 [[node]]
-pcboard_dir = ""
+pcboard_dir = "\\PCB\\NODE2"
 [[node]]
 pcboard_dir = 'C:\PCB\NÖDE3 ─│┌┐'
 )",
                                             R"([options]
 beep_frequency = 7000
 sound = true
-bulletin_max_lines = 0
-bulletin_dir = ""
+bulletin_max_lines = 1
+bulletin_dir = 'C:\'
 [messages]
 1 = "first"
 49 = "  Run \"kestrel check\"\t"
@@ -208,6 +208,23 @@ TEST(KestrelInit, RefusesWhatDoesNotFitAndWritesNothing) {
       {options, {"[[node]]", "missing"}},
       {"node = []\n" + options, {"at least one node"}},
       {"node = 'C:\\PCB'\n" + options, {"node must be an array of tables"}},
+      // Values that fit their fields but that nodlog cannot use.
+      {with("C:\\PCB\\GEN\\", "C:\\PCB\\GEN"),
+       {"options.bulletin_dir = 'C:\\PCB\\GEN' does not end in a backslash",
+        "C:\\PCB\\GENWho1.BLT"}},
+      {with("C:\\PCB\\GEN\\", ""), {"options.bulletin_dir = '' names no directory"}},
+      {with("200", "0"), {"options.bulletin_max_lines = 0", "afresh"}},
+      {with("200", "-5"), {"options.bulletin_max_lines = -5", "afresh"}},
+      {with("C:\\PCB\\NODE1", "C:\\PCB\\NODE1\\"),
+       {"[[node]] 1: pcboard_dir", "ends in a backslash"}},
+      {with("C:\\PCB\\NODE1", "PCB\\NODE1"),
+       {"[[node]] 1: pcboard_dir = 'PCB\\NODE1' is relative"}},
+      {with("C:\\PCB\\NODE1", ""), {"[[node]] 1: pcboard_dir = '' names no directory"}},
+      // A DOS path in double quotes: its backslashes are escapes.
+      {with("'C:\\PCB\\GEN\\'", "\"C:\\PCB\\GEN\\\""),
+       {"site.toml:5", "escape", "write a DOS path in single quotes"}},
+      {with("'C:\\PCB\\NODE1'", "\"C:\\new\""),
+       {"pcboard_dir holds a control character", "write a DOS path in single quotes"}},
       {options + node + "[messages]\n0 = 'x'\n", {"messages.0", "from 1 to 32767"}},
       {options + node + "[messages]\n5 = '" + std::string(71, 'm') + "'\n",
        {"messages.5", "71 characters", "at most 70"}},

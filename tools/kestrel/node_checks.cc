@@ -72,13 +72,6 @@ void BoardCheck::PcboardDirectory(NodeFiles& n) {
     report_.Fail("the node's record in Kestrel.cfg names no PCBoard directory");
     return;
   }
-  auto host = Host(dir, "PCBoard directory");
-  if (!host) return;
-  if (!IsHostDirectory(*host)) {
-    report_.Fail("PCBoard directory " + Shown(dir, *host) + " does not exist");
-    return;
-  }
-  report_.Ok("PCBoard directory " + Shown(dir, *host));
   if (IsSeparator(dir.back())) {
     report_.Warn("PCBoard directory " + dir + " ends in a backslash: nodlog names " +
                  PcboardFilePath(dir, "pcboard.dat") +
@@ -88,6 +81,13 @@ void BoardCheck::PcboardDirectory(NodeFiles& n) {
     report_.Warn("PCBoard directory " + dir +
                  " is relative: nodlog finds it from the directory PCBoard runs it in");
   }
+  auto host = Host(dir, "PCBoard directory");
+  if (!host) return;
+  if (!IsHostDirectory(*host)) {
+    report_.Fail("PCBoard directory " + Shown(dir, *host) + " does not exist");
+    return;
+  }
+  report_.Ok("PCBoard directory " + Shown(dir, *host));
   n.dir = dir;
 }
 
@@ -181,7 +181,7 @@ void BoardCheck::PcboardSysFile(NodeFiles& n) {
   const PcboardSys sys = PcboardSys::Parse(ReadBytes(dos, 1, pcboard_sys::kBytesRead));
   const int64_t users = *n.users / static_cast<int64_t>(UserRecord::kSize);
   if (sys.SysUserRecord < 1) {
-    report_.Warn("PCBOARD.SYS names USERS record 0: a log-on now fails (failure 63)");
+    report_.Info("PCBOARD.SYS names no caller (USERS record 0); PCBoard writes it at each log-on");
   } else if (sys.SysUserRecord > users) {
     report_.Warn("PCBOARD.SYS names USERS record " + std::to_string(sys.SysUserRecord) +
                  ", beyond the " + std::to_string(users) +

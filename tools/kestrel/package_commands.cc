@@ -50,13 +50,6 @@ int RunInit(const std::string& dir, const std::string& config_path, bool replace
     err << "kestrel init: " << error << "\nNothing was written.\n";
     return kExitNotDone;
   }
-  const std::string& bulletin_dir = config.options.BulletinDir;
-  size_t end = bulletin_dir.find_last_not_of(' ');
-  if (end != std::string::npos && bulletin_dir[end] != '\\' && bulletin_dir[end] != '/') {
-    err << "kestrel init: note: options.bulletin_dir does not end in a backslash, so the "
-           "bulletin names are glued to its last name ("
-        << bulletin_dir.substr(0, end + 1) << "Who1.BLT)\n";
-  }
   if (!WritePackageFiles(dir, BuildPackageFiles(config), replace, error)) {
     err << "kestrel init: " << error << "\nNothing was written.\n";
     return kExitNotDone;
