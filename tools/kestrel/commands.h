@@ -28,10 +28,19 @@ int RunInit(const std::string& dir, const std::string& config_path, bool replace
 // The package files of host directory `dir` as the TOML that RunInit reads.
 int RunDump(const std::string& dir, std::ostream& out, std::ostream& err);
 
-// The bulletin as callers see it: on `out` (with ANSI colours when `color`), or with
-// `html_path` as an HTML page written there.
-int RunShow(const std::string& bulletin, const std::optional<std::string>& html_path, bool color,
-            std::ostream& out, std::ostream& err);
+// The host path of the bulletin to show, and how messages name it: `file` as a host path when
+// it starts with "/", else as a DOS path through the drive mapping (case-blind, as nodlog
+// takes it); with `node`, that node's bulletin in the bulletin directory of Kestrel.opt.
+// False with `error` when there is no such path.
+bool ResolveBulletin(const std::string& file, std::optional<int> node,
+                     const std::vector<std::string>& environment, const std::string& working_dir,
+                     std::string& host, std::string& shown, std::string& error);
+
+// The bulletin at host path `bulletin` (named `shown`) as callers see it: on `out` (with ANSI
+// colours when `color`), or with `html_path` as an HTML page written there.
+int RunShow(const std::string& bulletin, const std::string& shown,
+            const std::optional<std::string>& html_path, bool color, std::ostream& out,
+            std::ostream& err);
 
 // Follows nodlog's resolution of the board (home directory, drives, package files, each
 // node's PCBoard files, bulletin and error log) and reports each step; 0 when a run of
