@@ -423,7 +423,7 @@ TEST(KestrelCommand, AWrongCommandLineIsOneLineAndStatusTwo) {
        "kestrel check: NODE: Value 32768 not in range 1 to 32767 (kestrel check --help)\n"},
       {{"init", "home", "--config", "/no/such.toml"},
        "kestrel init: --config: File does not exist: /no/such.toml (kestrel init --help)\n"},
-      {{"show"}, "kestrel show: FILE is required (kestrel show --help)\n"},
+      {{"show"}, "kestrel show: FILE or --node is required (kestrel show --help)\n"},
   };
   for (const auto& c : cases) {
     TempTree tree;
