@@ -58,9 +58,12 @@ HostFile ReadRegularFile(const std::string& host_path, size_t limit) {
 }
 
 std::string ReadStandardInput(size_t limit) {
-  std::string text(limit + 1, '\0');
-  std::cin.read(text.data(), static_cast<std::streamsize>(text.size()));
-  text.resize(static_cast<size_t>(std::cin.gcount()));
+  std::string text;
+  char chunk[64 * 1024];
+  while (text.size() <= limit && std::cin.read(chunk, sizeof chunk).gcount() > 0) {
+    text.append(chunk, static_cast<size_t>(std::cin.gcount()));
+  }
+  if (text.size() > limit + 1) text.resize(limit + 1);
   return text;
 }
 
