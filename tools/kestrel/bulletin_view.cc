@@ -14,7 +14,7 @@ namespace {
 constexpr uint8_t kStartAttr = 0x07;
 // The longest display codes ("@CLREOL@", "@POS:nn@"): the bytes looked at beyond the first.
 constexpr size_t kLookahead = 8;
-constexpr size_t kChunk = 64 * 1024;
+constexpr size_t kChunk = size_t{64} * 1024;
 
 // The row being written; complete rows go to the sink (none while scanning).
 class Page {

@@ -366,7 +366,7 @@ bool ParseConfig(std::string_view toml_text, const std::string& source,
     const toml::parse_error& e = parsed.error();
     error =
         source + ":" + std::to_string(e.source().begin.line) + ": " + std::string(e.description());
-    if (LineAt(toml_text, e.source().begin.line).find("\"") != std::string_view::npos &&
+    if (LineAt(toml_text, e.source().begin.line).find('"') != std::string_view::npos &&
         LineAt(toml_text, e.source().begin.line).find('\\') != std::string_view::npos) {
       error += std::string("\n") + kSingleQuoteHint;
     }
