@@ -112,6 +112,41 @@ TEST_F(PosixFilesTest, UnreadableDirectoryIsAFailureAndCreatesNothing) {
   EXPECT_FALSE(std::filesystem::exists(tree.Path("c/Locked/users")));
 }
 
+// What the files remember of names within a run never hides what happened on the disk: a
+// file removed is missed, one renamed or made by another process is found, and a name the
+// program made itself is not made twice in two spellings.
+TEST_F(PosixFilesTest, RememberedNamesFollowTheDisk) {
+  auto exists = [&](const std::string& dos) { return files.CanOpenForReading(dos); };
+  // Removed by another process after it was found.
+  ASSERT_TRUE(exists("C:\\DATA\\MIXED.TXT"));
+  std::filesystem::remove(Host("Data/Mixed.Txt"));
+  EXPECT_FALSE(exists("C:\\DATA\\MIXED.TXT"));
+  EXPECT_EQ(
+      FailureOf([&] { files.Open("C:\\DATA\\MIXED.TXT", FileMode::kInput, FileAccess::kRead); }),
+      53);
+  // Made again by another process, in another spelling.
+  tree.Write("c/Data/MIXED.txt", "again");
+  EXPECT_TRUE(exists("C:\\DATA\\MIXED.TXT"));
+  // Renamed by another process after it was found.
+  std::filesystem::rename(Host("Data/MIXED.txt"), Host("Data/mixed.TXT"));
+  EXPECT_EQ(files.Open("C:\\DATA\\MIXED.TXT", FileMode::kInput, FileAccess::kRead)->ReadLine(),
+            "again");
+  // Made by another process after it was missed, in the program's spelling.
+  EXPECT_FALSE(exists("C:\\DATA\\LATER.TXT"));
+  tree.Write("c/Data/LATER.TXT", "later");
+  EXPECT_TRUE(exists("C:\\DATA\\LATER.TXT"));
+  // Made by the program in a directory it has listed: found under any spelling after.
+  files.Open("C:\\DATA\\Made.Bin", FileMode::kBinary, FileAccess::kReadWrite)->Put(1, "m");
+  files.Open("C:\\DATA\\MADE.BIN", FileMode::kBinary, FileAccess::kReadWrite)->Put(2, "n");
+  EXPECT_EQ(tree.Read("c/Data/Made.Bin"), "mn");
+  EXPECT_FALSE(std::filesystem::exists(Host("Data/MADE.BIN")));
+  // Deleted by the program, then made by another process in another spelling.
+  files.Remove("C:\\DATA\\MADE.BIN");
+  EXPECT_FALSE(exists("C:\\DATA\\made.bin"));
+  tree.Write("c/Data/MADE.bin", "other");
+  EXPECT_TRUE(exists("C:\\DATA\\made.bin"));
+}
+
 TEST_F(PosixFilesTest, CanOpenForReading) {
   chmod(tree.Write("c/Data/ReadOnly.txt", "ro").c_str(), 0444);
   struct Case {

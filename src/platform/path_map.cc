@@ -40,40 +40,61 @@ bool IsWithin(std::string_view path, std::string_view root) {
 
 }  // namespace
 
+int ListDirectory(const std::string& dir, DirectoryListing& listing) {
+  listing.clear();
+  std::unique_ptr<DIR, int (*)(DIR*)> d(opendir(dir.c_str()), closedir);
+  if (!d) {
+    // A directory that is not there holds no name; one that is there but cannot be read
+    // may well hold any.
+    return errno == ENOENT || errno == ENOTDIR ? 0 : errno;
+  }
+  for (;;) {
+    errno = 0;
+    dirent* e = readdir(d.get());
+    if (e == nullptr) {
+      if (errno != 0) {
+        listing.clear();
+        return errno;
+      }
+      return 0;
+    }
+    std::string_view name = e->d_name;
+    std::string key(name);
+    for (char& c : key) {
+      c = AsciiUpper(c);
+    }
+    auto [at, added] = listing.try_emplace(std::move(key), name);
+    if (!added && name < at->second) {
+      at->second = std::string(name);
+    }
+  }
+}
+
+std::optional<std::string> MatchInListing(const DirectoryListing& listing, std::string_view name) {
+  std::string key(name);
+  for (char& c : key) {
+    c = AsciiUpper(c);
+  }
+  auto at = listing.find(key);
+  if (at == listing.end()) {
+    return std::nullopt;
+  }
+  return at->second;
+}
+
 std::optional<std::string> FindName(const std::string& dir, std::string_view name, int* error) {
   struct stat st;
   if (lstat(Join(dir, name).c_str(), &st) == 0) {
     return std::string(name);
   }
-  std::unique_ptr<DIR, int (*)(DIR*)> d(opendir(dir.c_str()), closedir);
-  if (!d) {
-    // A directory that is not there holds no name; one that is there but cannot be read
-    // may well hold it.
-    if (error != nullptr && errno != ENOENT && errno != ENOTDIR) {
-      *error = errno;
+  DirectoryListing listing;
+  if (int err = ListDirectory(dir, listing); err != 0) {
+    if (error != nullptr) {
+      *error = err;
     }
     return std::nullopt;
   }
-  std::optional<std::string> best;
-  for (;;) {
-    errno = 0;
-    dirent* e = readdir(d.get());
-    if (e == nullptr) {
-      if (errno != 0 && error != nullptr) {
-        *error = errno;
-        return std::nullopt;
-      }
-      break;
-    }
-    std::string_view candidate = e->d_name;
-    if (!EqualsIgnoringAsciiCase(candidate, name)) {
-      continue;
-    }
-    if (!best || candidate < *best) {
-      best = std::string(candidate);
-    }
-  }
-  return best;
+  return MatchInListing(listing, name);
 }
 
 namespace {
@@ -237,7 +258,52 @@ std::optional<std::string> PathMap::DriveRoot(char letter) const {
   return drives_[static_cast<size_t>(letter - 'A')];
 }
 
+std::optional<std::string> PathMap::LookUp(const std::string& dir, std::string_view name,
+                                           int& error) const {
+  struct stat st;
+  if (lstat(Join(dir, name).c_str(), &st) == 0) {
+    return std::string(name);
+  }
+  // A name in a remembered listing is taken from it (an open finds out if it has gone
+  // since); a name not in it is looked for in a fresh one, so that what another process
+  // made meanwhile is found.
+  auto listed = listings_.find(dir);
+  if (listed != listings_.end()) {
+    if (std::optional<std::string> match = MatchInListing(listed->second, name)) {
+      return match;
+    }
+  }
+  DirectoryListing listing;
+  if (int err = ListDirectory(dir, listing); err != 0) {
+    listings_.erase(dir);
+    error = err;
+    return std::nullopt;
+  }
+  std::optional<std::string> match = MatchInListing(listing, name);
+  listings_[dir] = std::move(listing);
+  return match;
+}
+
+void PathMap::Forget(std::string_view dos_path, const std::string& host_path) const {
+  resolved_.erase(std::string(dos_path));
+  const size_t slash = host_path.rfind('/');
+  if (slash != std::string::npos) {
+    listings_.erase(slash == 0 ? std::string("/") : host_path.substr(0, slash));
+  }
+}
+
 PathMap::Resolution PathMap::Resolve(std::string_view dos_path) const {
+  if (auto known = resolved_.find(std::string(dos_path)); known != resolved_.end()) {
+    return Resolution{known->second, 0, true};
+  }
+  Resolution r = ResolveAfresh(dos_path);
+  if (r.failure == 0 && r.found) {
+    resolved_.emplace(std::string(dos_path), r.host_path);
+  }
+  return r;
+}
+
+PathMap::Resolution PathMap::ResolveAfresh(std::string_view dos_path) const {
   Resolution r;
   // A path the host could not take even as written is refused before any look-up.
   if (dos_path.empty() || dos_path.size() >= PATH_MAX ||
@@ -286,6 +352,7 @@ PathMap::Resolution PathMap::Resolve(std::string_view dos_path) const {
   const std::vector<std::string_view> names = PathNames(rest);
   if (std::optional<std::string> exact = ExactPath(base, names)) {
     r.host_path = std::move(*exact);
+    r.found = true;
     return r;
   }
 
@@ -309,7 +376,7 @@ PathMap::Resolution PathMap::Resolve(std::string_view dos_path) const {
     std::optional<std::string> found;
     if (!missing) {
       int error = 0;
-      found = FindName(path, name, &error);
+      found = LookUp(path, name, error);
       if (error != 0) {
         // The name may be there in another spelling: taking it as missing would create a
         // second file beside it.
@@ -323,6 +390,7 @@ PathMap::Resolution PathMap::Resolve(std::string_view dos_path) const {
     path = Join(path, found ? *found : std::string(name));
   }
   r.host_path = path;
+  r.found = !missing;
   return r;
 }
 
