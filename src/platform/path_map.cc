@@ -259,9 +259,9 @@ std::optional<std::string> PathMap::DriveRoot(char letter) const {
 }
 
 std::optional<std::string> PathMap::LookUp(const std::string& dir, std::string_view name,
-                                           int& error) const {
+                                           int& error, bool try_as_written) const {
   struct stat st;
-  if (lstat(Join(dir, name).c_str(), &st) == 0) {
+  if (try_as_written && lstat(Join(dir, name).c_str(), &st) == 0) {
     return std::string(name);
   }
   // A name in a remembered listing is taken from it (an open finds out if it has gone
@@ -358,8 +358,11 @@ PathMap::Resolution PathMap::ResolveAfresh(std::string_view dos_path) const {
 
   std::string path = base;
   bool missing = false;
-  for (std::string_view name : names) {
+  bool as_written = true;  // every name so far is its own match, no ".." among them
+  for (size_t i = 0; i < names.size(); ++i) {
+    const std::string_view name = names[i];
     if (name == "..") {
+      as_written = false;
       if (path != floor) {
         path.erase(path.rfind('/'));
         if (path.empty()) {
@@ -376,7 +379,10 @@ PathMap::Resolution PathMap::ResolveAfresh(std::string_view dos_path) const {
     std::optional<std::string> found;
     if (!missing) {
       int error = 0;
-      found = LookUp(path, name, error);
+      // The whole path as written was just looked for: its last name is not there so.
+      const bool known_absent = as_written && i + 1 == names.size();
+      found = LookUp(path, name, error, !known_absent);
+      as_written = as_written && found && *found == name;
       if (error != 0) {
         // The name may be there in another spelling: taking it as missing would create a
         // second file beside it.

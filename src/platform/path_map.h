@@ -72,9 +72,10 @@ class PathMap {
 
  private:
   Resolution ResolveAfresh(std::string_view dos_path) const;
-  // FindName through the remembered listing of `dir`; `error` as FindName's.
-  std::optional<std::string> LookUp(const std::string& dir, std::string_view name,
-                                    int& error) const;
+  // FindName through the remembered listing of `dir`; `error` as FindName's. Without
+  // `try_as_written` the name as written is known to be absent and is not looked for.
+  std::optional<std::string> LookUp(const std::string& dir, std::string_view name, int& error,
+                                    bool try_as_written) const;
 
   // What is remembered is no part of the map's meaning, hence mutable.
   mutable std::unordered_map<std::string, std::string> resolved_;       // DOS path -> host path
