@@ -1,6 +1,7 @@
 #include "wholog/bulletin.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "frame/channels.h"
@@ -37,20 +38,23 @@ std::string BulletinPath(std::string_view bulletin_dir, int node_number) {
 }
 
 void LineCounter::Add(std::string_view bytes) {
-  for (char c : bytes) {
-    if (c == '\n') {
-      if (!after_cr_) ++lines_;
-      after_cr_ = false;
-      open_line_ = false;
-    } else if (c == '\r') {
-      ++lines_;
-      after_cr_ = true;
-      open_line_ = false;
-    } else {
-      after_cr_ = false;
-      open_line_ = true;
-    }
+  if (bytes.empty()) return;
+  // Every CR ends a line, and every LF that does not follow a CR. The line ends are found
+  // with memchr, so the count runs at the speed of memory rather than byte by byte.
+  const char* const begin = bytes.data();
+  const char* const end = begin + bytes.size();
+  for (const char* p = begin;
+       (p = static_cast<const char*>(std::memchr(p, '\r', static_cast<size_t>(end - p)))); ++p) {
+    ++lines_;
   }
+  for (const char* p = begin;
+       (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)))); ++p) {
+    const bool after_cr = p == begin ? after_cr_ : p[-1] == '\r';
+    if (!after_cr) ++lines_;
+  }
+  const char last = end[-1];
+  after_cr_ = last == '\r';
+  open_line_ = last != '\r' && last != '\n';
 }
 
 namespace bulletin_lines {
