@@ -72,7 +72,7 @@ class FakePlatform : public Platform {
 
   // --- Platform
   std::string CommandTail() override;
-  std::vector<std::string> Environment() override;
+  const std::vector<std::string>& Environment() override;
   std::unique_ptr<FileChannel> Open(const std::string& path, FileMode mode,
                                     FileAccess access) override;
   bool CanOpenForReading(const std::string& path) override;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "frame/error_trap.h"
+#include "platform/ascii_case.h"
 #include "support/files.h"
 #include "support/strings.h"
 
@@ -18,8 +19,8 @@ constexpr int kKestrelParts = 3;
 constexpr int kPathParts = 25;
 // Bit 2 of OptionFlags1 (mask 0x40): the beep sounds.
 
-bool StartsWithName(const std::string& entry, std::string_view name_and_equals) {
-  return UpperCase(entry.substr(0, name_and_equals.size())) == name_and_equals;
+bool StartsWithName(std::string_view entry, std::string_view name_and_equals) {
+  return EqualsIgnoringAsciiCase(entry.substr(0, name_and_equals.size()), name_and_equals);
 }
 
 std::string WithBackslash(std::string dir) {
@@ -63,8 +64,8 @@ void OpenPackageFile(Program& prog, const std::string& path, FileAccess access) 
 void FindHomeDir(Program& prog) {
   ProcedureScope scope(prog, TrapGroup::kRun);
   prog.NoShareCheck = 0;
-  const std::vector<std::string> environment =
-      Step(prog, [&] { return prog.platform.Environment(); });
+  const std::vector<std::string>& environment =
+      *Step(prog, [&] { return &prog.platform.Environment(); });
 
   for (const std::string& entry : environment) {
     if (!StartsWithName(entry, "KESTREL=")) continue;

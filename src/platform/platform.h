@@ -81,8 +81,8 @@ class Platform {
   // --- process
   // The command tail: the program's arguments joined with one blank each.
   virtual std::string CommandTail() = 0;
-  // The environment strings "NAME=value", in their order.
-  virtual std::vector<std::string> Environment() = 0;
+  // The environment strings "NAME=value", in their order; valid while the platform lives.
+  virtual const std::vector<std::string>& Environment() = 0;
 
   // --- files
   // Opens a channel. kBinary creates a missing file, even for kRead; kInput and

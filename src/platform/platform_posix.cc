@@ -86,7 +86,7 @@ class PosixPlatform : public Platform {
   ~PosixPlatform() override { Finish(); }
 
   std::string CommandTail() override { return command_tail_; }
-  std::vector<std::string> Environment() override { return environment_; }
+  const std::vector<std::string>& Environment() override { return environment_; }
 
   std::unique_ptr<FileChannel> Open(const std::string& path, FileMode mode,
                                     FileAccess access) override {

@@ -20,7 +20,7 @@ class QuietPlatform : public Platform {
   const PathMap& Map() const { return files_.Map(); }
 
   std::string CommandTail() override { return ""; }
-  std::vector<std::string> Environment() override { return environment_; }
+  const std::vector<std::string>& Environment() override { return environment_; }
   std::unique_ptr<FileChannel> Open(const std::string& path, FileMode mode,
                                     FileAccess access) override {
     return files_.Open(path, mode, access);
