@@ -100,7 +100,11 @@ class PosixPlatform : public Platform {
   ScreenBuffer& Screen() override { return screen_; }
   void Flush() override {
     if (terminal_.HasScreen()) {
+      // Asked every time, so that a terminal resized during the run is drawn anew.
+      const PosixTerminal::Size size = terminal_.GetSize();
+      renderer_.SetSize(size.rows, size.cols);
       terminal_.Write(renderer_.Render(screen_));
+      terminal_.NoteDrawnRows(renderer_.Rows());
     }
   }
 

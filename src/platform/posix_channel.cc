@@ -154,7 +154,7 @@ bool PosixChannel::AtEnd() {
 
 std::string PosixChannel::ReadLine() {
   if (AtEnd()) {
-    throw Failure{failure::kInputPastEnd};
+    Fail(failure::kInputPastEnd);
   }
   std::string line;
   for (;;) {
