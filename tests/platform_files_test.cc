@@ -86,7 +86,8 @@ TEST_F(PosixFilesTest, OpenFailuresAreTheDosNumbers) {
 // A directory that cannot be listed may hold the name in another spelling: the open is that
 // failure, and no second file is made beside the real one.
 TEST_F(PosixFilesTest, UnreadableDirectoryIsAFailureAndCreatesNothing) {
-  tree.Write("c/Locked/USERS", "users");
+  tree.Write("c/Locked/Users", "users");
+  tree.Write("c/Locked/PCBOARD.SYS", "sys");
   chmod(tree.Path("c/Locked").c_str(), 0333);
   struct Case {
     FileMode mode;
@@ -103,11 +104,14 @@ TEST_F(PosixFilesTest, UnreadableDirectoryIsAFailureAndCreatesNothing) {
               }),
               75);
   }
-  EXPECT_EQ(RunUnprivileged([&] { return files.CanOpenForReading("C:\\LOCKED\\users") ? 1 : 0; }),
-            0);
-  // The exact name needs no listing.
-  EXPECT_EQ(RunUnprivileged([&] { return files.CanOpenForReading("C:\\LOCKED\\USERS") ? 1 : 0; }),
-            1);
+  auto exists_unprivileged = [&](const std::string& dos) {
+    return RunUnprivileged([&] { return files.CanOpenForReading(dos) ? 1 : 0; });
+  };
+  EXPECT_EQ(exists_unprivileged("C:\\LOCKED\\users"), 0);
+  // The exact name needs no listing, nor does the upper-case spelling (the first of all
+  // spellings in byte order).
+  EXPECT_EQ(exists_unprivileged("C:\\LOCKED\\Users"), 1);
+  EXPECT_EQ(exists_unprivileged("C:\\LOCKED\\pcboard.sys"), 1);
   chmod(tree.Path("c/Locked").c_str(), 0755);
   EXPECT_FALSE(std::filesystem::exists(tree.Path("c/Locked/users")));
 }

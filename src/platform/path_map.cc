@@ -38,6 +38,22 @@ bool IsWithin(std::string_view path, std::string_view root) {
                           path[root.size()] == '/');
 }
 
+// `name` in upper case, when that spelling is in `dir` and differs from `name`. Upper-case
+// letters sort before lower-case ones, so of all the spellings of a name the upper-case one
+// comes first in byte order: when it is there, it is the case-blind match, and no listing
+// of the directory is needed to know it.
+std::optional<std::string> UpperSpellingIn(const std::string& dir, std::string_view name) {
+  std::string upper(name);
+  for (char& c : upper) {
+    c = AsciiUpper(c);
+  }
+  struct stat st;
+  if (upper == name || lstat(Join(dir, upper).c_str(), &st) != 0) {
+    return std::nullopt;
+  }
+  return upper;
+}
+
 }  // namespace
 
 int ListDirectory(const std::string& dir, DirectoryListing& listing) {
@@ -86,6 +102,9 @@ std::optional<std::string> FindName(const std::string& dir, std::string_view nam
   struct stat st;
   if (lstat(Join(dir, name).c_str(), &st) == 0) {
     return std::string(name);
+  }
+  if (std::optional<std::string> upper = UpperSpellingIn(dir, name)) {
+    return upper;
   }
   DirectoryListing listing;
   if (int err = ListDirectory(dir, listing); err != 0) {
@@ -263,6 +282,9 @@ std::optional<std::string> PathMap::LookUp(const std::string& dir, std::string_v
   struct stat st;
   if (try_as_written && lstat(Join(dir, name).c_str(), &st) == 0) {
     return std::string(name);
+  }
+  if (std::optional<std::string> upper = UpperSpellingIn(dir, name)) {
+    return upper;
   }
   // A name in a remembered listing is taken from it (an open finds out if it has gone
   // since); a name not in it is looked for in a fresh one, so that what another process
