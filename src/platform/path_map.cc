@@ -74,28 +74,22 @@ int ListDirectory(const std::string& dir, DirectoryListing& listing) {
       }
       return 0;
     }
-    std::string_view name = e->d_name;
-    std::string key(name);
-    for (char& c : key) {
-      c = AsciiUpper(c);
-    }
-    auto [at, added] = listing.try_emplace(std::move(key), name);
-    if (!added && name < at->second) {
-      at->second = std::string(name);
-    }
+    listing.emplace_back(e->d_name);
   }
 }
 
 std::optional<std::string> MatchInListing(const DirectoryListing& listing, std::string_view name) {
-  std::string key(name);
-  for (char& c : key) {
-    c = AsciiUpper(c);
+  // A run asks a listing for a few names only: a scan costs less than indexing every name.
+  const std::string* best = nullptr;
+  for (const std::string& candidate : listing) {
+    if (EqualsIgnoringAsciiCase(candidate, name) && (best == nullptr || candidate < *best)) {
+      best = &candidate;
+    }
   }
-  auto at = listing.find(key);
-  if (at == listing.end()) {
+  if (best == nullptr) {
     return std::nullopt;
   }
-  return at->second;
+  return *best;
 }
 
 std::optional<std::string> FindName(const std::string& dir, std::string_view name, int* error) {

@@ -11,9 +11,8 @@
 
 namespace nodlog {
 
-// The names of a host directory: for each name in upper case, its first spelling in byte
-// order.
-using DirectoryListing = std::unordered_map<std::string, std::string>;
+// The names of a host directory, in the order the host gives them.
+using DirectoryListing = std::vector<std::string>;
 
 // Reads `dir` into `listing`. Returns 0, with an empty listing when `dir` does not exist, or
 // the errno value when it exists but cannot be read.
