@@ -149,6 +149,9 @@ TEST_F(PosixFilesTest, RememberedNamesFollowTheDisk) {
   EXPECT_FALSE(exists("C:\\DATA\\made.bin"));
   tree.Write("c/Data/MADE.bin", "other");
   EXPECT_TRUE(exists("C:\\DATA\\made.bin"));
+  // A directory on the way renamed by another process.
+  std::filesystem::rename(tree.Path("c/Data"), tree.Path("c/dATA"));
+  EXPECT_TRUE(exists("C:\\DATA\\made.bin"));
 }
 
 TEST_F(PosixFilesTest, CanOpenForReading) {

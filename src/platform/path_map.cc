@@ -300,12 +300,11 @@ std::optional<std::string> PathMap::LookUp(const std::string& dir, std::string_v
   return match;
 }
 
-void PathMap::Forget(std::string_view dos_path, const std::string& host_path) const {
+void PathMap::Forget(std::string_view dos_path) const {
   resolved_.erase(std::string(dos_path));
-  const size_t slash = host_path.rfind('/');
-  if (slash != std::string::npos) {
-    listings_.erase(slash == 0 ? std::string("/") : host_path.substr(0, slash));
-  }
+  // Not only the file's own directory: one on its way may have been renamed. Listings are
+  // few, and each is read again only when a name not remembered is looked for.
+  listings_.clear();
 }
 
 PathMap::Resolution PathMap::Resolve(std::string_view dos_path) const {

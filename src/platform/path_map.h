@@ -56,9 +56,9 @@ class PathMap {
     bool found = false;     // every name was there (as remembered, or looked up now)
   };
   Resolution Resolve(std::string_view dos_path) const;
-  // Drops the remembered host path of `dos_path` and the listing of the directory of
-  // `host_path`, so that the next Resolve looks at the disk again.
-  void Forget(std::string_view dos_path, const std::string& host_path) const;
+  // Drops the remembered host path of `dos_path` and every remembered listing, so that the
+  // next Resolve looks at the disk again.
+  void Forget(std::string_view dos_path) const;
 
   // The host directory of a drive letter (either case), if mapped.
   std::optional<std::string> DriveRoot(char letter) const;

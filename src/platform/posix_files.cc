@@ -83,12 +83,12 @@ int PosixFiles::OpenResolved(const std::string& path, std::string& host, int fla
   // gone meanwhile is looked up again rather than made anew in a stale spelling.
   int fd = open_host(r.found ? flags & ~O_CREAT : flags);
   if (fd < 0 && errno == ENOENT && r.found) {
-    map_.Forget(path, r.host_path);
+    map_.Forget(path);
     r = Resolved(path);
     fd = open_host(flags);
   }
   if (fd >= 0 && !r.found && (flags & O_CREAT) != 0) {
-    map_.Forget(path, r.host_path);  // a name was made in its directory
+    map_.Forget(path);  // a name was made in its directory
   }
   host = std::move(r.host_path);
   return fd;
@@ -158,7 +158,7 @@ bool PosixFiles::CanOpenForReading(const std::string& path) const {
 
 void PosixFiles::Remove(const std::string& path) const {
   std::string host = Resolved(path).host_path;
-  map_.Forget(path, host);
+  map_.Forget(path);
   struct stat st;
   if (lstat(host.c_str(), &st) != 0) {
     ThrowHostError(errno, host, path);
