@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "headless_chromium.h"
 #include "kestrel_process.h"
 #include "platform_temp_tree.h"
 #include "who_board_fixture.h"
@@ -21,13 +22,14 @@
 namespace nodlog {
 namespace {
 
+using testing::ChromiumFlags;
 using ::testing::HasSubstr;
+using testing::Have;
+using testing::kToolEnv;
 using testing::ProcessResult;
 using testing::RunProcess;
 using testing::TempTree;
 using testing::WhoBoard;
-
-const std::vector<std::string> kToolEnv = {"PATH=/usr/bin:/bin", "LANG=C.UTF-8", "LC_ALL=C.UTF-8"};
 
 // One screen cell: its UTF-8 glyph and its PC colours (foreground 0-15, background 0-7).
 struct ScreenCell {
@@ -149,10 +151,6 @@ std::string RowText(const std::vector<ScreenCell>& row) {
   return s;
 }
 
-bool Have(const std::string& program) {
-  return RunProcess({"/usr/bin/which", program}, kToolEnv).status == 0;
-}
-
 // Runs `argv` in a detached tmux session of 80 x 40 cells and returns the pane, with its
 // colours, once `ready` shows on it.
 std::string InTmux(const std::string& socket_dir, const std::string& command,
@@ -171,20 +169,6 @@ std::string InTmux(const std::string& socket_dir, const std::string& command,
   }
   RunProcess({tmux, "kill-server"}, env);
   return pane;
-}
-
-std::vector<std::string> ChromiumFlags(const std::string& profile) {
-  std::vector<std::string> flags = {"/usr/bin/chromium",
-                                    "--headless",
-                                    "--disable-gpu",
-                                    "--disable-quic",
-                                    "--no-first-run",
-                                    "--disable-background-networking",
-                                    "--disable-component-update",
-                                    "--disable-sync",
-                                    "--user-data-dir=" + profile};
-  if (geteuid() == 0) flags.push_back("--no-sandbox");
-  return flags;
 }
 
 class ShowTest : public ::testing::Test {
