@@ -65,11 +65,10 @@ void MainSequence(Program& prog, const Procedures& procedures) {
   }
   if (procedures.who_called_run) procedures.who_called_run(prog, tail);
   prog.channels.CloseAll();
-  // The completed run ends by returning: the status is 0 and nothing is noted.
 }
 
 int RunProgram(Platform& platform, const Procedures& procedures) {
-  ProgramEnd end{0};  // a completed run: MainSequence returns
+  ProgramEnd end{0};  // a completed run's, unless another end is thrown
   int16_t node = 0;
   {
     Program prog(platform);

@@ -65,7 +65,7 @@ void FindHomeDir(Program& prog) {
   ProcedureScope scope(prog, TrapGroup::kRun);
   prog.NoShareCheck = 0;
   const std::vector<std::string>& environment =
-      *Step(prog, [&] { return &prog.platform.Environment(); });
+      Step(prog, [&]() -> const std::vector<std::string>& { return prog.platform.Environment(); });
 
   for (const std::string& entry : environment) {
     if (!StartsWithName(entry, "KESTREL=")) continue;

@@ -42,17 +42,17 @@ std::string BulletinPath(std::string_view bulletin_dir, int node_number) {
 void LineCounter::Add(std::string_view bytes) {
   if (bytes.empty()) return;
   // Every CR ends a line, and every LF that does not follow a CR. The line ends are found
-  // with memchr, so the count runs at the speed of memory rather than byte by byte.
+  // with memchr, which reads many bytes a step: a bulletin's lines are long and their ends
+  // few.
   const char* const begin = bytes.data();
   const char* const end = begin + bytes.size();
-  for (const char* p = begin;
-       (p = static_cast<const char*>(std::memchr(p, '\r', static_cast<size_t>(end - p)))); ++p) {
-    ++lines_;
-  }
-  for (const char* p = begin;
-       (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)))); ++p) {
-    const bool after_cr = p == begin ? after_cr_ : p[-1] == '\r';
-    if (!after_cr) ++lines_;
+  auto next = [end](const char* from, char c) {
+    return static_cast<const char*>(std::memchr(from, c, static_cast<size_t>(end - from)));
+  };
+  for (const char* cr = next(begin, '\r'); cr != nullptr; cr = next(cr + 1, '\r')) ++lines_;
+  for (const char* lf = next(begin, '\n'); lf != nullptr; lf = next(lf + 1, '\n')) {
+    const bool ends_cr_lf = lf == begin ? after_cr_ : lf[-1] == '\r';
+    if (!ends_cr_lf) ++lines_;
   }
   const char last = end[-1];
   after_cr_ = last == '\r';
