@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "board/pcboard_files.h"
+#include "nodlog_process.h"
 #include "support/strings.h"
 #include "who_board_fixture.h"
 
@@ -20,60 +21,6 @@ namespace nodlog::testing {
 namespace {
 
 using std::string_literals::operator""s;
-
-constexpr const char* kFakeTimeLib = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
-
-// Starts the program on the board with `argument`; returns its process id.
-// `speed` > 1 runs the faked clock that much faster, so the program's waits pass quickly.
-// Standard error goes to the host file `errors` when one is given, else to /dev/null. With
-// `terminal` the program runs on a pseudo-terminal of 80x25 whose master end is stored there.
-pid_t Start(const WhoBoard& b, const std::string& argument, const std::string& dump = "",
-            int speed = 1, const std::string& errors = "", int* terminal = nullptr) {
-  std::vector<std::string> env = b.board.Environment("C:\\KESTREL");
-  env.push_back("PATH=/usr/bin:/bin");
-  if (!dump.empty()) env.push_back("KESTREL_SCREEN_DUMP=" + dump);
-  if (terminal) env.push_back("TERM=xterm");
-  if (std::filesystem::exists(kFakeTimeLib)) {
-    env.push_back(std::string("LD_PRELOAD=") + kFakeTimeLib);
-    std::string faketime = "FAKETIME=@1994-03-06 14:35:00";
-    if (speed > 1) faketime += " x" + std::to_string(speed);
-    env.push_back(faketime);
-    env.push_back("FAKETIME_NO_CACHE=1");
-  }
-  std::vector<char*> envp;
-  for (auto& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  std::string binary = NODLOG_BINARY;
-  std::string arg = argument;
-  char* argv[] = {binary.data(), arg.data(), nullptr};
-  const std::string cwd = b.board.DriveC().string();
-
-  winsize size{25, 80, 0, 0};
-  pid_t pid = terminal ? forkpty(terminal, nullptr, nullptr, &size) : fork();
-  if (pid == 0 && !terminal) {
-    int null = open("/dev/null", O_RDWR);
-    dup2(null, 0);
-    dup2(null, 1);
-    dup2(errors.empty() ? null : open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
-  }
-  if (pid == 0) {
-    if (chdir(cwd.c_str()) != 0) _exit(127);
-    execve(argv[0], argv, envp.data());
-    _exit(127);
-  }
-  return pid;
-}
-
-int Wait(pid_t pid) {
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-int RunProcess(const WhoBoard& b, const std::string& argument, const std::string& dump = "",
-               int speed = 1) {
-  return Wait(Start(b, argument, dump, speed));
-}
 
 const std::string kRule(77, '\xC4');
 
@@ -173,53 +120,6 @@ TEST(EndToEndTest, AnEndOtherThanACompletedRunLeavesOneLineOnStandardError) {
   EXPECT_EQ(Wait(pid), 5);
   EXPECT_NE(shown.find("PCBOARD.SYS was not found."), std::string::npos) << shown;
   EXPECT_EQ(shown.find("nodlog:"), std::string::npos) << shown;
-}
-
-TEST(EndToEndTest, SixtyFourNodesAtOnceOnANewWhoDat) {
-  constexpr int kNodes = 64;
-  WhoBoard b(kNodes);
-  const auto users = WhoBoard::Users();
-  for (int node = 1; node <= kNodes; ++node) {
-    b.LogOn(node, static_cast<uint16_t>(2 + node % 3), "14:35", "9600");
-  }
-  std::vector<pid_t> pids;
-  for (int node = 1; node <= kNodes; ++node) pids.push_back(Start(b, std::to_string(node) + ":ON"));
-  for (int node = 1; node <= kNodes; ++node) EXPECT_EQ(Wait(pids[node - 1]), 0) << node;
-
-  const int16_t day = [] {
-    if (std::filesystem::exists(kFakeTimeLib)) return 65;
-    time_t now = time(nullptr);
-    return localtime(&now)->tm_yday + 1;
-  }();
-  const std::string stamp{static_cast<char>(day & 0xFF), static_cast<char>(day >> 8)};
-  std::string who = b.WhoDat();
-  ASSERT_EQ(who.size(), 69u * kNodes);
-  for (int node = 1; node <= kNodes; ++node) {
-    const board::User& u = users[1 + node % 3];
-    const std::string record = who.substr(69 * (node - 1), 69);
-    EXPECT_EQ(record.substr(0, 2), stamp) << node;
-    EXPECT_EQ(record.substr(12, 25), FitField(u.name, 25)) << node;
-    EXPECT_EQ(static_cast<uint8_t>(record[61]), u.security) << node;
-    EXPECT_EQ(record.substr(62, 5), "9600 ") << node;
-    EXPECT_GT(static_cast<uint8_t>(record[67]) | (static_cast<uint8_t>(record[68]) << 8), 1)
-        << node;
-  }
-
-  for (int node = 1; node <= kNodes; ++node) b.LogOff(node, static_cast<uint16_t>(2 + node % 3));
-  pids.clear();
-  for (int node = 1; node <= kNodes; ++node) {
-    pids.push_back(Start(b, std::to_string(node) + ":OFF"));
-  }
-  for (int node = 1; node <= kNodes; ++node) EXPECT_EQ(Wait(pids[node - 1]), 0) << node;
-  who = b.WhoDat();
-  ASSERT_EQ(who.size(), 69u * kNodes);
-  const std::string cleared = stamp + std::string(10, '\0') + std::string(55, ' ') + "\0\0"s;
-  for (int node = 1; node <= kNodes; ++node) {
-    EXPECT_EQ(who.substr(69 * (node - 1), 69), cleared) << node;
-  }
-  for (int node = 1; node <= kNodes; ++node) {
-    EXPECT_NE(b.Bulletin(node).find("Min used : 15 "), std::string::npos) << node;
-  }
 }
 
 // A path in a data file is a DOS path: a leading `/` is a separator, rooted on drive C:

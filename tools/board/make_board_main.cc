@@ -1,8 +1,8 @@
-// make_board DIR: writes the sample board into DIR. DIR/c stands for drive C: (run the
+// make_board DIR [NODES]: writes the sample board into DIR. DIR/c stands for drive C: (run the
 // program with KESTREL_DRIVE_C=DIR/c); the package lives in C:\KESTREL\ (KESTREL=C:\KESTREL).
-// The board has three nodes (C:\PCB\NODE1 to NODE3, each with PCBOARD.DAT and PCBOARD.SYS),
-// one USERS file (C:\PCB\MAIN\USERS, the sysop in record 1) and a caller log per node
-// (C:\PCB\MAIN\CALLER1 to CALLER3).
+// The board has NODES nodes, three unless given (C:\PCB\NODE1 to NODE3, each with PCBOARD.DAT
+// and PCBOARD.SYS), one USERS file (C:\PCB\MAIN\USERS, the sysop in record 1) and a caller
+// log per node (C:\PCB\MAIN\CALLER1 to CALLER3).
 //
 // make_board logon DIR NODE RECORD HH:MM SPEED: what PCBoard does when the caller of USERS
 //   record RECORD logs on to NODE: writes the node's PCBOARD.SYS and appends the log-on to
@@ -30,7 +30,7 @@ constexpr const char* kHome = "C:\\KESTREL\\";
 constexpr const char* kBulletinDir = "C:\\PCB\\BLT\\";
 constexpr const char* kUsersPath = "C:\\PCB\\MAIN\\USERS";
 constexpr const char* kCallerLogPath = "C:\\PCB\\MAIN\\CALLER";
-constexpr int kNodes = 3;
+constexpr int kSampleNodes = 3;
 
 std::string NodeDir(int node) { return "C:\\PCB\\NODE" + std::to_string(node); }
 std::string CallerLog(int node) { return kCallerLogPath + std::to_string(node); }
@@ -52,14 +52,14 @@ std::string LogDate() {
   return text;
 }
 
-void MakeSampleBoard(const std::filesystem::path& dir) {
+void MakeSampleBoard(const std::filesystem::path& dir, int nodes) {
   board::Board b(dir / "c");
-  std::vector<std::string> nodes;
-  for (int node = 1; node <= kNodes; ++node) nodes.push_back(NodeDir(node));
-  b.WritePackage(kHome, board::StandardOptions(kBulletinDir), nodes);
+  std::vector<std::string> dirs;
+  for (int node = 1; node <= nodes; ++node) dirs.push_back(NodeDir(node));
+  b.WritePackage(kHome, board::StandardOptions(kBulletinDir), dirs);
   std::filesystem::create_directories(b.Host(kBulletinDir));
   b.WriteFile(kUsersPath, board::UsersFileBytes(SampleUsers()));
-  for (int node = 1; node <= kNodes; ++node) {
+  for (int node = 1; node <= nodes; ++node) {
     board::PcboardDat dat;
     dat.users_path = kUsersPath;
     dat.caller_log_path = kCallerLogPath;
@@ -103,7 +103,7 @@ void LogOff(const std::filesystem::path& dir, int node, const std::string& time,
 }
 
 int Usage() {
-  std::cerr << "usage: make_board DIR\n"
+  std::cerr << "usage: make_board DIR [NODES]\n"
                "       make_board logon DIR NODE RECORD HH:MM SPEED\n"
                "       make_board logoff DIR NODE HH:MM MINUTES\n";
   return 2;
@@ -114,8 +114,10 @@ int Usage() {
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   try {
-    if (args.size() == 1) {
-      MakeSampleBoard(args[0]);
+    if (args.size() == 1 || (args.size() == 2 && args[0] != "logon" && args[0] != "logoff")) {
+      const int nodes = args.size() == 2 ? Number(args[1]) : kSampleNodes;
+      if (nodes < 1 || nodes > 32767) throw std::invalid_argument("nodes from 1 to 32767");
+      MakeSampleBoard(args[0], nodes);
       std::cout << "Sample board written: drive C: is " << args[0] << "/c, the package is in "
                 << kHome << "\n";
     } else if (args.size() == 6 && args[0] == "logon") {
