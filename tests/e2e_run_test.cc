@@ -18,8 +18,6 @@ namespace {
 
 using std::string_literals::operator""s;
 
-constexpr const char* kFakeTimeLib = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
-
 // Starts the program on the board with `argument`; returns its process id.
 // `speed` > 1 runs the faked clock that much faster, so the program's waits pass quickly.
 pid_t Start(const WhoBoard& b, const std::string& argument, const std::string& dump = "",
@@ -27,14 +25,13 @@ pid_t Start(const WhoBoard& b, const std::string& argument, const std::string& d
   std::vector<std::string> env = b.board.Environment("C:\\KESTREL");
   env.push_back("PATH=/usr/bin:/bin");
   if (!dump.empty()) env.push_back("KESTREL_SCREEN_DUMP=" + dump);
-  if (std::filesystem::exists(kFakeTimeLib)) {
-    env.push_back(std::string("LD_PRELOAD=") + kFakeTimeLib);
-    std::string faketime = "FAKETIME=@1994-03-06 14:35:00";
-    if (speed > 1) faketime += " x" + std::to_string(speed);
-    env.push_back(faketime);
-    env.push_back("FAKETIME_NO_CACHE=1");
-  }
+  env.push_back("LD_PRELOAD=" NODLOG_FAKETIME_LIBRARY);
+  std::string faketime = "FAKETIME=@1994-03-06 14:35:00";
+  if (speed > 1) faketime += " x" + std::to_string(speed);
+  env.push_back(faketime);
+  env.push_back("FAKETIME_NO_CACHE=1");
   std::vector<char*> envp;
+  envp.reserve(env.size() + 1);
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
   std::string binary = NODLOG_BINARY;
@@ -69,7 +66,6 @@ int RunProcess(const WhoBoard& b, const std::string& argument, const std::string
 const std::string kRule(77, '\xC4');
 
 TEST(EndToEndTest, LogOnAndLogOffWriteWhoDatAndTheBulletin) {
-  if (!std::filesystem::exists(kFakeTimeLib)) GTEST_SKIP() << "needs libfaketime";
   WhoBoard b(3);
   b.LogOn(2, 2, "14:35", "14400");
   const std::string dump = (b.root / "screen.txt").string();
@@ -150,17 +146,13 @@ TEST(EndToEndTest, SixtyFourNodesAtOnceOnANewWhoDat) {
   for (int node = 1; node <= kNodes; ++node) pids.push_back(Start(b, std::to_string(node) + ":ON"));
   for (int node = 1; node <= kNodes; ++node) EXPECT_EQ(Wait(pids[node - 1]), 0) << node;
 
-  const int16_t day = [] {
-    if (std::filesystem::exists(kFakeTimeLib)) return 65;
-    time_t now = time(nullptr);
-    return localtime(&now)->tm_yday + 1;
-  }();
+  const int16_t day = 65;  // 6 March 1994, the faked clock's day
   const std::string stamp{static_cast<char>(day & 0xFF), static_cast<char>(day >> 8)};
   std::string who = b.WhoDat();
   ASSERT_EQ(who.size(), 69u * kNodes);
   for (int node = 1; node <= kNodes; ++node) {
     const board::User& u = users[1 + node % 3];
-    const std::string record = who.substr(69 * (node - 1), 69);
+    const std::string record = who.substr(size_t{69} * (node - 1), 69);
     EXPECT_EQ(record.substr(0, 2), stamp) << node;
     EXPECT_EQ(record.substr(12, 25), FitField(u.name, 25)) << node;
     EXPECT_EQ(static_cast<uint8_t>(record[61]), u.security) << node;
@@ -179,7 +171,7 @@ TEST(EndToEndTest, SixtyFourNodesAtOnceOnANewWhoDat) {
   ASSERT_EQ(who.size(), 69u * kNodes);
   const std::string cleared = stamp + std::string(10, '\0') + std::string(55, ' ') + "\0\0"s;
   for (int node = 1; node <= kNodes; ++node) {
-    EXPECT_EQ(who.substr(69 * (node - 1), 69), cleared) << node;
+    EXPECT_EQ(who.substr(size_t{69} * (node - 1), 69), cleared) << node;
   }
   for (int node = 1; node <= kNodes; ++node) {
     EXPECT_NE(b.Bulletin(node).find("Min used : 15 "), std::string::npos) << node;

@@ -31,7 +31,6 @@ namespace fs = std::filesystem;
 using testing::LockHolder;
 using testing::WhoBoard;
 
-constexpr const char* kFaketimeLibrary = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
 constexpr uid_t kNobody = 65534;
 
 std::string Lines(std::initializer_list<std::string> lines) {
@@ -68,8 +67,8 @@ class Nodlog {
     std::vector<std::string> env = board.board.Environment("C:\\KESTREL");
     env.push_back("KESTREL_SCREEN_DUMP=" + dump_.string());
     env.push_back("TZ=UTC");
-    if (!faketime.empty() && fs::exists(kFaketimeLibrary)) {
-      env.push_back(std::string("LD_PRELOAD=") + kFaketimeLibrary);
+    if (!faketime.empty()) {
+      env.push_back("LD_PRELOAD=" NODLOG_FAKETIME_LIBRARY);
       env.push_back("FAKETIME=" + faketime);
       env.push_back("FAKETIME_NO_CACHE=1");
       faked_ = true;
@@ -90,6 +89,7 @@ class Nodlog {
       std::vector<char*> args{const_cast<char*>(program.c_str()), const_cast<char*>(tail.c_str()),
                               nullptr};
       std::vector<char*> envp;
+      envp.reserve(env.size() + 1);
       for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
       envp.push_back(nullptr);
       execve(args[0], args.data(), envp.data());

@@ -55,7 +55,7 @@ class CheckTest : public ::testing::Test {
     std::string dump = (board_.root / "screen.dump").string();
     std::vector<std::string> env = env_;
     env.push_back("KESTREL_SCREEN_DUMP=" + dump);
-    env.push_back("LD_PRELOAD=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1");
+    env.push_back("LD_PRELOAD=" NODLOG_FAKETIME_LIBRARY);
     env.push_back("FAKETIME=+0 x50");
     const std::string program = nodlog_copy_ ? nodlog_copy_->path() : NODLOG_BINARY;
     ProcessResult r = RunProcess({program, arg}, env, board_.root.string(), "", uid_);

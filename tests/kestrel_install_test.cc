@@ -22,6 +22,7 @@ using testing::TempTree;
 std::optional<std::string> Usage(std::vector<std::string> args) {
   std::vector<char*> argv;
   args.insert(args.begin(), "nodlog");
+  argv.reserve(args.size());
   for (auto& a : args) argv.push_back(a.data());
   return PlainUsage(static_cast<int>(argv.size()), argv.data());
 }
@@ -41,9 +42,9 @@ TEST(PlainUsage, AnswersHelpAndVersionAloneOnly) {
 
 TEST(KestrelInstall, PutsCommandsManualPagesAndMessagesUnderThePrefix) {
   TempTree tree;
-  ProcessResult r =
-      RunProcess({"/usr/bin/cmake", "--install", NODLOG_BUILD_DIR, "--prefix", tree.Path("usr")},
-                 {"PATH=/usr/bin:/bin"});
+  ProcessResult r = RunProcess(
+      {NODLOG_CMAKE_COMMAND, "--install", NODLOG_BUILD_DIR, "--prefix", tree.Path("usr")},
+      {"PATH=/usr/bin:/bin"});
   ASSERT_EQ(r.status, 0) << r.err;
   for (const char* f :
        {"bin/nodlog", "bin/kestrel", "share/man/man1/nodlog.1", "share/man/man1/kestrel.1",

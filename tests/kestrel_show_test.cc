@@ -149,10 +149,6 @@ std::string RowText(const std::vector<ScreenCell>& row) {
   return s;
 }
 
-bool Have(const std::string& program) {
-  return RunProcess({"/usr/bin/which", program}, kToolEnv).status == 0;
-}
-
 // Runs `argv` in a detached tmux session of 80 x 40 cells and returns the pane, with its
 // colours, once `ready` shows on it.
 std::string InTmux(const std::string& socket_dir, const std::string& command,
@@ -160,7 +156,7 @@ std::string InTmux(const std::string& socket_dir, const std::string& command,
   std::vector<std::string> env = kToolEnv;
   env.push_back("TMUX_TMPDIR=" + socket_dir);
   env.push_back("TERM=xterm-256color");
-  const std::string tmux = "/usr/bin/tmux";
+  const std::string tmux = NODLOG_TMUX;
   RunProcess({tmux, "-u", "-f", "/dev/null", "new-session", "-d", "-x", "80", "-y", "40", "-s",
               "show", command + "; sleep 30"},
              env);
@@ -174,7 +170,7 @@ std::string InTmux(const std::string& socket_dir, const std::string& command,
 }
 
 std::vector<std::string> ChromiumFlags(const std::string& profile) {
-  std::vector<std::string> flags = {"/usr/bin/chromium",
+  std::vector<std::string> flags = {NODLOG_CHROMIUM,
                                     "--headless",
                                     "--disable-gpu",
                                     "--disable-quic",
@@ -192,7 +188,7 @@ class ShowTest : public ::testing::Test {
   // A bulletin as nodlog writes it: a header, a log-on and a log-off on node 1.
   ShowTest() : board_(1) {
     std::vector<std::string> env = board_.board.Environment("C:\\KESTREL");
-    env.push_back("LD_PRELOAD=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1");
+    env.push_back("LD_PRELOAD=" NODLOG_FAKETIME_LIBRARY);
     env.push_back("FAKETIME=+0 x50");
     board_.LogOn(1, 2);
     on_ = RunProcess({NODLOG_BINARY, "1:ON"}, env, board_.root.string()).status;
@@ -208,7 +204,6 @@ class ShowTest : public ::testing::Test {
 TEST_F(ShowTest, TerminalAndBrowserShowTheSameCells) {
   ASSERT_EQ(on_, 0);
   ASSERT_EQ(off_, 0);
-  if (!Have("tmux") || !Have("chromium")) GTEST_SKIP() << "tmux and chromium are needed";
   TempTree tree;
 
   std::string pane =

@@ -32,8 +32,6 @@ std::string Run(const std::string& command) {
   return out;
 }
 
-bool HaveTmux() { return system("tmux -V >/dev/null 2>&1") == 0; }
-
 std::string Quote(const std::string& s) {
   std::string q = "'";
   for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
@@ -110,7 +108,8 @@ std::string RowText(const std::vector<ShownCell>& row) {
 class TmuxPane {
  public:
   TmuxPane(const TempTree& tree, const std::string& command)
-      : tmux_("tmux -S " + Quote(tree.Path("tmux.sock")) + " -f /dev/null ") {
+      : tmux_(std::string(NODLOG_TMUX) + " -S " + Quote(tree.Path("tmux.sock")) +
+              " -f /dev/null ") {
     Run(tmux_ + "new-session -d -x 80 -y 25 " + Quote(command) + " 2>&1");
   }
   ~TmuxPane() { Run(tmux_ + "kill-server 2>/dev/null"); }
@@ -156,9 +155,6 @@ void ExpectCookedModes(const std::string& stty) {
 
 class TerminalTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed: the terminal rendering is not checked";
-  }
   TempTree tree;
 };
 

@@ -6,6 +6,7 @@
 
 #include "frame/message_records.h"
 #include "frame/node_config_record.h"
+#include "kestrel/package_config.h"
 
 namespace nodlog::board {
 
@@ -95,14 +96,6 @@ OptionsRecord StandardOptions(std::string_view bulletin_dir, int16_t max_lines) 
   return o;
 }
 
-std::map<int, std::string> DefaultMessages() {
-  std::ifstream in(std::string(NODLOG_MESSAGES_TXT), std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  std::map<int, std::string> messages;
-  std::string error;
-  if (!ParseMessageText(text.str(), messages, error)) throw std::runtime_error(error);
-  return messages;
-}
+std::map<int, std::string> DefaultMessages() { return kestrel::DefaultMessages(); }
 
 }  // namespace nodlog::board
