@@ -453,7 +453,7 @@ TEST_F(ErrorTrapTest, UtilityFailureGoesToItsFallbackOnceArmed) {
 
 TEST_F(ErrorTrapTest, OutOfMemoryFromTheStepIsFailureSeven) {
   EnterRun();
-  fake_.memory = {10 * 1024 + 5, 300 * 1024, 777};
+  fake_.memory = {int64_t{10} * 1024 + 5, int64_t{300} * 1024, 777};
   EXPECT_EQ(RunStep([] { throw std::bad_alloc(); }), 7);
   EXPECT_EQ(prog_.ErrorLines[2], "Str=10*Left=300*Stack=777");
 }

@@ -27,12 +27,9 @@ TEST(MessageRecordsTest, MalformedTextIsRefusedWithItsLine) {
     std::string text;
     const char* error_part;
   } cases[] = {
-      {"1 ok\nx text\n", "line 2"},
-      {"0 zero\n", "line 1"},
-      {"32768 too far\n", "1 to 32767"},
-      {"12text\n", "line 1"},
-      {"5 a\n5 b\n", "given twice"},
-      {"7 " + std::string(71, 'x') + "\n", "longer than 70"},
+      {"1 ok\nx text\n", "line 2"},      {"0 zero\n", "line 1"},
+      {"32768 too far\n", "1 to 32767"}, {"12text\n", "line 1"},
+      {"5 a\n5 b\n", "given twice"},     {"7 " + std::string(71, 'x') + "\n", "longer than 70"},
   };
   for (const auto& c : cases) {
     std::map<int, std::string> messages;

@@ -1,6 +1,7 @@
 // PCBoard's files as the who-called run reads them, through whole runs on the fake platform.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 
 #include "board/pcboard_files.h"
@@ -13,6 +14,13 @@ namespace {
 using std::string_literals::operator""s;
 
 const std::string kEmpty1994 = "\xCA\x07"s + std::string(10, '\0') + std::string(55, ' ') + "\0\0"s;
+
+// The bytes of `parts` one after another (a Who.dat of these records, a record of these fields).
+std::string Join(std::initializer_list<std::string> parts) {
+  std::string joined;
+  for (const std::string& part : parts) joined += part;
+  return joined;
+}
 
 // The log-off line of the bulletin, without its leading codes and bar.
 std::string LogOffText(const std::string& time_off, const std::string& minutes) {
@@ -70,15 +78,15 @@ TEST(PcboardReadersTest, ExcludedNamesMatchWholeAndExactCaseOnly) {
 TEST(PcboardReadersTest, AnExcludedNameStoredInWhoDatEndsEitherAction) {
   for (const char* action : {"ON", "OFF"}) {
     WhoBoard b(3);
-    const std::string stored = "\x41\x00"s + std::string(10, '\0') + "  ALBERT KROM" +
-                               std::string(12, ' ') + std::string(24, ' ') + "\x0A" + "2400 " +
-                               "\x91\x01"s;
-    b.board.WriteFile("C:\\KESTREL\\Who.dat", kEmpty1994 + stored + kEmpty1994);
+    const std::string stored =
+        Join({"\x41\x00"s, std::string(10, '\0'), "  ALBERT KROM", std::string(12, ' '),
+              std::string(24, ' '), "\x0A", "2400 ", "\x91\x01"s});
+    b.board.WriteFile("C:\\KESTREL\\Who.dat", Join({kEmpty1994, stored, kEmpty1994}));
     b.LogOn(2, 2);
     b.LogOff(2, 2);
     FakePlatform p;
     EXPECT_EQ(b.Run(p, std::string("2:") + action), 0) << action;
-    EXPECT_EQ(b.WhoDat(), kEmpty1994 + stored + kEmpty1994) << action;
+    EXPECT_EQ(b.WhoDat(), Join({kEmpty1994, stored, kEmpty1994})) << action;
     EXPECT_FALSE(b.board.Exists(WhoBoard::BulletinFile(2))) << action;
   }
 }
@@ -190,7 +198,7 @@ TEST(PcboardReadersTest, MissingPcboardFilesShowTheScreenAndEndWithFive) {
     EXPECT_GE(p.tones[1].at - p.tones[0].at, 20 + 15);
     EXPECT_GE(p.now - p.tones[1].at, 10 + 15 + 15);
     EXPECT_FALSE(b.board.Exists(WhoBoard::BulletinFile(2)));
-    EXPECT_EQ(b.WhoDat(), kEmpty1994 + kEmpty1994 + kEmpty1994);
+    EXPECT_EQ(b.WhoDat(), Join({kEmpty1994, kEmpty1994, kEmpty1994}));
   }
 }
 
@@ -247,7 +255,7 @@ TEST(PcboardReadersTest, FailuresNameTheFileLastAnnounced) {
   for (const auto& c : cases) {
     WhoBoard b(3);
     if (c.op == FakePlatform::FileOp::kWrite && std::string(c.path_part) == "Who.dat") {
-      b.board.WriteFile("C:\\KESTREL\\Who.dat", kEmpty1994 + kEmpty1994 + kEmpty1994);
+      b.board.WriteFile("C:\\KESTREL\\Who.dat", Join({kEmpty1994, kEmpty1994, kEmpty1994}));
     }
     b.LogOn(2, 2);
     FakePlatform p;

@@ -154,8 +154,8 @@ TEST(WhoFileTest, NodesBeyondFourHundredSeventyFiveHaveTheirRecord) {
   EXPECT_EQ(b.Run(p, "500:ON"), 0);
   const std::string who = b.WhoDat();
   ASSERT_EQ(who.size(), 500u * 69);
-  EXPECT_EQ(who.substr(499 * 69), kJohnDoe);
-  EXPECT_EQ(who.substr(475 * 69, 69), kEmpty1994);
+  EXPECT_EQ(who.substr(size_t{499} * 69), kJohnDoe);
+  EXPECT_EQ(who.substr(size_t{475} * 69, 69), kEmpty1994);
 }
 
 TEST(WhoFileTest, CallersBeyondSixteenBitPositionsAreOrdinaryCallers) {

@@ -63,10 +63,22 @@ void PrintInRetryWindow(Program& prog, int row, int fg, const std::string& text)
 
 // Permission denied: returns to repeat the step, or ends the program after the last retry.
 void ReportPermissionDenied(Program& prog, TrapCopy& copy, const std::string& file_name) {
-  prog.windows.OpenTextWindow({.handle = 7, .top = 14, .left = 12, .bottom = 19, .right = 68,
-                               .text_fg = 0, .text_bg = 7, .border_fg = 4, .border_bg = 7,
-                               .title_fg = 15, .movable = 0, .closable = 0, .sizable = 0,
-                               .modal = -1, .border_style = 1, .title = " Error !"});
+  prog.windows.OpenTextWindow({.handle = 7,
+                               .top = 14,
+                               .left = 12,
+                               .bottom = 19,
+                               .right = 68,
+                               .text_fg = 0,
+                               .text_bg = 7,
+                               .border_fg = 4,
+                               .border_bg = 7,
+                               .title_fg = 15,
+                               .movable = 0,
+                               .closable = 0,
+                               .sizable = 0,
+                               .modal = -1,
+                               .border_style = 1,
+                               .title = " Error !"});
 
   const std::string denied = "  Permission denied opening file :";
   const std::string file_line = "  " + file_name;

@@ -30,8 +30,8 @@ bool ParseMessageText(std::string_view text, std::map<int, std::string>& message
       return false;
     }
     if (!messages.emplace(n, std::string(body)).second) {
-      error = "line " + std::to_string(line_no) + ": message " + std::to_string(n) +
-              " is given twice";
+      error =
+          "line " + std::to_string(line_no) + ": message " + std::to_string(n) + " is given twice";
       return false;
     }
   }

@@ -124,7 +124,8 @@ void LoadOptions(Program& prog) {
   if (!OptionsFileLoadable(PackageFileLength(prog))) NotConfiguredExit(prog);
   prog.Options = OptionsRecord::Parse(ReadPackageBytes(prog, OptionsRecord::kSize));
   int16_t sound = 0;
-  TestBit(std::string(1, static_cast<char>(prog.Options.OptionFlags1)), OptionsRecord::kSoundBit, sound);
+  TestBit(std::string(1, static_cast<char>(prog.Options.OptionFlags1)), OptionsRecord::kSoundBit,
+          sound);
   prog.SoundEnabled = sound != 0 ? -1 : 0;
   prog.channels.Close(channel::kPackageFile);
 }

@@ -74,7 +74,8 @@ std::unique_ptr<FileChannel> PosixFiles::Open(const std::string& path, FileMode 
   if (mode == FileMode::kInput) {
     access = FileAccess::kRead;
   }
-  if (mode == FileMode::kOutput || (mode == FileMode::kAppend && access != FileAccess::kReadWrite)) {
+  if (mode == FileMode::kOutput ||
+      (mode == FileMode::kAppend && access != FileAccess::kReadWrite)) {
     access = FileAccess::kWrite;
   }
   int fd;

@@ -26,7 +26,7 @@ const std::string kRowEnd = std::string("@POS:79@@X01") + kBar + "@CLREOL@";
 constexpr const char* kHeaderNotice = "who called this node, newest last";
 
 // Bytes read at a time while counting lines.
-constexpr int64_t kCountChunk = 64 * 1024;
+constexpr int64_t kCountChunk = int64_t{64} * 1024;
 
 std::string Blanks(size_t n) { return std::string(n, ' '); }
 

@@ -28,9 +28,22 @@ void EraseStatus(Program& prog) { prog.windows.PrintAt(kStatusRow, 1, 14, 7, 4, 
 }  // namespace
 
 WindowSpec StatusWindowSpec() {
-  return {.handle = 3, .top = 8, .left = 12, .bottom = 18, .right = 68, .text_fg = 0, .text_bg = 7,
-          .border_fg = 1, .border_bg = 7, .title_fg = 14, .movable = 0, .closable = 0,
-          .sizable = 0, .modal = -1, .border_style = 1};
+  return {.handle = 3,
+          .top = 8,
+          .left = 12,
+          .bottom = 18,
+          .right = 68,
+          .text_fg = 0,
+          .text_bg = 7,
+          .border_fg = 1,
+          .border_bg = 7,
+          .title_fg = 14,
+          .movable = 0,
+          .closable = 0,
+          .sizable = 0,
+          .modal = -1,
+          .border_style = 1,
+          .title = ""};
 }
 
 void DrawStatusFrame(Program& prog, RunState& state) {

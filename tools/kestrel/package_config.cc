@@ -323,7 +323,8 @@ std::string FormatConfig(const PackageConfig& config, std::string_view origin) {
   out += "version = " + Quote(o.Version) + "\n";
   out += "# Hz: above 0 and below 7000 as it stands, 0 or less 1000 Hz, 7000 or more silent\n";
   out += "beep_frequency = " + std::to_string(o.BeepFrequency) + "\n";
-  out += std::string("sound = ") + ((o.OptionFlags1 & OptionsRecord::kSoundFlag) ? "true" : "false") + "\n";
+  out += std::string("sound = ") +
+         ((o.OptionFlags1 & OptionsRecord::kSoundFlag) ? "true" : "false") + "\n";
   out += "# a bulletin with this many lines is started afresh\n";
   out += "bulletin_max_lines = " + std::to_string(o.BulletinMaxLines) + "\n";
   out += "# the directory of the WhoN.BLT bulletins, with its trailing backslash\n";
