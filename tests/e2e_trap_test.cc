@@ -191,7 +191,7 @@ TEST(E2eTrapTest, LogOnWaitsOutALockOnTheUsersRecord) {
 
   EXPECT_EQ(run.Wait(), 0);
   const std::string stamp = run.faked() ? "03-06-94 (14:30) KestrelKit v1.0" : "<stamp>";
-  const std::string file = "  C:\\PCB\\NODE1\\PCBoard.dat";
+  const std::string file = "  C:\\PCB\\MAIN\\USERS";
   const std::string got = run.faked() ? ReadHost(log) : WithoutStamps(ReadHost(log));
   EXPECT_EQ(got, Lines({std::string(63, '*'), stamp, "  ReTry #1 in 5 Seconds",
                         std::string(63, '*'), stamp, "  Permission denied opening file :", file,
@@ -200,6 +200,40 @@ TEST(E2eTrapTest, LogOnWaitsOutALockOnTheUsersRecord) {
   // The run went on: the status window shows the caller, not the retry window.
   EXPECT_EQ(run.Screen().find("Permission denied"), std::string::npos);
   EXPECT_NE(run.Screen().find("JOHN DOE"), std::string::npos);
+}
+
+// A whole-file write lock, as a program under a DOS emulator takes for a DOS lock of the
+// whole file, held on each file a log-on reads: the run finds the file, retries its reads
+// while the lock stands, and completes once it is gone.
+TEST(E2eTrapTest, LogOnWaitsOutAWholeFileLockOnEachFileItReads) {
+  const std::vector<std::string> files = {WhoBoard::kUsersPath, "C:\\PCB\\NODE1\\PCBOARD.DAT",
+                                          "C:\\KESTREL\\Kestrel.opt", "C:\\KESTREL\\Kestrel.dat"};
+  for (const std::string& file : files) {
+    SCOPED_TRACE(file);
+    WhoBoard board(1);
+    board.LogOn(1, 2);
+    std::optional<LockHolder> holder;
+    holder.emplace(board.board.Host(file).string(), LockHolder::Kind::kOpenFileDescription, F_WRLCK,
+                   0, 0);
+    ASSERT_TRUE(holder->held());
+
+    Nodlog run(board, "1:ON", "+0 x10");
+    // Held until a retry has been announced in either error log.
+    const auto retried = [&] {
+      return (board.board.ReadFile("\\KESTREL.ERR") +
+              board.board.ReadFile("\\PCB\\NODE1\\KESTREL.ERR"))
+                 .find("ReTry #1") != std::string::npos;
+    };
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!retried() && run.Running() && std::chrono::steady_clock::now() < limit) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_TRUE(retried());
+    holder.reset();
+
+    EXPECT_EQ(run.Wait(), 0);
+    EXPECT_NE(board.Bulletin(1).find("JOHN DOE"), std::string::npos);
+  }
 }
 
 TEST(E2eTrapTest, ReadOnlyOptionsFileStopsTheStartUpCheck) {
@@ -215,8 +249,8 @@ TEST(E2eTrapTest, ReadOnlyOptionsFileStopsTheStartUpCheck) {
   ASSERT_EQ(run.Wait(), 75);
   // The node's record is not read at the start-up: the log is at the root of drive C.
   EXPECT_EQ(WithoutStamps(board.board.ReadFile("\\KESTREL.ERR")),
-            Lines({std::string(63, '*'), "<stamp>",
-                   "Path/file access error opening:", "  Error Code 0:1"}));
+            Lines({std::string(63, '*'), "<stamp>", "Path/file access error opening:",
+                   "  C:\\KESTREL\\Kestrel.opt", "  Error Code 0:1"}));
   const std::string screen = run.Screen();
   EXPECT_NE(screen.find("Path/file access error opening:"), std::string::npos) << screen;
   EXPECT_NE(screen.find("C:\\KESTREL\\Kestrel.opt"), std::string::npos) << screen;
@@ -229,11 +263,11 @@ TEST(E2eTrapTest, BulletinDirectoryThatDoesNotExist) {
   Nodlog run(board, "1:ON");
   ASSERT_EQ(run.Wait(), 76);
   EXPECT_EQ(WithoutStamps(board.board.ReadFile("\\PCB\\NODE1\\KESTREL.ERR")),
-            Lines({std::string(63, '*'), "<stamp>",
-                   "Path/file access error opening:", "  Error Code 0:1"}));
+            Lines({std::string(63, '*'), "<stamp>", "Path/file access error opening:",
+                   "  C:\\PCB\\BLT\\Who1.BLT", "  Error Code 0:1"}));
   const std::string screen = run.Screen();
   EXPECT_NE(screen.find("Path/file access error opening:"), std::string::npos) << screen;
-  EXPECT_NE(screen.find("C:\\PCB\\NODE1\\PCBoard.dat"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("C:\\PCB\\BLT\\Who1.BLT"), std::string::npos) << screen;
   EXPECT_FALSE(board.board.Exists(WhoBoard::BulletinFile(1)));
 }
 

@@ -158,20 +158,21 @@ TEST_F(ErrorTrapTest, EveryFailureNumberOfTheTable) {
       ArmTrap(prog, TrapGroup::kRun);
       run.emplace(prog, TrapGroup::kRun);
     }
-    fake.InjectFailure("Who.dat", FileOp::kOpen, c.number);
+    // A failure that names no file of its own: the report names the announced one.
     int status = -1;
     try {
-      Step(prog, [&] {
-        prog.channels.Open(channel::kWhoFile, fake, "C:\\KESTREL\\WHO.DAT", FileMode::kBinary,
-                           FileAccess::kReadWrite);
-      });
+      Step(prog, [&] { throw Failure{c.number}; });
     } catch (const ProgramEnd& end) {
       status = end.status;
     }
     EXPECT_EQ(status, c.number);
 
-    // The log lies in the node's directory and holds element 1, never element 2.
-    EXPECT_EQ(Log("\\PCB\\KESTREL.ERR"), Lines({kStars, kStamp, c.first, "  Error Code 0:66"}));
+    // The log lies in the node's directory and holds element 1, and element 2 too when that
+    // is the file name.
+    const bool names_file = c.second.find('\\') != std::string::npos;
+    EXPECT_EQ(Log("\\PCB\\KESTREL.ERR"),
+              names_file ? Lines({kStars, kStamp, c.first, "  " + c.second, "  Error Code 0:66"})
+                         : Lines({kStars, kStamp, c.first, "  Error Code 0:66"}));
     const auto& log_open = fake.opens.back();
     EXPECT_EQ(log_open.path, "C:\\PCB\\KESTREL.ERR");
     EXPECT_EQ(log_open.mode, FileMode::kAppend);
@@ -240,7 +241,8 @@ TEST_F(ErrorTrapTest, PermissionDeniedRetriesTheStepAndLogsTheSequence) {
   EXPECT_TRUE(prog_.channels.IsOpen(channel::kWhoFile));
   EXPECT_EQ(prog_.RunTrap.TrapRetryCount, 2);
   EXPECT_EQ(prog_.FrontEndTrap.TrapRetryCount, 0);
-  const std::string file = "  C:\\KESTREL\\Kestrel.cfg";
+  // The file held is named, not the one FileCode announced.
+  const std::string file = "  C:\\KESTREL\\WHO.DAT";
   EXPECT_EQ(Log(), Lines({kStars, kStamp, "  ReTry #1 in 5 Seconds",  //
                           kStars, kStamp, "  Permission denied opening file :", file, file,
                           "Logging caller", "  ReTry #2 in 5 Seconds"}));
@@ -293,7 +295,7 @@ TEST_F(ErrorTrapTest, FortyFirstPermissionDeniedAbortsWithSeventy) {
   EXPECT_EQ(OpenWhoDat(), 70);
   EXPECT_EQ(prog_.FrontEndTrap.TrapRetryCount, 40);
 
-  const std::string file = "  C:\\KESTREL\\Kestrel.dat";
+  const std::string file = "  C:\\KESTREL\\WHO.DAT";
   std::string want =
       Lines({kStars, kStamp, "  ReTry #1 in 5 Seconds", kStars, kStamp,
              "  Permission denied opening file :", file, file, "", "  ReTry #2 in 5 Seconds"});
@@ -377,8 +379,12 @@ TEST_F(ErrorTrapTest, ShortPcboardDirIsClearedAndLaterPathsStartEmpty) {
   EnterRun();
   prog_.FileCode = 3;
   prog_.NodeConfig.PcboardDir = "C:" + std::string(48, ' ');
-  fake_.InjectFailure("WHO.DAT", FileOp::kOpen, failure::kPermissionDenied, 2);
-  EXPECT_EQ(OpenWhoDat(), std::nullopt);
+  // A held file that names no file of its own: the report names PCBOARD.DAT.
+  int held = 2;
+  EXPECT_EQ(RunStep([&] {
+              if (held-- > 0) throw Failure{failure::kPermissionDenied};
+            }),
+            std::nullopt);
   EXPECT_EQ(prog_.NodeConfig.PcboardDir, std::string(50, ' '));
   EXPECT_EQ(ErrorLogPath(prog_), "\\KESTREL.ERR");
   // The first report names the file from the directory as it stood, the second from the
@@ -415,7 +421,7 @@ TEST_F(ErrorTrapTest, FailureWhileReportingGoesToTheOtherCopy) {
   EXPECT_EQ(prog_.FrontEndTrap.TrapRetryCount, 1);
   EXPECT_EQ(prog_.RunTrap.TrapRetryCount, 0);
   EXPECT_EQ(Log(), Lines({kStars, kStamp, "  ReTry #1 in 5 Seconds", kStars, kStamp,
-                          "File not found:", "  Error Code 0:0"}));
+                          "File not found:", "  C:\\KESTREL\\Kestrel.cfg", "  Error Code 0:0"}));
 }
 
 TEST_F(ErrorTrapTest, FailureWhileBothCopiesReportEndsWith255NamingTheFirst) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "fake_platform.h"
+
 namespace nodlog {
 namespace {
 
@@ -46,6 +48,35 @@ TEST(FailureReportTest, ReportLinesOfEveryNumber) {
     const ReportLines lines = ReportLinesFor(c.number, c.copy, 8, file, memory);
     EXPECT_EQ(lines.first, c.first) << c.number;
     EXPECT_EQ(lines.second, c.second) << c.number;
+  }
+}
+
+TEST(FailureReportTest, ErrorFileNameIsTheFailedFileInTheAnnouncedFormWhereItIsThatFile) {
+  testing::FakePlatform platform;
+  Program prog(platform);
+  prog.HomeDir = "C:\\KESTREL\\";
+  prog.NodeConfig.PcboardDir = "C:\\PCB\\NODE3" + std::string(38, ' ');
+  struct Case {
+    int16_t file_code;
+    const char* failed_path;
+    const char* name;
+  } cases[] = {
+      // The announced file, however the program wrote its name.
+      {3, "C:\\PCB\\NODE3\\pcboard.dat", "C:\\PCB\\NODE3\\PCBoard.dat"},
+      {5, "c:\\kestrel\\KESTREL.OPT", "C:\\KESTREL\\Kestrel.opt"},
+      {1, "C:\\KESTREL\\Kestrel.dat", "C:\\KESTREL\\Kestrel.dat"},
+      // Another file: its own name, as built.
+      {3, "C:\\PCB\\NODE3\\pcboard.sys", "C:\\PCB\\NODE3\\pcboard.sys"},
+      {4, "C:\\KESTREL\\Who.dat", "C:\\KESTREL\\Who.dat"},
+      {0, "\\KESTREL.ERR", "\\KESTREL.ERR"},
+      // A failure that concerns no file: the announced one, or none.
+      {4, "", "C:\\KESTREL\\Kestrel.cfg"},
+      {0, "", "????????.???"},
+      {2, "", "????????.???"},
+  };
+  for (const Case& c : cases) {
+    prog.FileCode = c.file_code;
+    EXPECT_EQ(ErrorFileName(prog, c.failed_path), c.name) << c.file_code << " " << c.failed_path;
   }
 }
 

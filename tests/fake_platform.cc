@@ -85,7 +85,7 @@ void FakePlatform::MaybeFail(const std::string& path, FileOp op) {
   Injection* due = DueInjection(path, op);
   if (!due) return;
   if (due->count > 0) --due->count;
-  throw Failure{due->number};
+  throw Failure{due->number, false, path};
 }
 
 const PosixFiles& FakePlatform::Files() {

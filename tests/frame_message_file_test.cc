@@ -5,6 +5,7 @@
 #include "frame/channels.h"
 #include "frame/message_file.h"
 #include "frame_fixture.h"
+#include "messages/message_text.h"
 #include "support/strings.h"
 
 namespace nodlog {
@@ -39,7 +40,7 @@ TEST_F(MessageFileTest, RecordsStartAtOffsetSixtyNineAndLoseTrailingBlanksOnly) 
 TEST_F(MessageFileTest, DefaultMessagesAreReadBack) {
   WriteStandardPackage();
   OpenMessageFile(prog());
-  for (const auto& [n, text] : board::DefaultMessages()) {
+  for (const auto& [n, text] : DefaultMessages()) {
     std::string expected = text;
     expected.erase(expected.find_last_not_of(' ') + 1);
     EXPECT_EQ(ReadMessage(prog(), n), expected) << n;

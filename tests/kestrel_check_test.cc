@@ -14,6 +14,7 @@
 
 #include "binary_for_nobody.h"
 #include "kestrel_process.h"
+#include "platform_lock_holder.h"
 #include "who_board_fixture.h"
 
 namespace nodlog {
@@ -111,6 +112,20 @@ TEST_F(CheckTest, CorrectBoardPassesAndNodlogRuns) {
 
   EXPECT_EQ(Nodlog("1:ON"), 0) << screen_;
   EXPECT_TRUE(LoggedOn());
+}
+
+// The tests run from the board's directory, which lies outside drive C:.
+TEST_F(CheckTest, WorkingDirectoryOnNoDriveLogsOnTheRootOfC) {
+  EXPECT_THAT(Check().out, HasSubstr("the working directory is on no mapped drive: paths such as "
+                                     "\\KESTREL.ERR are at the root of drive C:"));
+  // A node number beyond 16 bits fails before the node's record is read: the log is on C:.
+  EXPECT_EQ(Nodlog("99999:ON"), 6) << screen_;
+  EXPECT_TRUE(board_.board.Exists("C:\\KESTREL.ERR"));
+  EXPECT_FALSE(std::filesystem::exists(board_.root / "KESTREL.ERR"));
+
+  env_ = {"PATH=/usr/bin:/bin", "KESTREL=" + board_.board.Host("C:\\KESTREL").string()};
+  EXPECT_THAT(Check().out, HasSubstr("no drive is mapped: paths such as \\KESTREL.ERR name "
+                                     "nothing (failure 76)"));
 }
 
 TEST_F(CheckTest, NodlogRunsOnWhatInitWrote) {
@@ -234,6 +249,37 @@ TEST_F(CheckTest, BulletinDirectoryCannotBeWritten) {
 
   EXPECT_NE(Nodlog("1:ON"), 0) << screen_;
   EXPECT_FALSE(LoggedOn());
+}
+
+// A lock another process holds is a lock, not a missing file: nodlog would wait it out.
+TEST_F(CheckTest, LockedFilesAreReportedAsLocked) {
+  using Kind = testing::LockHolder::Kind;
+  struct Case {
+    std::string file;  // on disk
+    std::string what;
+    std::string dos;  // as nodlog names it
+    Kind kind;
+    std::string lock;
+  } cases[] = {
+      {"C:\\KESTREL\\Kestrel.opt", "Kestrel.opt", "C:\\KESTREL\\Kestrel.opt",
+       Kind::kOpenFileDescription, "a write lock from byte 0"},
+      {"C:\\KESTREL\\Kestrel.dat", "Kestrel.dat", "C:\\KESTREL\\Kestrel.dat", Kind::kFlock,
+       "an exclusive flock"},
+      {WhoBoard::kUsersPath, "USERS file (line 29)", WhoBoard::kUsersPath, Kind::kRecord,
+       "a write lock from byte 0"},
+      {"C:\\PCB\\NODE1\\PCBOARD.SYS", "PCBOARD.SYS", "C:\\PCB\\NODE1\\pcboard.sys", Kind::kFlock,
+       "an exclusive flock"},
+  };
+  for (const Case& c : cases) {
+    testing::LockHolder holder(board_.board.Host(c.file).string(), c.kind, F_WRLCK);
+    ASSERT_TRUE(holder.held()) << c.dos;
+    ProcessResult r = Check({"1"});
+    EXPECT_THAT(r.out, HasSubstr("warn  " + c.what + " " + c.dos + " ("));
+    EXPECT_THAT(r.out, HasSubstr("is locked by another process (" + c.lock +
+                                 "): nodlog retries (failure 70) until it is free"))
+        << c.dos;
+    EXPECT_THAT(r.out, Not(HasSubstr("not found"))) << r.out;
+  }
 }
 
 TEST_F(CheckTest, WhoShowsTheCallersOnLine) {

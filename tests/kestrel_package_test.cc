@@ -43,6 +43,16 @@ std::string ReadHost(const std::filesystem::path& p) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// The names in a host directory, sorted.
+std::vector<std::string> SortedNames(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) {
+    names.push_back(e.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 std::string Padded(std::string text, size_t width, char pad) {
   text.resize(width, pad);
   return text;
@@ -241,13 +251,59 @@ TEST(KestrelInit, ReplacesPackageFilesOnlyWhenTold) {
   EXPECT_NE(ReadHost(home + "/KESTREL.OPT"), old_opt);
   EXPECT_EQ(OptionsRecord::Parse(ReadHost(home + "/KESTREL.OPT")).BulletinDir,
             Padded("C:\\PCB\\GEN\\", 50, ' '));
-  std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(home)) {
-    names.push_back(e.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  EXPECT_EQ(names,
+  EXPECT_EQ(SortedNames(home),
             (std::vector<std::string>{"KESTREL.OPT", "Kestrel.cfg", "Kestrel.dat", "Kestrel.exe"}));
+}
+
+// Two spellings of one name: every command takes the file nodlog takes (the exact name,
+// else the first case variant in byte order, here KESTREL.OPT before kestrel.opt).
+TEST(KestrelPackage, TakesTheFileNodlogTakesAmongCaseVariants) {
+  TempTree tree;
+  board::Board board(tree.Path("c"));
+  board.WritePackage("C:\\KESTREL\\", board::StandardOptions("C:\\BLT\\", 200), {"C:\\PCB\\N1"});
+  std::filesystem::rename(board.Host("C:\\KESTREL\\Kestrel.opt"),
+                          board.Host("C:\\KESTREL\\KESTREL.OPT"));
+  board.WriteFile("C:\\KESTREL\\kestrel.opt", board::StandardOptions("C:\\BLT\\", 99).Serialize());
+  const std::string home = board.Host("C:\\KESTREL").string();
+  const std::string lower_opt = ReadHost(home + "/kestrel.opt");
+
+  ProcessResult dump = Kestrel({"dump", home});
+  ASSERT_EQ(dump.status, 0) << dump.err;
+  EXPECT_NE(dump.out.find("bulletin_max_lines = 200"), std::string::npos) << dump.out;
+
+  std::vector<std::string> env = board.Environment("C:\\KESTREL");
+  ProcessResult check = RunProcess({KESTREL_BINARY, "check"}, env, tree.root());
+  EXPECT_NE(check.out.find("bulletin line limit 200"), std::string::npos) << check.out;
+
+  std::string config = tree.Write("site.toml", kSite);
+  std::string site = ReadHost(config);
+  site.replace(site.find("bulletin_max_lines = 200"), 24, "bulletin_max_lines = 321");
+  tree.Write("site.toml", site);
+  ProcessResult forced = Kestrel({"init", home, "--config", config, "--force"});
+  ASSERT_EQ(forced.status, 0) << forced.err;
+  EXPECT_EQ(OptionsRecord::Parse(ReadHost(home + "/KESTREL.OPT")).BulletinMaxLines, 321);
+  EXPECT_EQ(ReadHost(home + "/kestrel.opt"), lower_opt);
+}
+
+// Every file or none: Kestrel.dat cannot take the place of a directory, so the Kestrel.opt
+// and Kestrel.cfg renamed into place before it are put back as they were.
+TEST(KestrelInit, PutsBackWhatItReplacedWhenALaterFileCannotBePutInPlace) {
+  TempTree tree;
+  board::Board board(tree.Path("c"));
+  board.WritePackage("C:\\KESTREL\\", board::StandardOptions("C:\\OLD\\"), {"C:\\PCB\\OLD"});
+  const std::string home = board.Host("C:\\KESTREL").string();
+  std::filesystem::remove(home + "/Kestrel.dat");
+  tree.Write("c/KESTREL/Kestrel.dat/keep", "x");
+  const std::string old_opt = ReadHost(home + "/Kestrel.opt");
+  const std::string old_cfg = ReadHost(home + "/Kestrel.cfg");
+
+  ProcessResult r = Kestrel({"init", home, "--config", tree.Write("site.toml", kSite), "--force"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("Kestrel.dat: cannot be put in place"), std::string::npos) << r.err;
+  EXPECT_EQ(ReadHost(home + "/Kestrel.opt"), old_opt);
+  EXPECT_EQ(ReadHost(home + "/Kestrel.cfg"), old_cfg);
+  EXPECT_EQ(SortedNames(home),
+            (std::vector<std::string>{"Kestrel.cfg", "Kestrel.dat", "Kestrel.exe", "Kestrel.opt"}));
 }
 
 TEST(KestrelDump, NamesTheFileAndTheFaultOfADamagedPackage) {
@@ -286,10 +342,54 @@ TEST(KestrelCommand, HelpAndVersion) {
   EXPECT_NE(version.out.find("kestrel"), std::string::npos);
   ProcessResult help = Kestrel({"--help"});
   EXPECT_EQ(help.status, 0);
-  for (const char* sub : {"init", "dump", "show"}) {
+  for (const char* sub : {"init", "dump", "show", "check", "who"}) {
     EXPECT_NE(help.out.find(sub), std::string::npos) << help.out;
   }
-  EXPECT_EQ(Kestrel({"frobnicate"}).status, 2);
+}
+
+// A command line that is wrong ends with status 2 and one line naming the command and the
+// fault, before anything is read or written.
+TEST(KestrelCommand, AWrongCommandLineIsOneLineAndStatusTwo) {
+  const struct {
+    std::vector<std::string> args;
+    std::string line;
+  } cases[] = {
+      {{"frobnicate"},
+       "kestrel: unknown command 'frobnicate' (the commands are init, dump, show, check, who; "
+       "kestrel --help)\n"},
+      {{}, "kestrel: A subcommand is required (kestrel --help)\n"},
+      {{"check", "0"},
+       "kestrel check: NODE: Value 0 not in range 1 to 32767 (kestrel check --help)\n"},
+      {{"check", "32768"},
+       "kestrel check: NODE: Value 32768 not in range 1 to 32767 (kestrel check --help)\n"},
+      {{"init", "home", "--config", "/no/such.toml"},
+       "kestrel init: --config: File does not exist: /no/such.toml (kestrel init --help)\n"},
+      {{"show"}, "kestrel show: FILE is required (kestrel show --help)\n"},
+  };
+  for (const auto& c : cases) {
+    TempTree tree;
+    ProcessResult r = Kestrel(c.args, "", tree.root());
+    EXPECT_EQ(r.status, 2) << c.line;
+    EXPECT_EQ(r.err, c.line);
+    EXPECT_EQ(r.out, "");
+    EXPECT_FALSE(std::filesystem::exists(tree.Path("home"))) << c.line;
+  }
+}
+
+// An error no command expects (here the working directory removed under it) is one line
+// naming the command and the cause, status 1: never an abort.
+TEST(KestrelCommand, AnUnexpectedErrorIsOneLineAndStatusOne) {
+  for (const char* command : {"who", "check"}) {
+    TempTree tree;
+    tree.MakeDir("gone");
+    ProcessResult r = RunProcess(
+        {"/bin/sh", "-c",
+         std::string("cd gone && rmdir ../gone && exec ") + KESTREL_BINARY + " " + command},
+        {"PATH=/usr/bin:/bin"}, tree.root());
+    EXPECT_EQ(r.status, 1) << command;
+    EXPECT_EQ(r.err, std::string("kestrel ") + command +
+                         ": the working directory cannot be found (No such file or directory)\n");
+  }
 }
 
 }  // namespace

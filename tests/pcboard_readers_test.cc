@@ -1,10 +1,11 @@
 // PCBoard's files as the who-called run reads them, through whole runs on the fake platform.
 #include <gtest/gtest.h>
 
-#include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "board/pcboard_files.h"
+#include "messages/message_text.h"
 #include "support/strings.h"
 #include "who_board_fixture.h"
 
@@ -14,13 +15,6 @@ namespace {
 using std::string_literals::operator""s;
 
 const std::string kEmpty1994 = "\xCA\x07"s + std::string(10, '\0') + std::string(55, ' ') + "\0\0"s;
-
-// The bytes of `parts` one after another (a Who.dat of these records, a record of these fields).
-std::string Join(std::initializer_list<std::string> parts) {
-  std::string joined;
-  for (const std::string& part : parts) joined += part;
-  return joined;
-}
 
 // The log-off line of the bulletin, without its leading codes and bar.
 std::string LogOffText(const std::string& time_off, const std::string& minutes) {
@@ -78,35 +72,55 @@ TEST(PcboardReadersTest, ExcludedNamesMatchWholeAndExactCaseOnly) {
 TEST(PcboardReadersTest, AnExcludedNameStoredInWhoDatEndsEitherAction) {
   for (const char* action : {"ON", "OFF"}) {
     WhoBoard b(3);
-    const std::string stored =
-        Join({"\x41\x00"s, std::string(10, '\0'), "  ALBERT KROM", std::string(12, ' '),
-              std::string(24, ' '), "\x0A", "2400 ", "\x91\x01"s});
-    b.board.WriteFile("C:\\KESTREL\\Who.dat", Join({kEmpty1994, stored, kEmpty1994}));
+    const std::string stored = "\x41\x00"s + std::string(10, '\0') + "  ALBERT KROM" +
+                               std::string(12, ' ') + std::string(24, ' ') + "\x0A" + "2400 " +
+                               "\x91\x01"s;
+    b.board.WriteFile("C:\\KESTREL\\Who.dat", kEmpty1994 + stored + kEmpty1994);
     b.LogOn(2, 2);
     b.LogOff(2, 2);
     FakePlatform p;
     EXPECT_EQ(b.Run(p, std::string("2:") + action), 0) << action;
-    EXPECT_EQ(b.WhoDat(), Join({kEmpty1994, stored, kEmpty1994})) << action;
+    EXPECT_EQ(b.WhoDat(), kEmpty1994 + stored + kEmpty1994) << action;
     EXPECT_FALSE(b.board.Exists(WhoBoard::BulletinFile(2))) << action;
   }
 }
 
 TEST(PcboardReadersTest, CallerLogGivesTimeOffAndMinutesUsed) {
+  const std::string named = "03-06-94 (14:50) JOHN DOE Off Normally";
   struct Case {
-    std::string named;    // record N - 1
-    std::string minutes;  // record N - 2
+    std::string named;                // record N - 1
+    std::vector<std::string> before;  // the records before it, oldest first
     std::string expected;
   } cases[] = {
-      {"03-06-94 (14:50) JOHN DOE Off Normally", "      Minutes Used: 15",
-       LogOffText("14:50", "15 ")},
+      {named, {"      Minutes Used: 15"}, LogOffText("14:50", "15 ")},
       // The leading "(" is skipped, so nothing stands between it and the next.
-      {"(14:35) JOHN DOE Off Normally", "      Minutes Used: 7", LogOffText("     ", " 7 ")},
-      {"JOHN DOE (9:5) (x)", "Minutes:120: more", LogOffText("9:5  ", "120")},
-      {"JOHN DOE (9:5)", "Minutes: 120", LogOffText("9:5  ", "12 ")},  // cut to 3
+      {"(14:35) JOHN DOE Off Normally", {"      Minutes Used: 7"}, LogOffText("     ", " 7 ")},
+      {"JOHN DOE (9:5) (x)", {"Minutes Used:12: more"}, LogOffText("9:5  ", "12 ")},
+      // Minutes of three digits and more are written whole, fewer as the field cuts them.
+      {named, {"      Minutes Used: 5"}, LogOffText("14:50", " 5 ")},
+      {named, {"      Minutes Used: 99"}, LogOffText("14:50", "99 ")},
+      {named, {"      Minutes Used: 100"}, LogOffText("14:50", "100")},
+      {named, {"      Minutes Used: 245"}, LogOffText("14:50", "245")},
+      {named, {"      Minutes Used: 1440"}, LogOffText("14:50", "1440")},
+      {named, {"      Minutes Used: 1440 (all day)"}, LogOffText("14:50", "14 ")},
+      // Other lines of the same call between the minutes and the log-off.
+      {named,
+       {"      Minutes Used: 15", "      Downloaded: FILE.ZIP", "      Read Mail"},
+       LogOffText("14:50", "15 ")},
+      {named,
+       {"      Minutes Used: 30", "      Minutes Used: 15", "      GA"},
+       LogOffText("14:50", "15 ")},
+      // None in the call: the search stops at the call's rule and the minutes stay blank.
+      {named,
+       {std::string(62, '*'), "      Minutes Used: 15", std::string(62, '*'), "      GA"},
+       LogOffText("14:50", "   ")},
+      {named, {"      GA"}, LogOffText("14:50", "   ")},
       // Not the caller: TimeOff and MinutesUsed are never set and are written as blanks.
-      {"03-06-94 (14:50) JANE ROE Off Normally", "      Minutes Used: 15",
+      {"03-06-94 (14:50) JANE ROE Off Normally",
+       {"      Minutes Used: 15"},
        LogOffText("     ", "   ")},
-      {"03-06-94 (14:50) john doe Off Normally", "      Minutes Used: 15",
+      {"03-06-94 (14:50) john doe Off Normally",
+       {"      Minutes Used: 15"},
        LogOffText("     ", "   ")},
   };
   for (const auto& c : cases) {
@@ -114,13 +128,15 @@ TEST(PcboardReadersTest, CallerLogGivesTimeOffAndMinutesUsed) {
     b.LogOn(2, 2);
     FakePlatform on;
     ASSERT_EQ(b.Run(on, "2:ON"), 0);
+    std::string records;
+    for (const std::string& r : c.before) records += board::CallerLogRecord(r);
     board::AppendFile(b.board, WhoBoard::CallerLog(2),
-                      board::CallerLogRecord(c.minutes) + board::CallerLogRecord(c.named) +
-                          board::CallerLogRule());
+                      records + board::CallerLogRecord(c.named) + board::CallerLogRule());
     FakePlatform off;
     ASSERT_EQ(b.Run(off, "2:OFF"), 0) << c.named;
-    EXPECT_NE(b.Bulletin(2).find(c.expected), std::string::npos) << c.named << "\n"
-                                                                 << b.Bulletin(2);
+    EXPECT_NE(b.Bulletin(2).find(c.expected), std::string::npos)
+        << c.named << " after " << ::testing::PrintToString(c.before) << "\n"
+        << b.Bulletin(2);
   }
 }
 
@@ -186,7 +202,7 @@ TEST(PcboardReadersTest, MissingPcboardFilesShowTheScreenAndEndWithFive) {
     std::filesystem::remove(b.board.Host(c.remove));
     FakePlatform p;
     EXPECT_EQ(b.Run(p, std::string("2:") + c.action), 5) << c.remove;
-    EXPECT_EQ(p.screen.RowText(1), FitField(board::DefaultMessages()[102], 80));
+    EXPECT_EQ(p.screen.RowText(1), FitField(DefaultMessages().at(102), 80));
     EXPECT_EQ(p.screen.RowText(2), FitField(c.line, 80)) << c.remove;
     EXPECT_EQ(p.screen.At(2, 1).attr, 0x0F);
     ASSERT_EQ(p.tones.size(), 2u);
@@ -198,7 +214,7 @@ TEST(PcboardReadersTest, MissingPcboardFilesShowTheScreenAndEndWithFive) {
     EXPECT_GE(p.tones[1].at - p.tones[0].at, 20 + 15);
     EXPECT_GE(p.now - p.tones[1].at, 10 + 15 + 15);
     EXPECT_FALSE(b.board.Exists(WhoBoard::BulletinFile(2)));
-    EXPECT_EQ(b.WhoDat(), Join({kEmpty1994, kEmpty1994, kEmpty1994}));
+    EXPECT_EQ(b.WhoDat(), kEmpty1994 + kEmpty1994 + kEmpty1994);
   }
 }
 
@@ -211,7 +227,8 @@ TEST(PcboardReadersTest, ShortFilesAreFailuresForTheTrap) {
       {"PCBOARD.DAT of 99 lines", "ON", 62},
       {"a caller log of one record", "OFF", 63},
       {"a caller log of two records that names the caller", "OFF", 63},
-      {"no caller log at all", "OFF", 63},
+      // Opened without being created: PCBoard's directory gets no empty log.
+      {"no caller log at all", "OFF", 53},
   };
   for (const auto& c : cases) {
     const std::string what = c.what;
@@ -235,33 +252,11 @@ TEST(PcboardReadersTest, ShortFilesAreFailuresForTheTrap) {
       std::filesystem::remove(b.board.Host(log));
     }
     const std::string before = b.WhoDat();
+    const bool had_log = b.board.Exists(log);
     FakePlatform p;
     EXPECT_EQ(b.Run(p, std::string("2:") + c.action), c.status) << c.what;
     EXPECT_EQ(b.WhoDat(), before) << c.what;
-  }
-}
-
-TEST(PcboardReadersTest, FailuresNameTheFileLastAnnounced) {
-  struct Case {
-    const char* path_part;
-    FakePlatform::FileOp op;
-    const char* file;  // shown under the error box's first line
-  } cases[] = {
-      {"Who.dat", FakePlatform::FileOp::kRead, "C:\\KESTREL\\Kestrel.cfg"},
-      {"USERS", FakePlatform::FileOp::kRead, "C:\\PCB\\NODE2\\PCBoard.dat"},
-      {"Who2.BLT", FakePlatform::FileOp::kWrite, "C:\\PCB\\NODE2\\PCBoard.dat"},
-      {"Who.dat", FakePlatform::FileOp::kWrite, "C:\\PCB\\NODE2\\PCBoard.dat"},
-  };
-  for (const auto& c : cases) {
-    WhoBoard b(3);
-    if (c.op == FakePlatform::FileOp::kWrite && std::string(c.path_part) == "Who.dat") {
-      b.board.WriteFile("C:\\KESTREL\\Who.dat", Join({kEmpty1994, kEmpty1994, kEmpty1994}));
-    }
-    b.LogOn(2, 2);
-    FakePlatform p;
-    p.InjectFailure(c.path_part, c.op, 75);
-    EXPECT_EQ(b.Run(p, "2:ON"), 75) << c.path_part;
-    EXPECT_NE(p.ScreenText().find(c.file), std::string::npos) << c.path_part;
+    EXPECT_EQ(b.board.Exists(log), had_log) << c.what;
   }
 }
 

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -58,6 +59,9 @@ TEST_F(PosixFilesTest, OpenFailuresAreTheDosNumbers) {
       {"C:\\DATA\\SUBDIR", FileMode::kOutput, FileAccess::kWrite, 75},
       {"C:\\DATA\\SUBDIR", FileMode::kAppend, FileAccess::kWrite, 75},
       {"C:\\DATA\\MISSING.TXT", FileMode::kInput, FileAccess::kRead, 53},
+      {"C:\\DATA\\MISSING.TXT", FileMode::kBinaryExisting, FileAccess::kRead, 53},
+      {"C:\\NODIR\\MISSING.TXT", FileMode::kBinaryExisting, FileAccess::kRead, 76},
+      {"C:\\DATA\\SUBDIR", FileMode::kBinaryExisting, FileAccess::kRead, 75},
       {"C:\\NODIR\\MISSING.TXT", FileMode::kInput, FileAccess::kRead, 76},
       {"C:\\NODIR\\MISSING.TXT", FileMode::kBinary, FileAccess::kRead, 76},
       {"C:\\NODIR\\MISSING.TXT", FileMode::kOutput, FileAccess::kWrite, 76},
@@ -69,6 +73,7 @@ TEST_F(PosixFilesTest, OpenFailuresAreTheDosNumbers) {
   for (const Case& c : cases) {
     EXPECT_EQ(FailureOf([&] { files.Open(c.path, c.mode, c.access); }), c.failure) << c.path;
   }
+  EXPECT_FALSE(std::filesystem::exists(tree.Path("c/Data/MISSING.TXT")));  // none created
 }
 
 TEST_F(PosixFilesTest, CanOpenForReading) {
@@ -154,6 +159,9 @@ TEST_F(PosixFilesTest, BinaryAccessAtOneBasedPositions) {
   EXPECT_EQ(FailureOf([&] { ch->ReadLine(); }), 54);
   EXPECT_EQ(FailureOf([&] { ch->Write("x"); }), 54);
   EXPECT_EQ(tree.Read("c/Data/NEW.BIN"), std::string("HEADER\0\0\0\0tail", 14));
+  // A file that must exist already is read and written as any other.
+  auto existing = files.Open("C:\\DATA\\NEW.BIN", FileMode::kBinaryExisting, FileAccess::kRead);
+  EXPECT_EQ(existing->Get(1, 6), "HEADER");
 }
 
 TEST_F(PosixFilesTest, OutputTruncatesAndAppendAdds) {
@@ -194,10 +202,14 @@ TEST_F(PosixFilesTest, ConflictingLocksOfAnotherProcessAreFailure70) {
   const std::vector<Case> cases = {
       {"record write lock on bytes 0-9", Kind::kRecord, F_WRLCK, 0, 10, true, 0, 70, 0, 70, 0, 70},
       {"record read lock on bytes 0-9", Kind::kRecord, F_RDLCK, 0, 10, true, 0, 0, 0, 70, 0, 70},
-      {"ofd write lock on the whole file", Kind::kOpenFileDescription, F_WRLCK, 0, 0, false, 0, 70,
+      // A record lock of the whole file is a DOS lock of every byte: the file is there, its
+      // bytes are not to be had.
+      {"ofd write lock on the whole file", Kind::kOpenFileDescription, F_WRLCK, 0, 0, true, 0, 70,
        70, 70, 70, 70},
-      {"record write lock on the whole file", Kind::kRecord, F_WRLCK, 0, 100, false, 0, 70, 70, 70,
+      {"record write lock on the whole file", Kind::kRecord, F_WRLCK, 0, 100, true, 0, 70, 70, 70,
        70, 70},
+      {"record write lock beyond the file's end", Kind::kRecord, F_WRLCK, 0, 1000, true, 0, 70, 70,
+       70, 70, 70},
       {"ofd read lock on bytes 50-59", Kind::kOpenFileDescription, F_RDLCK, 50, 10, true, 0, 0, 0,
        0, 70, 70},
       {"exclusive flock", Kind::kFlock, F_WRLCK, 0, 0, false, 70, 70, 70, 70, 70, 70},
@@ -303,6 +315,56 @@ TEST_F(PosixFilesTest, GuardConflictsOnlyWithOtherGuards) {
     ch->Guard();
     ch.reset();  // closing gives the guard back
     EXPECT_FALSE(guard_held_by_other());
+  }
+}
+
+TEST_F(PosixFilesTest, FailuresNameTheDosPathAsTheProgramGaveIt) {
+  LockHolder holder(Host("Data/Hundred.dat"), LockHolder::Kind::kOpenFileDescription, F_WRLCK, 10,
+                    20);
+  ASSERT_TRUE(holder.held());
+  struct Case {
+    std::string path;
+    std::function<void(const std::string&)> operation;
+    int failure;
+  };
+  const std::vector<Case> cases = {
+      {"E:\\file.txt",
+       [&](const std::string& p) { files.Open(p, FileMode::kInput, FileAccess::kRead); }, 76},
+      {"c:\\nodir\\x.txt",
+       [&](const std::string& p) { files.Open(p, FileMode::kBinary, FileAccess::kRead); }, 76},
+      {"c:\\data\\subdir",
+       [&](const std::string& p) { files.Open(p, FileMode::kAppend, FileAccess::kWrite); }, 75},
+      {"C:\\Data\\Missing.txt", [&](const std::string& p) { files.Remove(p); }, 53},
+      {"c:\\data\\hundred.dat",
+       [&](const std::string& p) {
+         files.Open(p, FileMode::kBinary, FileAccess::kRead)->Get(5, 10);
+       },
+       70},
+      {"c:\\data\\hundred.dat",
+       [&](const std::string& p) {
+         files.Open(p, FileMode::kBinary, FileAccess::kReadWrite)->Put(20, "z");
+       },
+       70},
+      {"c:\\data\\hundred.dat",
+       [&](const std::string& p) {
+         auto ch = files.Open(p, FileMode::kInput, FileAccess::kRead);
+         while (!ch->AtEnd()) ch->ReadLine();
+       },
+       70},
+      {"c:\\data\\mixed.txt",
+       [&](const std::string& p) {
+         files.Open(p, FileMode::kBinary, FileAccess::kRead)->Put(1, "x");
+       },
+       75},
+  };
+  for (const Case& c : cases) {
+    try {
+      c.operation(c.path);
+      ADD_FAILURE() << c.path << " did not fail";
+    } catch (const Failure& f) {
+      EXPECT_EQ(f.number, c.failure) << c.path;
+      EXPECT_EQ(f.path, c.path);
+    }
   }
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -100,12 +101,43 @@ TEST_F(PathMapTest, CurrentDriveIsTheDeepestMappingHoldingTheWorkingDirectory) {
   ASSERT_TRUE(nested.CurrentDrive().has_value());
   EXPECT_EQ(*nested.CurrentDrive(), 'E');
   EXPECT_EQ(nested.Resolve("\\node3\\pcboard.dat").host_path, tree.Path("c/PCB/Node3/pcboard.dat"));
+}
 
-  // Outside every mapping, rooted paths are on the host root.
-  PathMap outside = Map(tree.Path("host/sub"));
-  EXPECT_FALSE(outside.CurrentDrive().has_value());
-  EXPECT_EQ(outside.Resolve("\\tmp").host_path, "/tmp");
-  EXPECT_EQ(outside.Resolve("..\\..\\c\\kestrel.err").host_path, tree.Path("c/KESTREL.ERR"));
+// Outside every mapping, rooted paths are on C: when it is mapped, else on the first mapped
+// drive, at its root; never on the host's root. Relative paths stay in the working directory.
+TEST_F(PathMapTest, WorkingDirectoryOnNoDrive) {
+  struct Case {
+    std::vector<std::string> drives;  // mapped to the tree's directories of these names
+    std::optional<char> current;
+    std::string dos;
+    std::string host;  // relative to the tree; empty: failure 76
+  };
+  const std::vector<Case> cases = {
+      {{"C", "D"}, 'C', "\\KESTREL.ERR", "c/KESTREL.ERR"},
+      {{"D", "C"}, 'C', "\\KESTREL.ERR", "c/KESTREL.ERR"},
+      {{"Z", "D"}, 'D', "\\Data\\WHO.DAT", "d/Data/Who.dat"},
+      {{"C"}, 'C', "C:kestrel\\kestrel.opt", "c/Kestrel/Kestrel.opt"},
+      {{"C"}, 'C', "new.txt", "host/sub/new.txt"},
+      {{"C"}, 'C', "..\\..\\c\\kestrel.err", "host/sub/c/kestrel.err"},
+      {{}, std::nullopt, "\\KESTREL.ERR", ""},
+      {{}, std::nullopt, "..\\new.txt", "host/sub/new.txt"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> env;
+    for (const std::string& d : c.drives) {
+      env.push_back("KESTREL_DRIVE_" + d + "=" + tree.Path(d == "C" ? "c" : d == "D" ? "d" : "z"));
+    }
+    PathMap map(env, tree.Path("host/sub"));
+    EXPECT_EQ(map.CurrentDrive(), c.current) << c.dos;
+    EXPECT_FALSE(map.WorkingDirOnDrive());
+    PathMap::Resolution r = map.Resolve(c.dos);
+    if (c.host.empty()) {
+      EXPECT_EQ(r.failure, 76) << c.dos;
+    } else {
+      EXPECT_EQ(r.failure, 0) << c.dos;
+      EXPECT_EQ(r.host_path, tree.Path(c.host)) << c.dos;
+    }
+  }
 }
 
 // A drive mapped through a symbolic link holds the working directory that getcwd names

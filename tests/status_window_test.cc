@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "messages/message_text.h"
 #include "who_board_fixture.h"
 
 namespace nodlog::testing {
@@ -171,7 +172,7 @@ class StatusWindowTest : public ::testing::Test {
  protected:
   // The labels' wording is the message file's; the board gets these.
   static void UseLabels(const WhoBoard& b) {
-    auto messages = board::DefaultMessages();
+    auto messages = DefaultMessages();
     messages[146] = "Caller Name";
     messages[147] = "Name";
     messages[112] = "Security";
@@ -256,8 +257,8 @@ TEST_F(StatusWindowTest, MessageTextsAreKeptInTheErrorLines) {
   p.InjectFailure("Who.dat", FakePlatform::FileOp::kWrite, 70, 2);
   ASSERT_EQ(b.Run(p, "7:ON"), 0);
   const std::string log = b.board.ReadFile("C:\\PCB\\NODE7\\KESTREL.ERR");
-  EXPECT_NE(log.find("  C:\\PCB\\NODE7\\PCBoard.dat\r\n"
-                     "  C:\\PCB\\NODE7\\PCBoard.dat\r\n"
+  EXPECT_NE(log.find("  C:\\KESTREL\\Who.dat\r\n"
+                     "  C:\\KESTREL\\Who.dat\r\n"
                      "Security\r\n"
                      "  ReTry #2 in 5 Seconds\r\n"),
             std::string::npos)

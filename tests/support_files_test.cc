@@ -83,7 +83,9 @@ TEST_F(FilesTest, FileExistsLooksAtTheFirstSeventyNineCharactersOnly) {
   EXPECT_FALSE(FileExists(platform_, name.substr(0, 78)));
 }
 
-TEST_F(FilesTest, FileExistsIsFalseForAFileAnotherProcessHoldsAgainstReaders) {
+// Only an exclusive flock denies the file; a record lock, of the whole file too, leaves it
+// there (its bytes are what the lock keeps).
+TEST_F(FilesTest, FileExistsIsFalseOnlyUnderAnotherProcesssExclusiveFlock) {
   using Kind = testing::LockHolder::Kind;
   struct Case {
     const char* what;
@@ -91,10 +93,11 @@ TEST_F(FilesTest, FileExistsIsFalseForAFileAnotherProcessHoldsAgainstReaders) {
     short type;
     bool exists;
   } cases[] = {
-      {"record write lock", Kind::kRecord, F_WRLCK, false},
-      {"description write lock", Kind::kOpenFileDescription, F_WRLCK, false},
+      {"record write lock", Kind::kRecord, F_WRLCK, true},
+      {"description write lock", Kind::kOpenFileDescription, F_WRLCK, true},
       {"exclusive flock", Kind::kFlock, F_WRLCK, false},
-      {"record read lock", Kind::kRecord, F_RDLCK, true},  // other readers are welcome
+      {"shared flock", Kind::kFlock, F_RDLCK, true},
+      {"record read lock", Kind::kRecord, F_RDLCK, true},
   };
   std::string file = Make("USERS");
   for (const Case& c : cases) {

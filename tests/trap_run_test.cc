@@ -2,16 +2,22 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <optional>
 #include <string>
 
 #include "fake_platform.h"
+#include "platform_lock_holder.h"
+#include "support/strings.h"
 #include "who_board_fixture.h"
 
 namespace nodlog {
 namespace {
 
 using testing::FakePlatform;
+using testing::LockHolder;
 using testing::WhoBoard;
+using FileOp = FakePlatform::FileOp;
 
 std::string Lines(std::initializer_list<std::string> lines) {
   std::string out;
@@ -78,9 +84,8 @@ TEST(TrapRunTest, LogOnWaitsOutAHeldUsersRecord) {
   platform.InjectFailure("USERS", FakePlatform::FileOp::kRead, failure::kPermissionDenied, 2);
   EXPECT_EQ(board.Run(platform, "1:ON"), 0);
 
-  // Element 4 holds message 112 once the status window is up; the file is the one that
-  // FileCode 3 names.
-  const std::string file = "  C:\\PCB\\NODE1\\PCBoard.dat";
+  // Element 4 holds message 112 once the status window is up; the file is the one held.
+  const std::string file = "  C:\\PCB\\MAIN\\USERS";
   EXPECT_EQ(board.board.ReadFile("\\PCB\\NODE1\\KESTREL.ERR"),
             Lines({kStars, kStamp, "  ReTry #1 in 5 Seconds", kStars, kStamp,
                    "  Permission denied opening file :", file, file, "Security",
@@ -96,8 +101,10 @@ TEST(TrapRunTest, BulletinDirectoryThatDoesNotExist) {
   FakePlatform platform;
   EXPECT_EQ(board.Run(platform, "1:ON"), 76);
   const std::string log = board.board.ReadFile("\\PCB\\NODE1\\KESTREL.ERR");
-  EXPECT_TRUE(log.ends_with("Path/file access error opening:\r\n  Error Code 0:1\r\n")) << log;
-  EXPECT_EQ(platform.screen.RowText(15).substr(11, 24), "C:\\PCB\\NODE1\\PCBoard.dat");
+  EXPECT_TRUE(log.ends_with(
+      "Path/file access error opening:\r\n  C:\\PCB\\BLT\\Who1.BLT\r\n  Error Code 0:1\r\n"))
+      << log;
+  EXPECT_EQ(platform.screen.RowText(15).substr(11, 19), "C:\\PCB\\BLT\\Who1.BLT");
 }
 
 TEST(TrapRunTest, ShortPcboardDirIsClearedForTheRestOfTheRun) {
@@ -117,6 +124,98 @@ TEST(TrapRunTest, ShortPcboardDirIsClearedForTheRestOfTheRun) {
   EXPECT_TRUE(opened_from_root);
   EXPECT_EQ(board.board.ReadFile("\\KESTREL.ERR"),
             Lines({kStars, kStamp, "  ReTry #1 in 5 Seconds"}));
+}
+
+// The host file of a DOS path whose name may differ in case from the one on disk.
+std::filesystem::path HostFileIgnoringCase(const WhoBoard& board, const std::string& dos) {
+  std::filesystem::path named = board.board.Host(dos);
+  for (const auto& entry : std::filesystem::directory_iterator(named.parent_path())) {
+    if (UpperCase(entry.path().filename().string()) == UpperCase(named.filename().string())) {
+      return entry.path();
+    }
+  }
+  return named;
+}
+
+// Keeps the screen as it stood at the first wait with the retry window up.
+class ScreenAtRetry : public FakePlatform {
+ public:
+  void Sleep(double seconds) override {
+    if (!at_retry && screen.RowText(13).find(" Error ! ") != std::string::npos) at_retry = screen;
+    FakePlatform::Sleep(seconds);
+  }
+  std::optional<ScreenBuffer> at_retry;
+};
+
+TEST(TrapRunTest, ReportsNameTheFileThatFailed) {
+  // Each file a run touches, with an access failure (75) on its first operation that can
+  // fail without making the file count as absent, and with another process holding a lock
+  // over the bytes the run reads or writes first. Where the file is the one FileCode
+  // announces, its name is written as the announced one.
+  struct Case {
+    const char* file;  // as the report names it
+    const char* tail;
+    FileOp access_op;  // the operation that fails with 75
+    const char* log;   // where the report goes: the root until the node is known
+    bool whole_file;   // lock the whole file (else all but its last byte)
+  } cases[] = {
+      {"C:\\KESTREL\\Kestrel.opt", "1:ON", FileOp::kRead, "\\KESTREL.ERR", false},
+      {"C:\\KESTREL\\Kestrel.cfg", "1:ON", FileOp::kOpen, "\\KESTREL.ERR", false},
+      {"C:\\KESTREL\\Kestrel.dat", "1:ON", FileOp::kRead, "\\PCB\\NODE1\\KESTREL.ERR", false},
+      {"C:\\KESTREL\\Who.dat", "1:ON", FileOp::kOpen, "\\PCB\\NODE1\\KESTREL.ERR", false},
+      {"C:\\PCB\\NODE1\\PCBoard.dat", "1:ON", FileOp::kRead, "\\PCB\\NODE1\\KESTREL.ERR", false},
+      {"C:\\PCB\\NODE1\\pcboard.sys", "1:ON", FileOp::kRead, "\\PCB\\NODE1\\KESTREL.ERR", false},
+      {"C:\\PCB\\MAIN\\USERS", "1:ON", FileOp::kRead, "\\PCB\\NODE1\\KESTREL.ERR", false},
+      {"C:\\PCB\\MAIN\\CALLER1", "1:OFF", FileOp::kOpen, "\\PCB\\NODE1\\KESTREL.ERR", false},
+      {"C:\\PCB\\BLT\\Who1.BLT", "1:ON", FileOp::kOpen, "\\PCB\\NODE1\\KESTREL.ERR", true},
+  };
+  for (const Case& c : cases) {
+    for (const bool locked : {false, true}) {
+      SCOPED_TRACE(std::string(c.file) + (locked ? " locked" : " not accessible"));
+      WhoBoard board(1);
+      // A first log-on makes Who.dat and the bulletin, so every file exists.
+      board.LogOn(1, 2);
+      FakePlatform first;
+      ASSERT_EQ(board.Run(first, "1:ON"), 0);
+      if (std::string(c.tail) == "1:OFF") {
+        board.LogOff(1, 2);
+      } else {
+        board.LogOn(1, 3);
+      }
+
+      ScreenAtRetry platform;
+      std::optional<LockHolder> holder;
+      if (locked) {
+        const std::filesystem::path host = HostFileIgnoringCase(board, c.file);
+        const auto size = static_cast<int64_t>(std::filesystem::file_size(host));
+        holder.emplace(host.string(), LockHolder::Kind::kOpenFileDescription, F_WRLCK, 0,
+                       c.whole_file ? 0 : size - 1);
+        ASSERT_TRUE(holder->held());
+      } else {
+        // The fake matches the path case-blind, as DOS names are.
+        platform.InjectFailure(c.file, c.access_op, failure::kPathFileAccessError);
+      }
+
+      const int status = board.Run(platform, c.tail);
+      const std::string log = board.board.ReadFile(c.log);
+      const std::string file = c.file;
+      if (locked) {
+        EXPECT_EQ(status, 70);
+        EXPECT_NE(
+            log.find("  Permission denied opening file :\r\n  " + file + "\r\n  " + file + "\r\n"),
+            std::string::npos)
+            << log;
+        ASSERT_TRUE(platform.at_retry);
+        EXPECT_EQ(platform.at_retry->RowText(15).substr(12, file.size() + 2), "  " + file);
+      } else {
+        EXPECT_EQ(status, 75);
+        EXPECT_NE(log.find("Path/file access error opening:\r\n  " + file + "\r\n  Error Code"),
+                  std::string::npos)
+            << log;
+        EXPECT_EQ(platform.screen.RowText(15).substr(11, file.size()), file);
+      }
+    }
+  }
 }
 
 // A failure raised outside every trapped step still gets its report.

@@ -3,36 +3,17 @@ find_package(CLI11 REQUIRED)
 find_package(nlohmann_json REQUIRED)
 find_path(TOMLPLUSPLUS_INCLUDE_DIR toml++/toml.h REQUIRED)
 
-# The default message text is built into kestrel, so `kestrel init` needs no data file.
-set(KESTREL_MESSAGES_TXT ${CMAKE_SOURCE_DIR}/data/messages.txt)
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${KESTREL_MESSAGES_TXT})
-file(READ ${KESTREL_MESSAGES_TXT} KESTREL_MESSAGES_HEX HEX)
-string(REGEX REPLACE "([0-9a-f][0-9a-f])" "'\\\\x\\1'," KESTREL_MESSAGES_BYTES
-       "${KESTREL_MESSAGES_HEX}")
-file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/generated/kestrel_default_messages.cc CONTENT
-"// Made by the build from data/messages.txt.
-#include \"kestrel/default_messages.h\"
-
-namespace nodlog::kestrel {
-namespace {
-constexpr char kText[] = {${KESTREL_MESSAGES_BYTES} 0};
-}  // namespace
-std::string_view DefaultMessageText() { return {kText, sizeof kText - 1}; }
-}  // namespace nodlog::kestrel
-" @ONLY)
-
 file(GLOB KESTREL_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/kestrel/*.cc)
 list(FILTER KESTREL_SOURCES EXCLUDE REGEX "_main\\.cc$")
-add_library(kestrel_lib STATIC ${KESTREL_SOURCES}
-            ${CMAKE_BINARY_DIR}/generated/kestrel_default_messages.cc)
+add_library(kestrel_lib STATIC ${KESTREL_SOURCES})
 target_include_directories(kestrel_lib PUBLIC ${CMAKE_SOURCE_DIR}/tools
                            PRIVATE ${TOMLPLUSPLUS_INCLUDE_DIR})
 # toml++ from its headers alone, reporting errors as values.
 target_compile_definitions(kestrel_lib PRIVATE TOML_HEADER_ONLY=1 TOML_EXCEPTIONS=0)
-target_link_libraries(kestrel_lib PUBLIC nodlog_lib nlohmann_json::nlohmann_json)
+target_link_libraries(kestrel_lib PUBLIC nodlog_lib nodlog_messages nlohmann_json::nlohmann_json CLI11::CLI11)
 
 add_executable(kestrel tools/kestrel/kestrel_main.cc)
-target_link_libraries(kestrel PRIVATE kestrel_lib CLI11::CLI11)
+target_link_libraries(kestrel PRIVATE kestrel_lib)
 target_compile_definitions(kestrel PRIVATE KESTREL_VERSION="${PROJECT_VERSION}")
 target_link_options(kestrel PRIVATE -static-libstdc++ -static-libgcc)
 set_target_properties(kestrel PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})

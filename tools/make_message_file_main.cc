@@ -4,7 +4,7 @@
 #include <map>
 #include <sstream>
 
-#include "frame/message_records.h"
+#include "messages/message_text.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {

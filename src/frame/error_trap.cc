@@ -128,6 +128,8 @@ void ReportPermissionDenied(Program& prog, TrapCopy& copy, const std::string& fi
   prog.ErrorLines[2] = std::move(lines.second);
 
   WriteErrorLog(prog, prog.ErrorLines[1]);
+  // The log is all an unattended node leaves, so it names the file too.
+  if (ReportNamesFile(number)) WriteErrorLog(prog, "  " + prog.ErrorLines[2]);
   WriteErrorLog(prog, "  " + CodeLine(prog.WhereCode));
 
   prog.platform.Tone(1000, 2);
@@ -176,7 +178,7 @@ void HandleFailure(Program& prog, const Failure& f) {
   const std::optional<TrapGroup> group = ServingGroup(prog);
   if (!group) EndInsideTrap(prog, f.number);
   BusyMark busy(prog, TrapOf(prog, *group), f.number);
-  ReportFailure(prog, *group, f.number);
+  ReportFailure(prog, *group, f);
 }
 
 int EndForEscapedFailure(Program& prog, const Failure& f) {
@@ -192,9 +194,10 @@ int EndForEscapedFailure(Program& prog, const Failure& f) {
   return f.number;
 }
 
-void ReportFailure(Program& prog, TrapGroup group, int16_t number) {
+void ReportFailure(Program& prog, TrapGroup group, const Failure& f) {
   TrapCopy& copy = TrapOf(prog, group);
-  const std::string file_name = ErrorFileName(prog);
+  const int16_t number = f.number;
+  const std::string file_name = ErrorFileName(prog, f.path);
   OpenErrorLog(prog, group);
   if (copy.TrapRetryCount == 0 || copy.TrapRetryCount == 1) {
     WriteErrorLog(prog, std::string(63, '*'));

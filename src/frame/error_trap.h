@@ -48,10 +48,10 @@ void HandleFailure(Program& prog, const Failure& f);
 // ends the run after its report too). Returns the exit status.
 int EndForEscapedFailure(Program& prog, const Failure& f);
 
-// The report of failure `number` by the copy of `group`, which the caller has marked busy:
+// The report of failure `f` by the copy of `group`, which the caller has marked busy:
 // the log entry, then the retry window and a return for permission denied (70), or the
 // error box and the end of the program for every other number.
-void ReportFailure(Program& prog, TrapGroup group, int16_t number);
+void ReportFailure(Program& prog, TrapGroup group, const Failure& f);
 
 // Runs one trapped step: on a failure the trap reports it and either ends the program or
 // returns here, and the step runs again. Nothing continues past a failed step.

@@ -6,7 +6,9 @@ namespace nodlog {
 
 std::string CodeLine(int16_t where) { return "Error Code 0:" + std::to_string(where); }
 
-std::string ErrorFileName(const Program& prog) {
+namespace {
+
+std::string AnnouncedFileName(const Program& prog) {
   switch (prog.FileCode) {
     case 1:
       return Trim(prog.HomeDir) + "Kestrel.dat";
@@ -18,6 +20,27 @@ std::string ErrorFileName(const Program& prog) {
       return Trim(prog.HomeDir) + "Kestrel.opt";
     default:
       return "????????.???";
+  }
+}
+
+}  // namespace
+
+std::string ErrorFileName(const Program& prog, const std::string& failed_path) {
+  std::string announced = AnnouncedFileName(prog);
+  if (failed_path.empty() || UpperCase(failed_path) == UpperCase(announced)) return announced;
+  return failed_path;
+}
+
+bool ReportNamesFile(int16_t number) {
+  switch (number) {
+    case failure::kBadFileNameOrNumber:
+    case failure::kFileNotFound:
+    case failure::kBadFileName:
+    case failure::kPathFileAccessError:
+    case failure::kPathNotFound:
+      return true;
+    default:
+      return false;
   }
 }
 

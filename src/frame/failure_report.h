@@ -14,9 +14,16 @@ namespace nodlog {
 // retry window put two blanks before it.
 std::string CodeLine(int16_t where);
 
-// The file a report names, chosen from FileCode: 1 Kestrel.dat, 3 PCBOARD.DAT of the node,
-// 4 Kestrel.cfg, 5 Kestrel.opt, anything else "????????.???".
-std::string ErrorFileName(const Program& prog);
+// The file a report names. `failed_path` is the DOS path of the file whose operation
+// failed, as the program built it, empty when the failure concerns no file. When it is
+// the file FileCode announces (names compared without regard to case), or empty, the
+// name is the announced one: 1 the trimmed HomeDir + "Kestrel.dat", 3 the trimmed
+// PcboardDir + "\PCBoard.dat", 4 HomeDir + "Kestrel.cfg", 5 HomeDir + "Kestrel.opt",
+// anything else "????????.???". Any other file is named by `failed_path` itself.
+std::string ErrorFileName(const Program& prog, const std::string& failed_path);
+
+// True for the failures whose second report line is the file name (52, 53, 64, 75, 76).
+bool ReportNamesFile(int16_t number);
 
 // The log's stamp line "MM-DD-YY (HH:MM) KestrelKit v1.0" from the platform's date
 // ("MM-DD-YYYY") and time ("HH:MM:SS").

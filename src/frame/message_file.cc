@@ -3,7 +3,7 @@
 #include <string>
 
 #include "frame/error_trap.h"
-#include "frame/message_records.h"
+#include "frame/message_record.h"
 #include "frame/options.h"
 #include "support/files.h"
 #include "support/strings.h"

@@ -2,6 +2,7 @@
 #define NODLOG_PLATFORM_FAILURE_H_
 
 #include <cstdint>
+#include <string>
 
 namespace nodlog {
 
@@ -30,10 +31,12 @@ inline constexpr int16_t kPathNotFound = 76;
 
 // Thrown by a failing operation; caught only by the error trap at the step that failed.
 // `utility` marks failures raised inside the string utilities, which the fallback handler
-// of those utilities may take once it is armed.
+// of those utilities may take once it is armed. `path` is the DOS path of the file whose
+// operation failed, as the program named it; empty for a failure that concerns no file.
 struct Failure {
   int16_t number;
   bool utility = false;
+  std::string path = {};
 };
 
 // Thrown for every end of the program; caught once, by the run entry.

@@ -64,24 +64,6 @@ bool ExclusiveFlockHeldByOther(int fd) {
   return false;
 }
 
-bool WholeFileWriteLocked(int fd, int64_t size) {
-  int64_t length = std::clamp<int64_t>(size, 1, kGuardOffset);
-  auto covers = [&](const struct flock& fl) {
-    if (fl.l_type != F_WRLCK || fl.l_start > 0) {
-      return false;
-    }
-    return fl.l_len == 0 || fl.l_start + fl.l_len >= length;
-  };
-  // The kernel names one conflicting lock per query: ask for the first byte and for the
-  // whole file, so that a small lock at the start does not hide a whole-file one.
-  auto first = FirstConflict(fd, F_RDLCK, 0, 1);
-  if (first && covers(*first)) {
-    return true;
-  }
-  auto whole = FirstConflict(fd, F_RDLCK, 0, length);
-  return whole && covers(*whole);
-}
-
 int TakeGuard(int fd) {
   struct flock fl {};
   fl.l_type = F_WRLCK;

@@ -24,9 +24,6 @@ std::optional<int64_t> ConflictingLockStart(int fd, LockUse use, int64_t start, 
 // True when another open file holds an exclusive flock on the file.
 bool ExclusiveFlockHeldByOther(int fd);
 
-// True when another holder has a write lock covering the whole file of `size` bytes.
-bool WholeFileWriteLocked(int fd, int64_t size);
-
 // Takes the guard (waits for it) / gives it back. `fd` must be open for writing. Return an
 // errno value, 0 on success.
 int TakeGuard(int fd);

@@ -63,8 +63,8 @@ int16_t FailureFromErrno(int err, const std::string& host_path) {
   }
 }
 
-void ThrowHostError(int err, const std::string& host_path) {
-  throw Failure{FailureFromErrno(err, host_path)};
+void ThrowHostError(int err, const std::string& host_path, const std::string& dos_path) {
+  throw Failure{FailureFromErrno(err, host_path), false, dos_path};
 }
 
 }  // namespace nodlog

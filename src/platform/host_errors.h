@@ -26,8 +26,10 @@ namespace nodlog {
 //   EIO and anything else       57 Device I/O error
 int16_t FailureFromErrno(int err, const std::string& host_path);
 
-// Throws Failure{FailureFromErrno(err, host_path)}.
-[[noreturn]] void ThrowHostError(int err, const std::string& host_path);
+// Throws the Failure of FailureFromErrno(err, host_path), naming `dos_path`, the file as
+// the program named it.
+[[noreturn]] void ThrowHostError(int err, const std::string& host_path,
+                                 const std::string& dos_path);
 
 }  // namespace nodlog
 

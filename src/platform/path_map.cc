@@ -7,26 +7,14 @@
 #include <cstdlib>
 #include <memory>
 
+#include "platform/ascii_case.h"
+
 namespace nodlog {
 namespace {
 
 constexpr std::string_view kDrivePrefix = "KESTREL_DRIVE_";
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
-char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) {
-    return false;
-  }
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (AsciiUpper(a[i]) != AsciiUpper(b[i])) {
-      return false;
-    }
-  }
-  return true;
-}
 
 std::string Join(const std::string& dir, std::string_view name) {
   std::string path = dir;
@@ -46,8 +34,8 @@ bool IsWithin(std::string_view path, std::string_view root) {
                           path[root.size()] == '/');
 }
 
-// The name in `dir` that stands for `name`: itself when it exists, else the first (in byte
-// order) that equals it without regard to ASCII case; nothing when there is none.
+}  // namespace
+
 std::optional<std::string> FindName(const std::string& dir, std::string_view name) {
   struct stat st;
   if (lstat(Join(dir, name).c_str(), &st) == 0) {
@@ -69,6 +57,8 @@ std::optional<std::string> FindName(const std::string& dir, std::string_view nam
   }
   return best;
 }
+
+namespace {
 
 // The names of a DOS path's rest, in order: separators of either kind between them, empty
 // names and "." left out, ".." kept.
@@ -208,6 +198,16 @@ PathMap::PathMap(const std::vector<std::string>& environment, std::string workin
   }
   if (current_drive_) {
     working_dir_ = NormalizeHostPath(working_on_drive);
+    working_dir_on_drive_ = true;
+    return;
+  }
+  // Outside every drive, rooted paths still stay on a drive, never on the host's root.
+  const size_t first = drives_[2] ? 2 : 0;
+  for (size_t i = first; i < drives_.size(); ++i) {
+    if (drives_[i]) {
+      current_drive_ = static_cast<char>('A' + i);
+      break;
+    }
   }
 }
 
@@ -243,15 +243,22 @@ PathMap::Resolution PathMap::Resolve(std::string_view dos_path) const {
     rest = dos_path.substr(2);
     floor = *root;
     base =
-        (rest.empty() || !IsSeparator(rest[0])) && current_drive_ == first ? working_dir_ : *root;
+        (rest.empty() || !IsSeparator(rest[0])) && working_dir_on_drive_ && current_drive_ == first
+            ? working_dir_
+            : *root;
   } else if (dos_path[0] == '/') {
     base = "/";
   } else if (dos_path[0] == '\\') {
-    base = current_root.value_or("/");
+    if (!current_root) {
+      r.failure = 76;
+      return r;
+    }
+    base = *current_root;
     floor = base;
   } else {
+    // A working directory outside every drive is as far as `..` climbs.
     base = working_dir_;
-    floor = current_root.value_or("/");
+    floor = working_dir_on_drive_ ? *current_root : working_dir_;
   }
 
   // When every name exists as written, each one is its own exact match: one look-up

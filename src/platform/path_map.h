@@ -16,12 +16,15 @@ namespace nodlog {
 // - Drive `X:` is the host directory of the environment string KESTREL_DRIVE_X=/dir; a drive
 //   without one does not exist.
 // - A rooted path without a drive (`\KESTREL.ERR`) is on the current drive: the mapped drive
-//   whose directory holds the working directory (the deepest such mapping), else host `/`.
-// - `X:name` (drive, no root) is relative to the working directory when X is the current
-//   drive, else to the drive's root.
+//   whose directory holds the working directory (the deepest such mapping); when none holds
+//   it, C: if mapped, else the first mapped drive in letter order, at its root. With no drive
+//   mapped, such a path is failure 76 (never the host's root).
+// - `X:name` (drive, no root) is relative to the working directory when that lies on X,
+//   else to the drive's root.
 // - A relative path is relative to the working directory; a path that starts with `/` is a
 //   host path.
-// - `.` and `..` are taken as names go; `..` never climbs above a drive's root.
+// - `.` and `..` are taken as names go; `..` never climbs above a drive's root, nor above a
+//   working directory that lies on no drive.
 // - Every name is matched without regard to ASCII case against what exists, an exact match
 //   first; a name that does not exist is kept as written, and so is everything after it
 //   until a `..` climbs out of it.
@@ -38,15 +41,24 @@ class PathMap {
 
   // The host directory of a drive letter (either case), if mapped.
   std::optional<std::string> DriveRoot(char letter) const;
-  // The current drive letter ('A'-'Z'), if the working directory is on a mapped drive.
+  // The current drive letter ('A'-'Z'): the drive of rooted paths; none when no drive is
+  // mapped.
   std::optional<char> CurrentDrive() const { return current_drive_; }
+  // True when the working directory lies on the current drive.
+  bool WorkingDirOnDrive() const { return working_dir_on_drive_; }
   const std::string& WorkingDir() const { return working_dir_; }
 
  private:
   std::array<std::optional<std::string>, 26> drives_;
   std::string working_dir_;
   std::optional<char> current_drive_;
+  bool working_dir_on_drive_ = false;
 };
+
+// The name in host directory `dir` that stands for `name`: itself when it exists, else the
+// first (in byte order) that equals it without regard to ASCII case; nothing when there is
+// none. The one case-blind lookup: PathMap resolves every name with it.
+std::optional<std::string> FindName(const std::string& dir, std::string_view name);
 
 // Removes `.`, `..` and repeated slashes from an absolute host path without looking at the
 // disk; "/" stays "/", no other result ends in a slash.

@@ -15,8 +15,9 @@
 namespace nodlog {
 
 // How a channel is opened, as in BASIC: line input, output (truncate), append, or
-// byte/record access.
-enum class FileMode { kInput, kOutput, kAppend, kBinary };
+// byte/record access. kBinaryExisting is byte access to a file that must exist already:
+// it creates nothing, and its channel is a kBinary one.
+enum class FileMode { kInput, kOutput, kAppend, kBinary, kBinaryExisting };
 enum class FileAccess { kRead, kWrite, kReadWrite };
 
 // An open file. Every operation that fails throws Failure with its failure number.
@@ -83,13 +84,15 @@ class Platform {
   virtual std::vector<std::string> Environment() = 0;
 
   // --- files
-  // Opens a channel. kBinary creates a missing file, even for kRead; kInput of a missing
-  // file is Failure 53; kOutput truncates; kAppend creates. Sharing is always deny-none.
+  // Opens a channel. kBinary creates a missing file, even for kRead; kInput and
+  // kBinaryExisting of a missing file are Failure 53; kOutput truncates; kAppend creates.
+  // Sharing is always deny-none.
   virtual std::unique_ptr<FileChannel> Open(const std::string& path, FileMode mode,
                                             FileAccess access) = 0;
   // True iff the file can be opened for reading now: false for a directory, a missing
-  // file, an unmapped drive, or a file another process holds under a lock that denies
-  // reading. Never throws.
+  // file, an unmapped drive, or a file another process holds under an exclusive flock (a
+  // share mode that denies others). A record lock, of any range, does not count. Never
+  // throws.
   virtual bool CanOpenForReading(const std::string& path) = 0;
   // Deletes the file; throws Failure when it cannot.
   virtual void Remove(const std::string& path) = 0;

@@ -14,16 +14,26 @@ namespace {
 
 constexpr size_t kBlock = 4096;
 
-void RequireFreeRegion(int fd, LockUse use, int64_t start, int64_t length) {
+void RequireFreeRegion(int fd, LockUse use, int64_t start, int64_t length,
+                       const std::string& dos_path) {
   if (ConflictingLockStart(fd, use, start, length)) {
-    throw Failure{failure::kPermissionDenied};
+    throw Failure{failure::kPermissionDenied, false, dos_path};
   }
 }
 
 }  // namespace
 
-PosixChannel::PosixChannel(int fd, FileMode mode, FileAccess access, std::string host_path)
-    : fd_(fd), mode_(mode), access_(access), host_path_(std::move(host_path)) {}
+PosixChannel::PosixChannel(int fd, FileMode mode, FileAccess access, std::string host_path,
+                           std::string dos_path)
+    : fd_(fd),
+      mode_(mode),
+      access_(access),
+      host_path_(std::move(host_path)),
+      dos_path_(std::move(dos_path)) {}
+
+void PosixChannel::Fail(int16_t number) const { throw Failure{number, false, dos_path_}; }
+
+void PosixChannel::FailHost(int err) const { ThrowHostError(err, host_path_, dos_path_); }
 
 PosixChannel::~PosixChannel() {
   if (guard_fd_ >= 0) {
@@ -35,27 +45,27 @@ PosixChannel::~PosixChannel() {
 int64_t PosixChannel::Length() {
   struct stat st;
   if (fstat(fd_, &st) != 0) {
-    ThrowHostError(errno, host_path_);
+    FailHost(errno);
   }
   return st.st_size;
 }
 
 std::string PosixChannel::Get(int64_t position, size_t n) {
   if (mode_ != FileMode::kBinary) {
-    throw Failure{failure::kBadFileMode};
+    Fail(failure::kBadFileMode);
   }
   if (position < 1) {
-    throw Failure{failure::kBadRecordNumber};
+    Fail(failure::kBadRecordNumber);
   }
   if (!Readable()) {
-    throw Failure{failure::kPathFileAccessError};
+    Fail(failure::kPathFileAccessError);
   }
   std::string out;
   if (n == 0) {
     return out;
   }
   int64_t start = position - 1;
-  RequireFreeRegion(fd_, LockUse::kRead, start, static_cast<int64_t>(n));
+  RequireFreeRegion(fd_, LockUse::kRead, start, static_cast<int64_t>(n), dos_path_);
   out.resize(n);
   size_t got = 0;
   while (got < n) {
@@ -64,7 +74,7 @@ std::string PosixChannel::Get(int64_t position, size_t n) {
       if (errno == EINTR) {
         continue;
       }
-      ThrowHostError(errno, host_path_);
+      FailHost(errno);
     }
     if (r == 0) {
       break;
@@ -77,19 +87,19 @@ std::string PosixChannel::Get(int64_t position, size_t n) {
 
 void PosixChannel::Put(int64_t position, std::string_view bytes) {
   if (mode_ != FileMode::kBinary) {
-    throw Failure{failure::kBadFileMode};
+    Fail(failure::kBadFileMode);
   }
   if (position < 1) {
-    throw Failure{failure::kBadRecordNumber};
+    Fail(failure::kBadRecordNumber);
   }
   if (!Writable()) {
-    throw Failure{failure::kPathFileAccessError};
+    Fail(failure::kPathFileAccessError);
   }
   if (bytes.empty()) {
     return;
   }
   int64_t start = position - 1;
-  RequireFreeRegion(fd_, LockUse::kWrite, start, static_cast<int64_t>(bytes.size()));
+  RequireFreeRegion(fd_, LockUse::kWrite, start, static_cast<int64_t>(bytes.size()), dos_path_);
   size_t put = 0;
   while (put < bytes.size()) {
     ssize_t w =
@@ -98,7 +108,7 @@ void PosixChannel::Put(int64_t position, std::string_view bytes) {
       if (errno == EINTR) {
         continue;
       }
-      ThrowHostError(errno, host_path_);
+      FailHost(errno);
     }
     put += static_cast<size_t>(w);
   }
@@ -114,7 +124,7 @@ bool PosixChannel::Fill() {
   while (auto conflict =
              ConflictingLockStart(fd_, LockUse::kRead, read_offset_, static_cast<int64_t>(want))) {
     if (*conflict <= read_offset_) {
-      throw Failure{failure::kPermissionDenied};
+      Fail(failure::kPermissionDenied);
     }
     want = static_cast<size_t>(*conflict - read_offset_);
   }
@@ -127,7 +137,7 @@ bool PosixChannel::Fill() {
   if (r < 0) {
     int err = errno;
     buffer_.resize(old);
-    ThrowHostError(err, host_path_);
+    FailHost(err);
   }
   buffer_.resize(old + static_cast<size_t>(r));
   read_offset_ += r;
@@ -136,14 +146,14 @@ bool PosixChannel::Fill() {
 
 bool PosixChannel::AtEnd() {
   if (mode_ != FileMode::kInput) {
-    throw Failure{failure::kBadFileMode};
+    Fail(failure::kBadFileMode);
   }
   return buffer_pos_ == buffer_.size() && !Fill();
 }
 
 std::string PosixChannel::ReadLine() {
   if (AtEnd()) {
-    throw Failure{failure::kInputPastEnd};
+    Fail(failure::kInputPastEnd);
   }
   std::string line;
   for (;;) {
@@ -169,16 +179,16 @@ std::string PosixChannel::ReadLine() {
 
 void PosixChannel::Write(std::string_view bytes) {
   if (mode_ != FileMode::kOutput && mode_ != FileMode::kAppend) {
-    throw Failure{failure::kBadFileMode};
+    Fail(failure::kBadFileMode);
   }
   if (bytes.empty()) {
     return;
   }
   off_t at = mode_ == FileMode::kAppend ? Length() : lseek(fd_, 0, SEEK_CUR);
   if (at < 0) {
-    ThrowHostError(errno, host_path_);
+    FailHost(errno);
   }
-  RequireFreeRegion(fd_, LockUse::kWrite, at, static_cast<int64_t>(bytes.size()));
+  RequireFreeRegion(fd_, LockUse::kWrite, at, static_cast<int64_t>(bytes.size()), dos_path_);
   size_t put = 0;
   while (put < bytes.size()) {
     ssize_t w = write(fd_, bytes.data() + put, bytes.size() - put);
@@ -186,7 +196,7 @@ void PosixChannel::Write(std::string_view bytes) {
       if (errno == EINTR) {
         continue;
       }
-      ThrowHostError(errno, host_path_);
+      FailHost(errno);
     }
     put += static_cast<size_t>(w);
   }
@@ -199,20 +209,20 @@ void PosixChannel::Guard() {
     if (guard_fd_ < 0) {
       guard_fd_ = open(host_path_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
       if (guard_fd_ < 0) {
-        ThrowHostError(errno, host_path_);
+        FailHost(errno);
       }
     }
     fd = guard_fd_;
   }
   if (int err = TakeGuard(fd); err != 0) {
-    ThrowHostError(err, host_path_);
+    FailHost(err);
   }
 }
 
 void PosixChannel::Unguard() {
   int fd = guard_fd_ >= 0 ? guard_fd_ : fd_;
   if (int err = ReleaseGuard(fd); err != 0) {
-    ThrowHostError(err, host_path_);
+    FailHost(err);
   }
 }
 

@@ -9,7 +9,8 @@
 
 namespace nodlog {
 
-// A FileChannel on an open host descriptor, which it owns and closes.
+// A FileChannel on an open host descriptor, which it owns and closes. Its failures name
+// `dos_path`, the file as the program named it at the open.
 //
 // kInput reads ahead in blocks; every other operation is one system call on the file
 // (pread/pwrite/write), so a write failure surfaces at the write. Before a read or write,
@@ -18,7 +19,8 @@ namespace nodlog {
 // channel or a write on a read-only one is failure 75.
 class PosixChannel : public FileChannel {
  public:
-  PosixChannel(int fd, FileMode mode, FileAccess access, std::string host_path);
+  PosixChannel(int fd, FileMode mode, FileAccess access, std::string host_path,
+               std::string dos_path);
   ~PosixChannel() override;
   PosixChannel(const PosixChannel&) = delete;
   PosixChannel& operator=(const PosixChannel&) = delete;
@@ -37,11 +39,14 @@ class PosixChannel : public FileChannel {
   bool Fill();
   bool Readable() const { return access_ != FileAccess::kWrite; }
   bool Writable() const { return access_ != FileAccess::kRead; }
+  [[noreturn]] void Fail(int16_t number) const;
+  [[noreturn]] void FailHost(int err) const;
 
   int fd_;
   FileMode mode_;
   FileAccess access_;
   std::string host_path_;
+  std::string dos_path_;
   std::string buffer_;       // line input read ahead
   size_t buffer_pos_ = 0;    // next byte of buffer_ to hand out
   int64_t read_offset_ = 0;  // file offset of the next block

@@ -23,9 +23,11 @@ int OpenFlags(FileMode mode, FileAccess access) {
     case FileMode::kAppend:
       return flags | (access == FileAccess::kReadWrite ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND;
     case FileMode::kBinary:
+      flags |= O_CREAT;
+      break;
+    case FileMode::kBinaryExisting:
       break;
   }
-  flags |= O_CREAT;
   switch (access) {
     case FileAccess::kRead:
       return flags | O_RDONLY;
@@ -63,7 +65,7 @@ class FdCloser {
 std::string PosixFiles::HostPath(const std::string& path) const {
   PathMap::Resolution r = map_.Resolve(path);
   if (r.failure != 0) {
-    throw Failure{r.failure};
+    throw Failure{r.failure, false, path};
   }
   return r.host_path;
 }
@@ -83,29 +85,32 @@ std::unique_ptr<FileChannel> PosixFiles::Open(const std::string& path, FileMode 
     fd = open(host.c_str(), OpenFlags(mode, access), 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
-    ThrowHostError(errno, host);
+    ThrowHostError(errno, host, path);
   }
   FdCloser closer(fd);
   struct stat st;
   if (fstat(fd, &st) != 0) {
-    ThrowHostError(errno, host);
+    ThrowHostError(errno, host, path);
   }
   if (S_ISDIR(st.st_mode)) {
-    throw Failure{failure::kPathFileAccessError};
+    throw Failure{failure::kPathFileAccessError, false, path};
   }
   if (ExclusiveFlockHeldByOther(fd)) {
-    throw Failure{failure::kPermissionDenied};
+    throw Failure{failure::kPermissionDenied, false, path};
   }
   if (mode == FileMode::kOutput && S_ISREG(st.st_mode)) {
     // Truncating writes the whole file: any lock of another on it stands in the way.
     if (ConflictingLockStart(fd, LockUse::kWrite, 0, 0)) {
-      throw Failure{failure::kPermissionDenied};
+      throw Failure{failure::kPermissionDenied, false, path};
     }
     if (ftruncate(fd, 0) != 0) {
-      ThrowHostError(errno, host);
+      ThrowHostError(errno, host, path);
     }
   }
-  return std::make_unique<PosixChannel>(closer.Release(), mode, access, std::move(host));
+  if (mode == FileMode::kBinaryExisting) {
+    mode = FileMode::kBinary;
+  }
+  return std::make_unique<PosixChannel>(closer.Release(), mode, access, std::move(host), path);
 }
 
 bool PosixFiles::CanOpenForReading(const std::string& path) const {
@@ -125,23 +130,22 @@ bool PosixFiles::CanOpenForReading(const std::string& path) const {
   if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
     return false;
   }
-  if (ExclusiveFlockHeldByOther(fd)) {
-    return false;
-  }
-  return !WholeFileWriteLocked(fd, st.st_size);
+  // A record lock never stops an open, whatever it covers: only the reads of its bytes
+  // fail. An exclusive flock stands for a share mode that denies others.
+  return !ExclusiveFlockHeldByOther(fd);
 }
 
 void PosixFiles::Remove(const std::string& path) const {
   std::string host = HostPath(path);
   struct stat st;
   if (lstat(host.c_str(), &st) != 0) {
-    ThrowHostError(errno, host);
+    ThrowHostError(errno, host, path);
   }
   if (S_ISDIR(st.st_mode)) {
-    throw Failure{failure::kPathFileAccessError};
+    throw Failure{failure::kPathFileAccessError, false, path};
   }
   if (unlink(host.c_str()) != 0) {
-    ThrowHostError(errno, host);
+    ThrowHostError(errno, host, path);
   }
 }
 

@@ -5,6 +5,7 @@
 #include <new>
 #include <utility>
 
+#include "platform/ascii_case.h"
 #include "platform/failure.h"
 
 namespace nodlog {
@@ -156,9 +157,7 @@ int16_t ToInt16(double value) {
 
 std::string UpperCase(std::string_view s) {
   std::string result(s);
-  for (char& c : result) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  for (char& c : result) c = AsciiUpper(c);
   return result;
 }
 

@@ -1,13 +1,11 @@
 #include "wholog/pcboard_files.h"
 
-#include <array>
 #include <string>
 
 #include "frame/channels.h"
 #include "frame/error_trap.h"
 #include "frame/message_file.h"
 #include "frame/node_config_record.h"
-#include "support/bytes.h"
 #include "support/files.h"
 #include "support/strings.h"
 
@@ -16,24 +14,7 @@ namespace {
 
 std::string PcboardDirTrimmed(Program& prog) { return Trim(prog.NodeConfig.PcboardDir); }
 
-// Reads `width` bytes at `position` of the open channel; a short read is blank-padded.
-std::string GetField(Program& prog, int number, int64_t position, size_t width) {
-  std::string bytes = Step(prog, [&] { return prog.channels.Get(number).Get(position, width); });
-  bytes.resize(width, ' ');
-  return bytes;
-}
-
 }  // namespace
-
-std::string PcboardFilePath(std::string_view pcboard_dir, std::string_view name) {
-  return Trim(pcboard_dir) + "\\" + std::string(name);
-}
-
-std::string CallerLogPathWithSuffix(std::string_view path, std::string_view suffix) {
-  std::string result(path);
-  if (ReadNumber(suffix) > 0) result += suffix;
-  return result;
-}
 
 void ReadPcboardDat(Program& prog, RunState& state) {
   prog.FileCode = 3;
@@ -46,16 +27,16 @@ void ReadPcboardDat(Program& prog, RunState& state) {
     prog.channels.Open(channel::kPcboardFile, prog.platform, path, FileMode::kInput,
                        FileAccess::kRead);
   });
+  PcboardDat dat;
   for (int line = 1; line <= pcboard_dat::kLinesRead; ++line) {
-    const std::string text =
-        Step(prog, [&] { return prog.channels.Get(channel::kPcboardFile).ReadLine(); });
-    if (line == pcboard_dat::kUsersPathLine) state.UsersPath = Trim(text);
-    if (line == pcboard_dat::kCallerLogPathLine) state.CallerLogPath = Trim(text);
-    if (line == pcboard_dat::kCallerLogSuffixLine) state.CallerLogSuffix = Trim(text);
+    dat.TakeLine(line,
+                 Step(prog, [&] { return prog.channels.Get(channel::kPcboardFile).ReadLine(); }));
   }
   prog.channels.Close(channel::kPcboardFile);
 
-  state.CallerLogPath = CallerLogPathWithSuffix(state.CallerLogPath, state.CallerLogSuffix);
+  state.UsersPath = dat.UsersPath;
+  state.CallerLogSuffix = dat.CallerLogSuffix;
+  state.CallerLogPath = dat.CallerLog();
 }
 
 void ReadPcboardSys(Program& prog, RunState& state) {
@@ -68,15 +49,13 @@ void ReadPcboardSys(Program& prog, RunState& state) {
                        FileAccess::kRead);
   });
   const int ch = channel::kPcboardFile;
-  state.SysTimeOn = GetField(prog, ch, pcboard_sys::kTimeOnPosition, pcboard_sys::kTimeOnWidth);
-  state.SysSpeed = GetField(prog, ch, pcboard_sys::kSpeedPosition, pcboard_sys::kSpeedWidth);
-  state.SysName = GetField(prog, ch, pcboard_sys::kNamePosition, pcboard_sys::kNameWidth);
-  // Missing bytes read as 0, which the USERS step then refuses.
-  std::string number =
-      Step(prog, [&] { return prog.channels.Get(ch).Get(pcboard_sys::kUserRecordPosition, 2); });
-  number.resize(2, '\0');
-  state.SysUserRecord = GetUint16(number, 0);
+  const PcboardSys sys = PcboardSys::Parse(
+      Step(prog, [&] { return prog.channels.Get(ch).Get(1, pcboard_sys::kBytesRead); }));
   prog.channels.Close(ch);
+  state.SysTimeOn = sys.SysTimeOn;
+  state.SysSpeed = sys.SysSpeed;
+  state.SysName = sys.SysName;
+  state.SysUserRecord = sys.SysUserRecord;
 }
 
 void ApplyExcludedNames(Program& prog, RunState& state) {
@@ -93,51 +72,30 @@ void ApplyExcludedNames(Program& prog, RunState& state) {
   }
 }
 
-bool NameOccursIn(std::string_view text, std::string_view name) {
-  if (text.empty()) return false;
-  return text.find(name) != std::string_view::npos;
-}
-
-std::string TimeOffFrom(std::string_view text) {
-  std::array<std::string, 2> by_open;
-  SplitFields(text, "(", by_open);
-  std::array<std::string, 2> by_close;
-  SplitFields(by_open[1], ")", by_close);
-  return FitField(by_close[0], 5);
-}
-
-std::string MinutesUsedFrom(std::string_view record_text) {
-  std::array<std::string, 2> fields;
-  SplitFields(record_text, ":", fields);
-  return FitField(fields[1], 3);
-}
-
 void ReadCallerLog(Program& prog, RunState& state) {
   const int ch = channel::kCallerLog;
+  // PCBoard's log: a missing one is Failure 53, never created here.
   Step(prog, [&] {
-    prog.channels.Open(ch, prog.platform, state.CallerLogPath, FileMode::kBinary,
+    prog.channels.Open(ch, prog.platform, state.CallerLogPath, FileMode::kBinaryExisting,
                        FileAccess::kRead);
   });
   const int64_t length = Step(prog, [&] { return prog.channels.Get(ch).Length(); });
-  const int64_t n = length / static_cast<int64_t>(caller_log::kRecordSize);
-  const int64_t k = n - 1;
-
-  // A record number below 1 gives a position below 1, which the read refuses.
-  const std::string record = Step(prog, [&] {
-    return prog.channels.Get(ch).Get(caller_log::RecordPosition(k), caller_log::kRecordSize);
-  });
-  const std::string text = Trim(std::string_view(record).substr(0, caller_log::kTextWidth));
 
   const std::string name = Trim(state.Who.CallerName);
   state.Who.CallerName = FitField(name, WhoRecord::kCallerNameWidth);
-  if (!NameOccursIn(text, name)) return;
+  LogOffSearch search(caller_log::RecordCount(length), name);
+  while (const auto k = search.Wanted()) {
+    // A record number below 1 gives a position below 1, which the read refuses.
+    search.Take(Step(prog, [&] {
+      return prog.channels.Get(ch).Get(caller_log::RecordPosition(*k), caller_log::kRecordSize);
+    }));
+  }
 
-  state.TimeOff = TimeOffFrom(text);
+  const LogOffEntry& entry = search.Entry();
+  if (!entry.named) return;
+  state.TimeOff = entry.TimeOff;
   state.TimeText = prog.platform.Time().substr(0, 5);
-  const std::string before = Step(prog, [&] {
-    return prog.channels.Get(ch).Get(caller_log::RecordPosition(k - 1), caller_log::kRecordSize);
-  });
-  state.MinutesUsed = MinutesUsedFrom(std::string_view(before).substr(0, caller_log::kTextWidth));
+  if (entry.MinutesUsed) state.MinutesUsed = *entry.MinutesUsed;
   state.SpeedText = state.Who.CallerSpeed;
 }
 

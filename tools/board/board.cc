@@ -4,9 +4,8 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "frame/message_records.h"
 #include "frame/node_config_record.h"
-#include "kestrel/package_config.h"
+#include "messages/message_text.h"
 
 namespace nodlog::board {
 
@@ -95,7 +94,5 @@ OptionsRecord StandardOptions(std::string_view bulletin_dir, int16_t max_lines) 
   o.OptionFlags1 = 0x40;
   return o;
 }
-
-std::map<int, std::string> DefaultMessages() { return kestrel::DefaultMessages(); }
 
 }  // namespace nodlog::board

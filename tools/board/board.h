@@ -51,9 +51,6 @@ class Board {
 // bulletin directory and line limit.
 OptionsRecord StandardOptions(std::string_view bulletin_dir, int16_t max_lines = 200);
 
-// The package's default message text, as built into kestrel.
-std::map<int, std::string> DefaultMessages();
-
 }  // namespace nodlog::board
 
 #endif  // NODLOG_TOOLS_BOARD_BOARD_H_

@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-#include "kestrel/cp437.h"
+#include "platform/cp437.h"
 #include "platform/screen_renderer.h"
 
 namespace nodlog::kestrel {
@@ -124,15 +124,14 @@ constexpr std::array<std::string_view, 16> kPcColors = {
     "#555555", "#5555FF", "#55FF55", "#55FFFF", "#FF5555", "#FF55FF", "#FFFF55", "#FFFFFF"};
 
 void AppendHtmlGlyph(std::string& out, uint8_t ch) {
-  char32_t g = Cp437Glyph(ch);
-  if (g == U'<') {
+  if (ch == '<') {
     out += "&lt;";
-  } else if (g == U'>') {
+  } else if (ch == '>') {
     out += "&gt;";
-  } else if (g == U'&') {
+  } else if (ch == '&') {
     out += "&amp;";
   } else {
-    AppendUtf8(out, g);
+    out += Cp437ToUtf8(ch);
   }
 }
 
@@ -176,7 +175,7 @@ std::string ViewToAnsi(const BulletinView& view, bool color) {
         out += ScreenRenderer::Sgr(cell.attr);
         last = cell.attr;
       }
-      AppendUtf8(out, Cp437Glyph(cell.ch));
+      out += Cp437ToUtf8(cell.ch);
     }
     if (color) out += "\x1b[0m";
     out += "\n";

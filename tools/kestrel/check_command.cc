@@ -1,18 +1,22 @@
 // kestrel check: the program's own resolution of a board, line by line.
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "frame/error_log.h"
-#include "frame/message_records.h"
+#include "frame/message_record.h"
 #include "frame/node_config_record.h"
 #include "frame/options.h"
 #include "frame/program.h"
 #include "kestrel/commands.h"
 #include "kestrel/cp437.h"
 #include "kestrel/host_access.h"
+#include "kestrel/package_config.h"
 #include "kestrel/quiet_platform.h"
+#include "platform/ascii_case.h"
+#include "platform/cp437.h"
 #include "support/files.h"
 #include "support/strings.h"
 #include "wholog/bulletin.h"
@@ -42,7 +46,7 @@ class Report {
 
  private:
   void Line(const char* mark, const std::string& s) {
-    out_ << "  " << mark << "  " << Cp437ToScreenText(s) << "\n";
+    out_ << "  " << mark << "  " << Cp437StringToUtf8(s) << "\n";
   }
   std::ostream& out_;
   int failures_ = 0;
@@ -69,6 +73,8 @@ class BoardCheck {
   // Length of an existing file, opened read-only; nullopt when it cannot be opened.
   std::optional<int64_t> Length(const std::string& dos);
   std::string ReadBytes(const std::string& dos, int64_t position, size_t n);
+  // When another process holds the file locked, says so (a warning) and returns true.
+  bool ReportedLocked(const std::string& what, const std::string& dos, const std::string& host);
   // Says whether the place can be written; a FAIL when `needed`, else a warning.
   void Writable(const std::string& dos, const std::string& host, const std::string& what,
                 const std::string& because, bool needed);
@@ -92,7 +98,7 @@ std::optional<std::string> BoardCheck::Host(const std::string& dos, const std::s
   PathMap::Resolution r = platform_.Map().Resolve(dos);
   if (r.failure == 0) return r.host_path;
   if (r.failure == 76 && dos.size() >= 2 && dos[1] == ':') {
-    char drive = static_cast<char>(std::toupper(static_cast<unsigned char>(dos[0])));
+    char drive = AsciiUpper(dos[0]);
     report_.Fail(what + " " + dos + ": drive " + drive + ": is not mapped (no KESTREL_DRIVE_" +
                  drive + "), so nodlog finds nothing there");
   } else {
@@ -116,6 +122,15 @@ std::string BoardCheck::ReadBytes(const std::string& dos, int64_t position, size
   } catch (const Failure&) {
     return "";
   }
+}
+
+bool BoardCheck::ReportedLocked(const std::string& what, const std::string& dos,
+                                const std::string& host) {
+  const std::string lock = HeldLock(host);
+  if (lock.empty()) return false;
+  report_.Warn(what + " " + Shown(dos, host) + " is locked by another process (" + lock +
+               "): nodlog retries (failure 70) until it is free");
+  return true;
 }
 
 void BoardCheck::Writable(const std::string& dos, const std::string& host, const std::string& what,
@@ -179,13 +194,19 @@ void BoardCheck::Drives() {
         "no drive is mapped (KESTREL_DRIVE_C=/dir ...): paths with a drive letter "
         "name nothing");
   }
-  if (auto current = platform_.Map().CurrentDrive()) {
+  const std::optional<char> current = platform_.Map().CurrentDrive();
+  if (current && platform_.Map().WorkingDirOnDrive()) {
     report_.Info("the working directory is on drive " + std::string(1, *current) +
                  ": (paths such as \\KESTREL.ERR are on it)");
-  } else {
+  } else if (current) {
     report_.Info(
         "the working directory is on no mapped drive: paths such as \\KESTREL.ERR "
-        "are on the host root /");
+        "are at the root of drive " +
+        std::string(1, *current) + ":");
+  } else {
+    report_.Warn(
+        "the working directory is on no mapped drive and no drive is mapped: paths such as "
+        "\\KESTREL.ERR name nothing (failure 76)");
   }
 }
 
@@ -214,7 +235,8 @@ bool BoardCheck::PackageFiles() {
 
   const std::string opt = home + "Kestrel.opt";
   if (auto host = Host(opt, "Kestrel.opt")) {
-    if (!FileExists(platform_, opt)) {
+    if (ReportedLocked("Kestrel.opt", opt, *host)) {
+    } else if (!FileExists(platform_, opt)) {
       report_.Fail("Kestrel.opt " + Shown(opt, *host) +
                    " not found: nodlog ends with \"NOT configured\"");
       ok = false;
@@ -257,7 +279,8 @@ bool BoardCheck::PackageFiles() {
 
   const std::string cfg = home + "Kestrel.cfg";
   if (auto host = Host(cfg, "Kestrel.cfg")) {
-    if (!FileExists(platform_, cfg)) {
+    if (ReportedLocked("Kestrel.cfg", cfg, *host)) {
+    } else if (!FileExists(platform_, cfg)) {
       report_.Fail("Kestrel.cfg " + Shown(cfg, *host) +
                    " not found: nodlog creates it empty and ends with \"NOT configured\"");
       ok = false;
@@ -282,7 +305,8 @@ bool BoardCheck::PackageFiles() {
 
   const std::string dat = home + "Kestrel.dat";
   if (auto host = Host(dat, "Kestrel.dat")) {
-    if (!FileExists(platform_, dat)) {
+    if (ReportedLocked("Kestrel.dat", dat, *host)) {
+    } else if (!FileExists(platform_, dat)) {
       report_.Fail("Kestrel.dat " + Shown(dat, *host) +
                    " not found: nodlog ends with \"KestrelKit Text File Not Found!\"");
       ok = false;
@@ -337,7 +361,8 @@ void BoardCheck::Node(int node) {
   if (dir_ok) {
     const std::string dat = PcboardFilePath(dir, "pcboard.dat");
     auto host = Host(dat, "PCBOARD.DAT");
-    if (host && !FileExists(platform_, dat)) {
+    if (host && ReportedLocked("PCBOARD.DAT", dat, *host)) {
+    } else if (host && !FileExists(platform_, dat)) {
       report_.Fail("PCBOARD.DAT " + Shown(dat, *host) + " not found: nodlog ends, status 5");
     } else if (host) {
       std::vector<std::string> lines;
@@ -353,11 +378,14 @@ void BoardCheck::Node(int node) {
                      " lines; nodlog reads " + std::to_string(pcboard_dat::kLinesRead));
       } else {
         report_.Ok("PCBOARD.DAT " + Shown(dat, *host));
-        const std::string users = Trim(lines[pcboard_dat::kUsersPathLine - 1]);
-        const std::string log_path = Trim(lines[pcboard_dat::kCallerLogPathLine - 1]);
-        const std::string suffix = Trim(lines[pcboard_dat::kCallerLogSuffixLine - 1]);
+        PcboardDat read;
+        for (size_t i = 0; i < lines.size(); ++i) read.TakeLine(static_cast<int>(i) + 1, lines[i]);
+        const std::string& users = read.UsersPath;
+        const std::string& log_path = read.CallerLogPath;
+        const std::string& suffix = read.CallerLogSuffix;
         if (auto uh = Host(users, "USERS file (line 29)")) {
-          if (FileExists(platform_, users)) {
+          if (ReportedLocked("USERS file (line 29)", users, *uh)) {
+          } else if (FileExists(platform_, users)) {
             report_.Ok("USERS file (line 29) " + Shown(users, *uh));
             Writable(users, *uh, "USERS file",
                      "a log-on opens it for reading and writing, though it only reads", true);
@@ -366,11 +394,12 @@ void BoardCheck::Node(int node) {
                          " not found: a log-on ends, status 5");
           }
         }
-        const std::string log = CallerLogPathWithSuffix(log_path, suffix);
+        const std::string log = read.CallerLog();
         std::string named = "caller log (line 30";
         named += log == log_path ? ")" : ", with \"" + suffix + "\" of line 91)";
         if (auto lh = Host(log, named)) {
-          if (!FileExists(platform_, log)) {
+          if (ReportedLocked(named, log, *lh)) {
+          } else if (!FileExists(platform_, log)) {
             report_.Fail(named + " " + Shown(log, *lh) + " not found: a log-off fails");
           } else {
             int64_t records =
@@ -389,7 +418,8 @@ void BoardCheck::Node(int node) {
     }
     const std::string sys = PcboardFilePath(dir, "pcboard.sys");
     if (auto sh = Host(sys, "PCBOARD.SYS")) {
-      if (FileExists(platform_, sys)) {
+      if (ReportedLocked("PCBOARD.SYS", sys, *sh)) {
+      } else if (FileExists(platform_, sys)) {
         report_.Ok("PCBOARD.SYS " + Shown(sys, *sh));
       } else {
         report_.Fail("PCBOARD.SYS " + Shown(sys, *sh) + " not found: nodlog ends, status 5");
@@ -436,6 +466,18 @@ int RunCheck(std::optional<int> node, const std::vector<std::string>& environmen
   out << "FAIL: " << report.failures() << (report.failures() == 1 ? " fault" : " faults")
       << ": a run of nodlog would not succeed\n";
   return 1;
+}
+
+void AddCheckCommand(CLI::App& app, Invocation& inv) {
+  auto node = std::make_shared<int>(0);
+  auto* check = app.add_subcommand("check", "follow nodlog's resolution of the board");
+  auto* node_opt =
+      check->add_option("NODE", *node, "check this node only")->check(CLI::Range(1, kMaxNodes));
+  check->callback([node, node_opt, &inv] {
+    std::optional<int> only;
+    if (node_opt->count() > 0) only = *node;
+    inv.status = RunCheck(only, inv.environment, inv.WorkingDir(), inv.out);
+  });
 }
 
 }  // namespace nodlog::kestrel

@@ -6,10 +6,19 @@
 #include <string>
 #include <vector>
 
+#include "kestrel/subcommand.h"
+
 namespace nodlog::kestrel {
 
-// The subcommands of `kestrel`. Each writes its result to `out` and its complaints to
-// `err`, and returns the exit status: 0 done, 1 not done (bad input, or a check that fails).
+// The subcommands of `kestrel`. Each Add...Command registers one on the command line (see
+// SubcommandAdder); each Run... writes its result to `out` and its complaints to `err`, and
+// returns the exit status (ExitStatus): done, or not done (bad input, a check that fails).
+
+void AddInitCommand(CLI::App& app, Invocation& inv);
+void AddDumpCommand(CLI::App& app, Invocation& inv);
+void AddShowCommand(CLI::App& app, Invocation& inv);
+void AddCheckCommand(CLI::App& app, Invocation& inv);
+void AddWhoCommand(CLI::App& app, Invocation& inv);
 
 // Writes Kestrel.opt, Kestrel.cfg and Kestrel.dat into host directory `dir` from the TOML
 // in `config_path` ("-" or empty: standard input).

@@ -28,37 +28,15 @@ bool DecodeUtf8(std::string_view s, size_t& i, char32_t& c) {
 
 }  // namespace
 
-char32_t Cp437Glyph(uint8_t byte) { return Cp437ToUnicode(byte); }
-
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-}
-
-std::string Cp437ToScreenText(std::string_view bytes) {
-  std::string out;
-  for (char b : bytes) AppendUtf8(out, Cp437Glyph(static_cast<uint8_t>(b)));
-  return out;
-}
-
 std::string Cp437ToText(std::string_view bytes) {
   std::string out;
   for (char ch : bytes) {
     auto b = static_cast<uint8_t>(ch);
-    AppendUtf8(out, b < 0x80 ? static_cast<char32_t>(b) : Cp437ToUnicode(static_cast<uint8_t>(b)));
+    if (b < 0x80) {
+      out.push_back(ch);
+    } else {
+      out += Cp437ToUtf8(b);
+    }
   }
   return out;
 }

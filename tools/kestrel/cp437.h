@@ -1,16 +1,10 @@
 #ifndef NODLOG_TOOLS_KESTREL_CP437_H_
 #define NODLOG_TOOLS_KESTREL_CP437_H_
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace nodlog::kestrel {
-
-// The glyph the screen shows for a code page 437 byte (the platform's own table).
-char32_t Cp437Glyph(uint8_t byte);
-// The bytes as the screen shows them, in UTF-8.
-std::string Cp437ToScreenText(std::string_view bytes);
 
 // Text fields of the package files in a readable form and back, without loss: printable
 // ASCII stands for itself, 0x80-0xFF for its code page 437 character, and the control bytes
@@ -20,9 +14,6 @@ std::string Cp437ToText(std::string_view bytes);
 // The reverse. False (with `error` saying which character) for text that is not UTF-8 or
 // holds a character without a code page 437 byte.
 bool TextToCp437(std::string_view text, std::string& bytes, std::string& error);
-
-// UTF-8 of one code point.
-void AppendUtf8(std::string& out, char32_t c);
 
 }  // namespace nodlog::kestrel
 

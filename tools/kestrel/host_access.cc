@@ -7,11 +7,26 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/file_locks.h"
+
 namespace nodlog::kestrel {
 
 bool IsHostDirectory(const std::string& host_path) {
   struct stat st {};
   return stat(host_path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string HeldLock(const std::string& host_path) {
+  int fd = open(host_path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return "";
+  std::string lock;
+  if (ExclusiveFlockHeldByOther(fd)) {
+    lock = "an exclusive flock";
+  } else if (auto start = ConflictingLockStart(fd, LockUse::kRead, 0, 0)) {
+    lock = "a write lock from byte " + std::to_string(*start);
+  }
+  close(fd);
+  return lock;
 }
 
 WriteAccess ProbeWrite(const std::string& host_path) {

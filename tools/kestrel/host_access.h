@@ -15,6 +15,10 @@ struct WriteAccess {
 // missing one needs a directory that the process may create files in.
 WriteAccess ProbeWrite(const std::string& host_path);
 
+// The lock by which another process keeps nodlog from the file's bytes now ("an exclusive
+// flock", "a write lock from byte N"); empty when there is none or the file cannot be opened.
+std::string HeldLock(const std::string& host_path);
+
 // True when the host path is a directory.
 bool IsHostDirectory(const std::string& host_path);
 

@@ -1,24 +1,43 @@
 // kestrel: the sysop's companion of nodlog.
-#include <unistd.h>
-
 #include <CLI/CLI.hpp>
-#include <cstdlib>
 #include <filesystem>
 #include <iostream>
-#include <optional>
+#include <new>
 #include <string>
+#include <vector>
 
 #include "kestrel/commands.h"
+#include "kestrel/exit_status.h"
+#include "kestrel/subcommand.h"
+#include "platform/failure.h"
 
 extern char** environ;
 
 namespace {
 
-bool ColorWanted(const std::string& when) {
-  if (when == "always") return true;
-  if (when == "never") return false;
-  const char* term = std::getenv("TERM");
-  return isatty(STDOUT_FILENO) && term != nullptr && std::string(term) != "dumb";
+using nodlog::kestrel::SubcommandAdder;
+
+// Every subcommand, in the order --help lists them.
+constexpr SubcommandAdder kSubcommands[] = {
+    nodlog::kestrel::AddInitCommand, nodlog::kestrel::AddDumpCommand,
+    nodlog::kestrel::AddShowCommand, nodlog::kestrel::AddCheckCommand,
+    nodlog::kestrel::AddWhoCommand,
+};
+
+// "kestrel who", or "kestrel" before a subcommand has been seen.
+std::string CommandName(const CLI::App& app) {
+  std::string name = "kestrel";
+  for (const CLI::App* sub : app.get_subcommands()) name += " " + sub->get_name();
+  return name;
+}
+
+// The cause of an error a command did not handle, for one line.
+std::string Cause(const std::exception& e) {
+  if (const auto* fs = dynamic_cast<const std::filesystem::filesystem_error*>(&e)) {
+    if (!fs->path1().empty()) return fs->path1().string() + ": " + fs->code().message();
+  }
+  if (dynamic_cast<const std::bad_alloc*>(&e) != nullptr) return "out of memory";
+  return e.what();
 }
 
 }  // namespace
@@ -28,54 +47,37 @@ int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
   app.set_version_flag("--version", std::string("kestrel (KestrelKit) ") + KESTREL_VERSION);
   app.require_subcommand(1);
 
-  std::string dir, config, bulletin, html, color = "auto";
-  bool replace = false;
+  nodlog::kestrel::Invocation inv{std::cout, std::cerr, {}};
+  for (char** e = environ; e != nullptr && *e != nullptr; ++e) inv.environment.emplace_back(*e);
+  for (SubcommandAdder add : kSubcommands) add(app, inv);
 
-  auto* init = app.add_subcommand("init", "write Kestrel.opt, Kestrel.cfg and Kestrel.dat");
-  init->add_option("DIR", dir, "the package's home directory (created when missing)")->required();
-  init->add_option("--config", config, "the TOML configuration (default: standard input)");
-  init->add_flag("--force", replace, "replace package files that are there already");
-
-  auto* dump = app.add_subcommand("dump", "print the package files as TOML");
-  dump->add_option("DIR", dir, "the package's home directory")->required();
-
-  auto* show = app.add_subcommand("show", "show a bulletin as callers see it");
-  show->add_option("FILE", bulletin, "the bulletin (WhoN.BLT)")->required();
-  auto* html_opt = show->add_option("--html", html, "write a standalone HTML page instead");
-  show->add_option("--color", color, "ANSI colours: auto, always or never")
-      ->check(CLI::IsMember({"auto", "always", "never"}));
-
-  int node = 0;
-  auto* check = app.add_subcommand("check", "follow nodlog's resolution of the board");
-  auto* node_opt = check->add_option("NODE", node, "check this node only");
-  bool json = false;
-  auto* who = app.add_subcommand("who", "who is on line on each node");
-  who->add_flag("--json", json, "print JSON");
+  // A word where a subcommand belongs that names none is the likeliest slip: say so.
+  const std::string first = argc > 1 ? argv[1] : "";
+  app.failure_message([&first](const CLI::App* a, const CLI::Error& e) {
+    if (a->get_subcommands().empty() && !first.empty() && first[0] != '-') {
+      std::string names;
+      for (const CLI::App* sub : a->get_subcommands({})) {
+        names += (names.empty() ? "" : ", ") + sub->get_name();
+      }
+      return "kestrel: unknown command '" + first + "' (the commands are " + names +
+             "; kestrel --help)\n";
+    }
+    const std::string name = CommandName(*a);
+    return name + ": " + e.what() + " (" + name + " --help)\n";
+  });
 
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    int status = app.exit(e);
-    return status == 0 ? 0 : 2;
+    return app.exit(e) == 0 ? nodlog::kestrel::kExitDone : nodlog::kestrel::kExitUsage;
+  } catch (const std::exception& e) {
+    std::cout.flush();
+    std::cerr << CommandName(app) << ": " << Cause(e) << "\n";
+    return nodlog::kestrel::kExitNotDone;
+  } catch (const nodlog::Failure& f) {
+    std::cout.flush();
+    std::cerr << CommandName(app) << ": failure " << f.number << "\n";
+    return nodlog::kestrel::kExitNotDone;
   }
-
-  if (init->parsed()) return nodlog::kestrel::RunInit(dir, config, replace, std::cout, std::cerr);
-  if (dump->parsed()) return nodlog::kestrel::RunDump(dir, std::cout, std::cerr);
-  if (show->parsed()) {
-    std::optional<std::string> html_path;
-    if (html_opt->count() > 0) html_path = html;
-    return nodlog::kestrel::RunShow(bulletin, html_path, ColorWanted(color), std::cout, std::cerr);
-  }
-  std::vector<std::string> environment;
-  for (char** e = environ; e != nullptr && *e != nullptr; ++e) environment.emplace_back(*e);
-  const std::string working_dir = std::filesystem::current_path().string();
-  if (check->parsed()) {
-    std::optional<int> only;
-    if (node_opt->count() > 0) only = node;
-    return nodlog::kestrel::RunCheck(only, environment, working_dir, std::cout);
-  }
-  if (who->parsed()) {
-    return nodlog::kestrel::RunWho(json, environment, working_dir, std::cout, std::cerr);
-  }
-  return 2;
+  return inv.status;
 }

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <sstream>
 
 #include "kestrel/commands.h"
@@ -75,6 +76,31 @@ int RunDump(const std::string& dir, std::ostream& out, std::ostream& err) {
   for (const auto& n : notes) err << "kestrel dump: note: " << n << "\n";
   out << FormatConfig(config, std::filesystem::absolute(dir).lexically_normal().string());
   return 0;
+}
+
+void AddInitCommand(CLI::App& app, Invocation& inv) {
+  struct Options {
+    std::string dir, config;
+    bool replace = false;
+  };
+  auto o = std::make_shared<Options>();
+  auto* init = app.add_subcommand("init", "write Kestrel.opt, Kestrel.cfg and Kestrel.dat");
+  init->add_option("DIR", o->dir, "the package's home directory (created when missing)")
+      ->required();
+  init->add_option("--config", o->config, "the TOML configuration (default: standard input)")
+      ->check(CLI::Validator(
+          [](std::string& path) { return path == "-" ? std::string() : CLI::ExistingFile(path); },
+          "FILE"));
+  init->add_flag("--force", o->replace, "replace package files that are there already");
+  init->callback(
+      [o, &inv] { inv.status = RunInit(o->dir, o->config, o->replace, inv.out, inv.err); });
+}
+
+void AddDumpCommand(CLI::App& app, Invocation& inv) {
+  auto dir = std::make_shared<std::string>();
+  auto* dump = app.add_subcommand("dump", "print the package files as TOML");
+  dump->add_option("DIR", *dir, "the package's home directory")->required();
+  dump->callback([dir, &inv] { inv.status = RunDump(*dir, inv.out, inv.err); });
 }
 
 }  // namespace nodlog::kestrel

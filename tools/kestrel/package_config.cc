@@ -7,10 +7,9 @@
 #include <optional>
 #include <sstream>
 
-#include "frame/message_records.h"
 #include "frame/node_config_record.h"
 #include "kestrel/cp437.h"
-#include "kestrel/default_messages.h"
+#include "messages/message_text.h"
 
 namespace nodlog::kestrel {
 namespace {
@@ -186,15 +185,6 @@ void ParseNodes(const toml::table& root, Checker& c, std::vector<std::string>& d
   }
 }
 
-bool CheckMessageNumbers(const std::map<int, std::string>& messages, std::string& error) {
-  if (!messages.empty() && messages.rbegin()->first > kMaxMessageNumber) {
-    error = "message " + std::to_string(messages.rbegin()->first) + ": record numbers go up to " +
-            std::to_string(kMaxMessageNumber);
-    return false;
-  }
-  return true;
-}
-
 void ParseMessages(const toml::table& root, Checker& c, const std::filesystem::path& base_dir,
                    PackageConfig& config) {
   const toml::node* file = root.get("message_file");
@@ -218,8 +208,7 @@ void ParseMessages(const toml::table& root, Checker& c, const std::filesystem::p
       return;
     }
     std::string why;
-    if (!ParseMessageText(text.str(), config.messages, why) ||
-        !CheckMessageNumbers(config.messages, why)) {
+    if (!ParseMessageText(text.str(), config.messages, why)) {
       c.Fail(file->source(), "message_file " + path.string() + ": " + why);
       return;
     }
@@ -282,16 +271,6 @@ std::string WithoutTrailingBlanks(std::string s) {
 }
 
 }  // namespace
-
-const std::map<int, std::string>& DefaultMessages() {
-  static const std::map<int, std::string> messages = [] {
-    std::map<int, std::string> m;
-    std::string error;
-    ParseMessageText(DefaultMessageText(), m, error);
-    return m;
-  }();
-  return messages;
-}
 
 bool ParseConfig(std::string_view toml_text, const std::string& source,
                  const std::filesystem::path& base_dir, PackageConfig& config, std::string& error) {

@@ -24,12 +24,8 @@ struct PackageConfig {
   bool default_messages = true;
 };
 
-// Limits that the file layouts set.
-inline constexpr int kMaxNodes = 32767;          // node numbers are 16-bit
-inline constexpr int kMaxMessageNumber = 32767;  // record numbers are 16-bit
-
-// The package's default message text, as built into the tool.
-const std::map<int, std::string>& DefaultMessages();
+// The limit that the node number sets.
+inline constexpr int kMaxNodes = 32767;  // node numbers are 16-bit
 
 // Reads the TOML form. `source` names the file in messages ("site.toml"); a relative
 // message_file is found from `base_dir`. False with `error` naming the file, the line and the

@@ -10,20 +10,12 @@
 #include <sstream>
 #include <system_error>
 
-#include "frame/message_records.h"
 #include "frame/node_config_record.h"
+#include "messages/message_text.h"
+#include "platform/path_map.h"
 
 namespace nodlog::kestrel {
 namespace {
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
 
 bool ReadWhole(const std::filesystem::path& path, std::string& bytes, std::string& error) {
   std::error_code ec;
@@ -65,12 +57,7 @@ std::vector<PackageFile> BuildPackageFiles(const PackageConfig& config) {
 }
 
 std::filesystem::path FindCaseBlind(const std::filesystem::path& dir, const std::string& name) {
-  std::error_code ec;
-  if (std::filesystem::exists(dir / name, ec)) return dir / name;
-  for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
-    if (EqualsNoCase(entry.path().filename().string(), name)) return entry.path();
-  }
-  return dir / name;
+  return dir / FindName(dir.string(), name).value_or(name);
 }
 
 bool ReadPackage(const std::filesystem::path& dir, PackageConfig& config,
@@ -193,13 +180,48 @@ bool WritePackageFiles(const std::filesystem::path& dir, const std::vector<Packa
       return false;
     }
   }
+  // A file already there is kept under a second name (a hard link, so it never goes
+  // missing for a node running meanwhile) until every new file is in place; when a later
+  // rename fails, the files replaced before it come back.
+  std::vector<std::string> kept(files.size());
+  auto drop_kept = [&] {
+    for (const auto& k : kept) {
+      if (!k.empty()) unlink(k.c_str());
+    }
+  };
   for (size_t i = 0; i < files.size(); ++i) {
-    if (rename(temps[i].c_str(), targets[i].c_str()) != 0) {
-      error = targets[i].string() + ": cannot be put in place (" + std::strerror(errno) + ")";
-      for (size_t k = i; k < temps.size(); ++k) unlink(temps[k].c_str());
+    struct stat st {};
+    if (lstat(targets[i].c_str(), &st) != 0 || S_ISDIR(st.st_mode)) continue;
+    std::string k = temps[i] + ".old";
+    if (link(targets[i].c_str(), k.c_str()) != 0) {
+      error = targets[i].string() +
+              ": cannot keep the old file while the new one is put in place (" +
+              std::strerror(errno) + ")";
+      drop_kept();
+      discard();
       return false;
     }
+    kept[i] = k;
   }
+  for (size_t i = 0; i < files.size(); ++i) {
+    if (rename(temps[i].c_str(), targets[i].c_str()) == 0) continue;
+    error = targets[i].string() + ": cannot be put in place (" + std::strerror(errno) + ")";
+    for (size_t k = i; k < temps.size(); ++k) unlink(temps[k].c_str());
+    for (size_t j = 0; j < i; ++j) {
+      if (kept[j].empty()) {
+        unlink(targets[j].c_str());
+      } else if (rename(kept[j].c_str(), targets[j].c_str()) == 0) {
+        kept[j].clear();
+      } else {
+        error +=
+            "; " + targets[j].string() + " could not be put back: its old bytes are in " + kept[j];
+        kept[j].clear();
+      }
+    }
+    drop_kept();
+    return false;
+  }
+  drop_kept();
   return true;
 }
 

@@ -18,8 +18,8 @@ struct PackageFile {
 // node, Kestrel.dat of the messages. Bytes the program does not interpret are zeros.
 std::vector<PackageFile> BuildPackageFiles(const PackageConfig& config);
 
-// The entry of host directory `dir` whose name is `name` without regard to ASCII case (an
-// exact match first); `dir / name` when there is none.
+// The entry of host directory `dir` that nodlog takes for `name` (FindName: the exact name,
+// else the first case variant in byte order); `dir / name` when there is none.
 std::filesystem::path FindCaseBlind(const std::filesystem::path& dir, const std::string& name);
 
 // Reads the package files of host directory `dir`. False with `error` naming the file and
@@ -29,7 +29,8 @@ bool ReadPackage(const std::filesystem::path& dir, PackageConfig& config,
                  std::vector<std::string>& notes, std::string& error);
 
 // Writes every file into `dir` (created when missing) or none: each goes to a temporary file
-// first, and they are renamed into place only when all have been written. A file already
+// first, and they are renamed into place only when all have been written; when a rename
+// fails, the files it replaced already are put back. A file already
 // there keeps its spelling of the name. Without `replace`, existing package files are an
 // error and nothing is written.
 bool WritePackageFiles(const std::filesystem::path& dir, const std::vector<PackageFile>& files,

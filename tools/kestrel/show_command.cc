@@ -1,6 +1,10 @@
 // kestrel show.
+#include <unistd.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "kestrel/bulletin_view.h"
@@ -23,6 +27,13 @@ std::string BulletinFault(std::string_view bytes) {
     return "ends inside a line: the file is cut short";
   }
   return "";
+}
+
+bool ColorWanted(const std::string& when) {
+  if (when == "always") return true;
+  if (when == "never") return false;
+  const char* term = std::getenv("TERM");
+  return isatty(STDOUT_FILENO) && term != nullptr && std::string(term) != "dumb";
 }
 
 }  // namespace
@@ -71,6 +82,23 @@ int RunShow(const std::string& bulletin, const std::optional<std::string>& html_
     return 1;
   }
   return 0;
+}
+
+void AddShowCommand(CLI::App& app, Invocation& inv) {
+  struct Options {
+    std::string bulletin, html, color = "auto";
+  };
+  auto o = std::make_shared<Options>();
+  auto* show = app.add_subcommand("show", "show a bulletin as callers see it");
+  show->add_option("FILE", o->bulletin, "the bulletin (WhoN.BLT)")->required();
+  auto* html = show->add_option("--html", o->html, "write a standalone HTML page instead");
+  show->add_option("--color", o->color, "ANSI colours: auto, always or never")
+      ->check(CLI::IsMember({"auto", "always", "never"}));
+  show->callback([o, html, &inv] {
+    std::optional<std::string> html_path;
+    if (html->count() > 0) html_path = o->html;
+    inv.status = RunShow(o->bulletin, html_path, ColorWanted(o->color), inv.out, inv.err);
+  });
 }
 
 }  // namespace nodlog::kestrel

@@ -1,4 +1,5 @@
 // kestrel who: who is on line on each node, from Who.dat and Kestrel.cfg.
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <ostream>
 #include <string>
@@ -10,6 +11,7 @@
 #include "kestrel/commands.h"
 #include "kestrel/cp437.h"
 #include "kestrel/quiet_platform.h"
+#include "platform/cp437.h"
 #include "support/files.h"
 #include "support/strings.h"
 #include "wholog/who_record.h"
@@ -106,12 +108,21 @@ int RunWho(bool json, const std::vector<std::string>& environment, const std::st
       out << node << "free\n";
       continue;
     }
-    out << node << Cp437ToScreenText(FitField(Trim(l.who.CallerName), 27))
-        << Cp437ToScreenText(FitField(Trim(l.who.CallerCity), 26))
+    out << node << Cp437StringToUtf8(FitField(Trim(l.who.CallerName), 27))
+        << Cp437StringToUtf8(FitField(Trim(l.who.CallerCity), 26))
         << FitField(std::to_string(l.who.CallerSecurity), 5)
-        << Cp437ToScreenText(Trim(l.who.CallerSpeed)) << "\n";
+        << Cp437StringToUtf8(Trim(l.who.CallerSpeed)) << "\n";
   }
   return 0;
+}
+
+void AddWhoCommand(CLI::App& app, Invocation& inv) {
+  auto json = std::make_shared<bool>(false);
+  auto* who = app.add_subcommand("who", "who is on line on each node");
+  who->add_flag("--json", *json, "print JSON");
+  who->callback([json, &inv] {
+    inv.status = RunWho(*json, inv.environment, inv.WorkingDir(), inv.out, inv.err);
+  });
 }
 
 }  // namespace nodlog::kestrel

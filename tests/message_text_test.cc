@@ -1,4 +1,4 @@
-#include "frame/message_records.h"
+#include "messages/message_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "wholog/pcboard_records.h"
+#include "wholog/users_record.h"
 
 #include "support/bytes.h"
 
@@ -12,13 +12,6 @@ UserRecord UserRecord::Parse(std::string_view bytes) {
   r.UserCity = GetText(full, kUserCityOffset, kUserCityWidth);
   r.UserSecurity = static_cast<uint8_t>(full[kUserSecurityOffset]);
   return r;
-}
-
-bool IsExcludedName(std::string_view trimmed_name) {
-  for (auto name : kExcludedNames) {
-    if (trimmed_name == name) return true;
-  }
-  return false;
 }
 
 }  // namespace nodlog

@@ -1,4 +1,4 @@
-#include "frame/message_records.h"
+#include "messages/message_text.h"
 
 #include <charconv>
 
@@ -19,8 +19,8 @@ bool ParseMessageText(std::string_view text, std::map<int, std::string>& message
     size_t digits = static_cast<size_t>(p - line.data());
     if (ec != std::errc() || n < 1 || n > kMaxMessageNumber ||
         (digits < line.size() && line[digits] != ' ')) {
-      error = "line " + std::to_string(line_no) +
-              ": expected a message number from 1 to 32767, a blank and the text";
+      error = "line " + std::to_string(line_no) + ": expected a message number from 1 to " +
+              std::to_string(kMaxMessageNumber) + ", a blank and the text";
       return false;
     }
     std::string_view body = digits < line.size() ? line.substr(digits + 1) : std::string_view();
@@ -43,6 +43,17 @@ std::string BuildMessageFile(const std::map<int, std::string>& messages) {
   std::string bytes(MessageOffset(last + 1), ' ');
   for (const auto& [n, text] : messages) bytes.replace(MessageOffset(n), text.size(), text);
   return bytes;
+}
+
+const std::map<int, std::string>& DefaultMessages() {
+  static const std::map<int, std::string> messages = [] {
+    std::map<int, std::string> m;
+    std::string error;
+    // The text is checked when the build makes Kestrel.dat from it.
+    ParseMessageText(DefaultMessageText(), m, error);
+    return m;
+  }();
+  return messages;
 }
 
 }  // namespace nodlog
