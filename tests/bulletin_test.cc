@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "who_board_fixture.h"
 
@@ -181,6 +183,21 @@ TEST(BulletinWriterTest, StartingRotatingOrAppending) {
        {0, "abc", false},
        Header(2, "03-06-1994") + kJohnLine},
       {"limit 0 leaves 2 bytes", {0, "ab", false}, "ab" + Header(2, "03-06-1994") + kJohnLine},
+      // A last line left without its end gets one before the run's lines; the count of
+      // lines is not changed by it.
+      {"a last line without its end",
+       {200, OldLines(3) + "@X0E  Sysop note: closed Sunday", false},
+       OldLines(3) + "@X0E  Sysop note: closed Sunday\r\n" + DatePair("03-06-1994") + kJohnLine},
+      {"a last line ended by a lone CR",
+       {200, OldLines(3) + "note\r", false},
+       OldLines(3) + "note\r\n" + DatePair("03-06-1994") + kJohnLine},
+      {"binary bytes",
+       {200, "\x00\xFF\x1A\r\n\x00x\x00"s, false},
+       "\x00\xFF\x1A\r\n\x00x\x00\r\n"s + DatePair("03-06-1994") + kJohnLine},
+      {"99 lines of 100, the last without its end: appended",
+       {100, OldLines(98) + "x", false},
+       OldLines(98) + "x\r\n" + DatePair("03-06-1994") + kJohnLine},
+      {"one byte: header appended", {200, "x", false}, "x" + Header(2, "03-06-1994") + kJohnLine},
   };
   for (const auto& c : cases) {
     testing::WhoBoard b(3, c.day.max_lines);
@@ -189,6 +206,128 @@ TEST(BulletinWriterTest, StartingRotatingOrAppending) {
     testing::FakePlatform p;
     ASSERT_EQ(b.Run(p, "2:ON"), 0) << c.what;
     EXPECT_EQ(b.Bulletin(2), c.after) << c.what;
+  }
+}
+
+// A log-off appends its pair whatever the count: the line limit is tested on log-ons only,
+// so a log-off never wipes the line of its own log-on.
+TEST(BulletinWriterTest, ALogOffNeverStartsTheBulletinAgain) {
+  struct Case {
+    int16_t max_lines;
+    std::string before;
+    std::string after_log_on;
+  } cases[] = {
+      {0, "", Header(2, "03-06-1994") + kJohnLine},
+      {10, "", Header(2, "03-06-1994") + kJohnLine},
+      {11, "", Header(2, "03-06-1994") + kJohnLine},
+      {100, OldLines(97), OldLines(97) + DatePair("03-06-1994") + kJohnLine},  // 100 lines
+  };
+  for (const auto& c : cases) {
+    testing::WhoBoard b(3, c.max_lines);
+    if (!c.before.empty()) b.board.WriteFile(testing::WhoBoard::BulletinFile(2), c.before);
+    b.LogOn(2, 2);
+    testing::FakePlatform on;
+    ASSERT_EQ(b.Run(on, "2:ON"), 0) << c.max_lines;
+    ASSERT_EQ(b.Bulletin(2), c.after_log_on) << c.max_lines;
+    b.LogOff(2, 2, "14:50", 15);
+    testing::FakePlatform off;
+    ASSERT_EQ(b.Run(off, "2:OFF"), 0) << c.max_lines;
+    EXPECT_EQ(b.Bulletin(2), c.after_log_on + kJohnOff) << c.max_lines;
+    // The next log-on finds the limit reached and starts again.
+    b.LogOn(2, 3, "15:00", "2400");
+    testing::FakePlatform next;
+    ASSERT_EQ(b.Run(next, "2:ON"), 0) << c.max_lines;
+    EXPECT_EQ(b.Bulletin(2), Header(2, "03-06-1994") + kJaneLine) << c.max_lines;
+  }
+}
+
+// Records the writes to the node's bulletin; refuses its opens for output `refusals` times
+// with `refusal`.
+class BulletinWatch : public testing::FakePlatform {
+ public:
+  std::vector<std::string> writes;
+  int refusals = 0;
+  int16_t refusal = 70;
+
+  std::unique_ptr<FileChannel> Open(const std::string& path, FileMode mode,
+                                    FileAccess access) override {
+    const bool bulletin = path.find(".BLT") != std::string::npos;
+    if (bulletin && mode == FileMode::kOutput && refusals > 0) {
+      --refusals;
+      throw Failure{refusal, false, path};
+    }
+    auto inner = FakePlatform::Open(path, mode, access);
+    if (!bulletin) return inner;
+    return std::make_unique<Channel>(std::move(inner), writes);
+  }
+
+ private:
+  class Channel : public FileChannel {
+   public:
+    Channel(std::unique_ptr<FileChannel> inner, std::vector<std::string>& writes)
+        : inner_(std::move(inner)), writes_(writes) {}
+    int64_t Length() override { return inner_->Length(); }
+    std::string Get(int64_t position, size_t n) override { return inner_->Get(position, n); }
+    void Put(int64_t position, std::string_view bytes) override { inner_->Put(position, bytes); }
+    bool AtEnd() override { return inner_->AtEnd(); }
+    std::string ReadLine() override { return inner_->ReadLine(); }
+    void Write(std::string_view bytes) override {
+      writes_.emplace_back(bytes);
+      inner_->Write(bytes);
+    }
+    void Guard() override { inner_->Guard(); }
+    void Unguard() override { inner_->Unguard(); }
+
+   private:
+    std::unique_ptr<FileChannel> inner_;
+    std::vector<std::string>& writes_;
+  };
+};
+
+// A kill between two writes must not leave half a header or half a pair for callers to read.
+TEST(BulletinWriterTest, TheHeaderAndEachPairReachTheFileInOneWrite) {
+  testing::WhoBoard b(3, 100);
+  b.board.WriteFile(testing::WhoBoard::BulletinFile(2), OldLines(3) + "x");
+  b.LogOn(2, 2);
+  BulletinWatch on;
+  ASSERT_EQ(b.Run(on, "2:ON"), 0);
+  EXPECT_EQ(on.writes, (std::vector<std::string>{"\r\n" + DatePair("03-06-1994"), kJohnLine}));
+  b.LogOff(2, 2, "14:50", 15);
+  BulletinWatch off;
+  ASSERT_EQ(b.Run(off, "2:OFF"), 0);
+  EXPECT_EQ(off.writes, std::vector<std::string>{kJohnOff});
+  b.board.WriteFile(testing::WhoBoard::BulletinFile(2), "");
+  b.LogOn(2, 2);
+  BulletinWatch fresh;
+  ASSERT_EQ(b.Run(fresh, "2:ON"), 0);
+  EXPECT_EQ(fresh.writes, (std::vector<std::string>{Header(2, "03-06-1994"), kJohnLine}));
+}
+
+// When the full bulletin cannot be deleted it is emptied instead; when it cannot be emptied
+// either, that is a failure for the trap: never a second header glued to the old calls.
+TEST(BulletinWriterTest, AFullBulletinThatCannotBeDeletedIsEmptied) {
+  struct Case {
+    const char* what;
+    int refusals;
+    int16_t refusal;
+    int status;
+    bool restarted;
+  } cases[] = {
+      {"emptied", 0, 0, 0, true},
+      {"held by another process a while: retried", 2, 70, 0, true},
+      {"cannot be written", 1, 75, 75, false},
+  };
+  for (const auto& c : cases) {
+    testing::WhoBoard b(3, 10);
+    b.board.WriteFile(testing::WhoBoard::BulletinFile(2), OldLines(10));
+    b.LogOn(2, 2);
+    BulletinWatch p;
+    p.InjectFailure("Who2.BLT", testing::FakePlatform::FileOp::kRemove, 70, -1);
+    p.refusals = c.refusals;
+    p.refusal = c.refusal;
+    EXPECT_EQ(b.Run(p, "2:ON"), c.status) << c.what;
+    EXPECT_EQ(b.Bulletin(2), c.restarted ? Header(2, "03-06-1994") + kJohnLine : OldLines(10))
+        << c.what;
   }
 }
 
@@ -250,6 +389,30 @@ TEST(BulletinWriterTest, CallersTextsAreMadeSafeInTheBulletinOnly) {
   const std::string record = b.WhoDat().substr(69, 69);
   EXPECT_EQ(record.substr(12, 25), "J@NE\x01ROE" + std::string(17, ' '));
   EXPECT_EQ(record.substr(37, 24), "@X0C\x1B[2J" + std::string(16, ' '));
+}
+
+// PCBOARD.SYS's time and speed and the caller log's time off and minutes come from outside
+// too: none of them may carry a display code or a control byte into the bulletin.
+TEST(BulletinWriterTest, EveryFieldFromOutsideIsMadeSafe) {
+  testing::WhoBoard b(3);
+  b.LogOn(2, 2, "\x07@X0C", "@CLS@");
+  testing::FakePlatform on;
+  ASSERT_EQ(b.Run(on, "2:ON"), 0);
+  EXPECT_EQ(b.WhoDat().substr(69 + 62, 5), "@CLS@");  // Who.dat keeps what it read
+  board::AppendFile(b.board, testing::WhoBoard::CallerLog(2),
+                    board::CallerLogRecord("      Minutes Used: \x1B@") +
+                        board::CallerLogRecord("03-06-94 (@CLS@) JOHN DOE Off Normally") +
+                        board::CallerLogRule());
+  testing::FakePlatform off;
+  ASSERT_EQ(b.Run(off, "2:OFF"), 0);
+  EXPECT_EQ(b.Bulletin(2),
+            Header(2, "03-06-1994") +
+                "@X0B\xB3@X0F JOHN DOE                 SPRINGFIELD, IL           *X0C   *CLS*   "
+                "20 @POS:79@@X01\xB3@CLREOL@\r\n"
+                "@X0B\xB3@X07           Time off : *CLS*                    Min used :  * "
+                "@POS:79@@X01\xB3@CLREOL@\r\n"
+                "@X0B\xB3@X0C" +
+                kRule + "@X01\xB3@CLREOL@@X04\r\n");
 }
 
 TEST(BulletinWriterTest, NodesAboveNinetyNineHaveTheirOwnBulletin) {

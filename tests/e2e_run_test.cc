@@ -2,14 +2,17 @@
 // directories. The clock is fixed with libfaketime where it is installed.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "board/pcboard_files.h"
 #include "support/strings.h"
 #include "who_board_fixture.h"
 
@@ -20,11 +23,14 @@ using std::string_literals::operator""s;
 
 // Starts the program on the board with `argument`; returns its process id.
 // `speed` > 1 runs the faked clock that much faster, so the program's waits pass quickly.
+// Standard error goes to the host file `errors` when one is given, else to /dev/null. With
+// `terminal` the program runs on a pseudo-terminal of 80x25 whose master end is stored there.
 pid_t Start(const WhoBoard& b, const std::string& argument, const std::string& dump = "",
-            int speed = 1) {
+            int speed = 1, const std::string& errors = "", int* terminal = nullptr) {
   std::vector<std::string> env = b.board.Environment("C:\\KESTREL");
   env.push_back("PATH=/usr/bin:/bin");
   if (!dump.empty()) env.push_back("KESTREL_SCREEN_DUMP=" + dump);
+  if (terminal) env.push_back("TERM=xterm");
   env.push_back("LD_PRELOAD=" NODLOG_FAKETIME_LIBRARY);
   std::string faketime = "FAKETIME=@1994-03-06 14:35:00";
   if (speed > 1) faketime += " x" + std::to_string(speed);
@@ -39,12 +45,15 @@ pid_t Start(const WhoBoard& b, const std::string& argument, const std::string& d
   char* argv[] = {binary.data(), arg.data(), nullptr};
   const std::string cwd = b.board.DriveC().string();
 
-  pid_t pid = fork();
-  if (pid == 0) {
+  winsize size{25, 80, 0, 0};
+  pid_t pid = terminal ? forkpty(terminal, nullptr, nullptr, &size) : fork();
+  if (pid == 0 && !terminal) {
     int null = open("/dev/null", O_RDWR);
     dup2(null, 0);
     dup2(null, 1);
-    dup2(null, 2);
+    dup2(errors.empty() ? null : open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
+  }
+  if (pid == 0) {
     if (chdir(cwd.c_str()) != 0) _exit(127);
     execve(argv[0], argv, envp.data());
     _exit(127);
@@ -135,6 +144,33 @@ TEST(EndToEndTest, AMissingPcboardSysEndsWithStatusFive) {
   EXPECT_FALSE(b.board.Exists(WhoBoard::BulletinFile(2)));
 }
 
+TEST(EndToEndTest, AnEndOtherThanACompletedRunLeavesOneLineOnStandardError) {
+  WhoBoard b(3);
+  b.LogOn(1, 2);
+  std::filesystem::remove(b.board.Host(WhoBoard::NodeDir(2) + "\\PCBOARD.SYS"));
+  const std::string errors = (b.root / "errors.txt").string();
+  auto read_errors = [&] {
+    std::ifstream in(errors, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  EXPECT_EQ(Wait(Start(b, "2:ON", "", 40, errors)), 5);
+  EXPECT_EQ(read_errors(), "nodlog: node 2: C:\\PCB\\NODE2\\PCBOARD.SYS not found (exit 5)\n");
+  EXPECT_EQ(Wait(Start(b, "1:ON", "", 40, errors)), 0);
+  EXPECT_EQ(read_errors(), "");
+
+  // On a terminal the screen says it, and nothing is added.
+  int master = -1;
+  const pid_t pid = Start(b, "2:ON", "", 40, "", &master);
+  ASSERT_GT(pid, 0);
+  std::string shown;
+  char buf[4096];
+  for (ssize_t n; (n = read(master, buf, sizeof buf)) > 0;) shown.append(buf, n);
+  close(master);
+  EXPECT_EQ(Wait(pid), 5);
+  EXPECT_NE(shown.find("PCBOARD.SYS was not found."), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("nodlog:"), std::string::npos) << shown;
+}
+
 TEST(EndToEndTest, SixtyFourNodesAtOnceOnANewWhoDat) {
   constexpr int kNodes = 64;
   WhoBoard b(kNodes);
@@ -175,6 +211,68 @@ TEST(EndToEndTest, SixtyFourNodesAtOnceOnANewWhoDat) {
   }
   for (int node = 1; node <= kNodes; ++node) {
     EXPECT_NE(b.Bulletin(node).find("Min used : 15 "), std::string::npos) << node;
+  }
+}
+
+// A path in a data file is a DOS path: a leading `/` is a separator, rooted on drive C:
+// here, never a host path. Files of the same names outside the drive are neither read nor
+// written.
+TEST(EndToEndTest, PathsInDataFilesStayOnTheDrives) {
+  struct Case {
+    const char* what;
+    std::string field;  // "users", "pcboard_dir" or "bulletin_dir"
+    std::string value;  // "@" stands for the host directory outside the drive
+    int status;
+  };
+  const std::vector<Case> cases = {
+      {"USERS as a host path", "users", "@/USERS", 5},
+      {"USERS rooted with /", "users", "/PCB/MAIN/USERS", 0},
+      {"PCBoard directory as a host path", "pcboard_dir", "@/NODE1", 5},
+      {"PCBoard directory rooted with /", "pcboard_dir", "/PCB/NODE1", 0},
+      {"bulletin directory as a host path", "bulletin_dir", "@/BLT/", 76},
+      {"bulletin directory rooted with /", "bulletin_dir", "/PCB/BLT/", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WhoBoard b(1);
+    b.LogOn(1, 2);
+    // Outside drive C: a USERS file, a node directory and a bulletin directory of their own.
+    const std::filesystem::path outside = b.root / "host";
+    board::Board host(outside);
+    host.WriteFile("\\USERS", b.board.ReadFile(WhoBoard::kUsersPath));
+    host.WriteFile("\\NODE1\\PCBOARD.DAT", b.board.ReadFile("C:\\PCB\\NODE1\\PCBOARD.DAT"));
+    host.WriteFile("\\NODE1\\PCBOARD.SYS", b.board.ReadFile("C:\\PCB\\NODE1\\PCBOARD.SYS"));
+    std::filesystem::create_directories(outside / "BLT");
+    std::string value = c.value;
+    if (value[0] == '@') value = outside.string() + value.substr(1);
+
+    if (c.field == "users") {
+      board::PcboardDat dat;
+      dat.users_path = value;
+      dat.caller_log_path = WhoBoard::kCallerLogPath;
+      dat.caller_log_suffix = "1";
+      board::WritePcboardDat(b.board, WhoBoard::NodeDir(1), dat);
+    } else if (c.field == "pcboard_dir") {
+      b.board.WriteNodeConfig(WhoBoard::kHome, {value});
+    } else {
+      b.board.WriteOptions(WhoBoard::kHome, board::StandardOptions(value));
+    }
+    const auto outside_before = [&] {
+      std::vector<std::string> all;
+      for (const auto& e : std::filesystem::recursive_directory_iterator(outside)) {
+        all.push_back(e.path().string() + " " +
+                      std::to_string(e.is_regular_file() ? e.file_size() : 0));
+      }
+      std::sort(all.begin(), all.end());
+      return all;
+    };
+    const std::vector<std::string> before = outside_before();
+
+    EXPECT_EQ(RunProcess(b, "1:ON", "", 100), c.status);
+    const bool logged = b.board.Exists(WhoBoard::BulletinFile(1)) &&
+                        b.Bulletin(1).find("JOHN DOE") != std::string::npos;
+    EXPECT_EQ(logged, c.status == 0);
+    EXPECT_EQ(outside_before(), before);
   }
 }
 

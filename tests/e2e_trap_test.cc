@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -233,6 +234,59 @@ TEST(E2eTrapTest, LogOnWaitsOutAWholeFileLockOnEachFileItReads) {
 
     EXPECT_EQ(run.Wait(), 0);
     EXPECT_NE(board.Bulletin(1).find("JOHN DOE"), std::string::npos);
+  }
+}
+
+// The names of a host directory's entries, in order.
+std::vector<std::string> Entries(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Each file a run opens, spelt on disk otherwise than the program names it, in a directory
+// that cannot be listed: the run ends as it does for a file it cannot have, and never makes
+// a second, empty file in its own spelling beside the real one.
+TEST(E2eTrapTest, DirectoryThatCannotBeListedCreatesNothing) {
+  struct Case {
+    std::string file;     // as the board writes it
+    std::string on_disk;  // its name in another spelling
+    std::string tail;
+    int status;
+  };
+  const std::vector<Case> cases = {
+      {"C:\\KESTREL\\Kestrel.opt", "KESTREL.OPT", "1:ON", 0},
+      {"C:\\KESTREL\\Kestrel.cfg", "KESTREL.CFG", "1:ON", 75},
+      {"C:\\KESTREL\\Kestrel.dat", "KESTREL.DAT", "1:ON", 0},
+      {"C:\\KESTREL\\Who.dat", "WHO.DAT", "1:ON", 75},
+      {"C:\\PCB\\NODE1\\PCBOARD.DAT", "PCBOARD.DAT", "1:ON", 5},
+      {"C:\\PCB\\NODE1\\PCBOARD.SYS", "PCBOARD.SYS", "1:ON", 5},
+      {WhoBoard::kUsersPath, "users", "1:ON", 5},
+      {"C:\\PCB\\MAIN\\CALLER1", "caller1", "1:OFF", 75},
+      {WhoBoard::BulletinFile(1), "WHO1.BLT", "1:ON", 75},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    WhoBoard board(1);
+    board.LogOn(1, 2);
+    ASSERT_EQ(Nodlog(board, "1:ON").Wait(), 0);  // Who.dat and the bulletin are there
+    if (c.tail == "1:OFF") board.LogOff(1, 2);
+    const fs::path host = board.board.Host(c.file);
+    const fs::path dir = host.parent_path();
+    fs::rename(host, dir / c.on_disk);
+    // The program names pcboard.dat as PCBoard writes it only when PCBOARD.SYS is the test.
+    if (c.on_disk == "PCBOARD.SYS") fs::rename(dir / "PCBOARD.DAT", dir / "pcboard.dat");
+    OpenToEveryone(board);
+    const std::vector<std::string> before = Entries(dir);
+    fs::permissions(dir, fs::perms::owner_write | fs::perms::owner_exec | fs::perms::group_write |
+                             fs::perms::group_exec | fs::perms::others_write |
+                             fs::perms::others_exec);
+
+    Nodlog run(board, c.tail, "+0 x100", true);
+    EXPECT_EQ(run.Wait(), c.status) << run.Screen();
+    fs::permissions(dir, fs::perms::all);
+    EXPECT_EQ(Entries(dir), before);
   }
 }
 

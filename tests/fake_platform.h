@@ -64,6 +64,7 @@ class FakePlatform : public Platform {
   int key_reads = 0;
   bool finished = false;
   bool mouse_hidden = false;
+  std::vector<std::string> end_notes;  // the lines of NoteEnd
   ScreenBuffer screen;
 
   // The screen as 25 lines of text (CP437 bytes, trailing blanks kept).
@@ -90,6 +91,7 @@ class FakePlatform : public Platform {
   bool NovellPresent() override { return novell_present; }
   MemoryFigures Memory() override { return memory; }
   void Finish() override { finished = true; }
+  void NoteEnd(std::string_view line) override { end_notes.emplace_back(line); }
 
   // Throws the injected failure for (path, op) if one is due. CanOpenForReading is false
   // while a kOpen failure is due for the path (without using it up).

@@ -46,7 +46,7 @@ class MainSequenceTest : public BoardTest {
       where_code_ = prog.WhereCode;
       front_end_armed_ = prog.FrontEndTrap.active;
     };
-    procedures_.syntax_screen = [this](Program&) {
+    procedures_.syntax_screen = [this](Program&, const std::string&) {
       syntax_shown_ = true;
       screen_at_start_ = platform_.screen;
     };

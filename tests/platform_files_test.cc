@@ -51,6 +51,10 @@ TEST_F(PosixFilesTest, OpenFailuresAreTheDosNumbers) {
     int failure;
   };
   const std::string long_name(300, 'N');
+  std::string deep_path = "C:";  // each name short, the whole beyond the host's limit
+  for (int i = 0; i < 2100; ++i) deep_path += "\\D";
+  std::string huge_path = "C:";
+  for (int i = 0; i < 262144; ++i) huge_path += "\\C:";
   const std::vector<Case> cases = {
       {"E:\\FILE.TXT", FileMode::kInput, FileAccess::kRead, 76},
       {"E:\\FILE.TXT", FileMode::kBinary, FileAccess::kReadWrite, 76},
@@ -67,13 +71,45 @@ TEST_F(PosixFilesTest, OpenFailuresAreTheDosNumbers) {
       {"C:\\NODIR\\MISSING.TXT", FileMode::kOutput, FileAccess::kWrite, 76},
       {"C:\\DATA\\MIXED.TXT\\X", FileMode::kInput, FileAccess::kRead, 76},
       {"C:\\DATA\\" + long_name, FileMode::kBinary, FileAccess::kRead, 64},
+      {deep_path, FileMode::kBinary, FileAccess::kRead, 64},
+      {huge_path, FileMode::kBinary, FileAccess::kRead, 64},
       {"", FileMode::kInput, FileAccess::kRead, 64},
       {"C:\\DATA\\MIXED.TXT", FileMode::kInput, FileAccess::kRead, 0},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(FailureOf([&] { files.Open(c.path, c.mode, c.access); }), c.failure) << c.path;
+    EXPECT_EQ(FailureOf([&] { files.Open(c.path, c.mode, c.access); }), c.failure)
+        << c.path.substr(0, 60);
   }
   EXPECT_FALSE(std::filesystem::exists(tree.Path("c/Data/MISSING.TXT")));  // none created
+}
+
+// A directory that cannot be listed may hold the name in another spelling: the open is that
+// failure, and no second file is made beside the real one.
+TEST_F(PosixFilesTest, UnreadableDirectoryIsAFailureAndCreatesNothing) {
+  tree.Write("c/Locked/USERS", "users");
+  chmod(tree.Path("c/Locked").c_str(), 0333);
+  struct Case {
+    FileMode mode;
+    FileAccess access;
+  };
+  const std::vector<Case> cases = {
+      {FileMode::kBinary, FileAccess::kRead},  {FileMode::kBinary, FileAccess::kReadWrite},
+      {FileMode::kAppend, FileAccess::kWrite}, {FileMode::kOutput, FileAccess::kWrite},
+      {FileMode::kInput, FileAccess::kRead},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(RunUnprivileged([&] {
+                return FailureOf([&] { files.Open("C:\\LOCKED\\users", c.mode, c.access); });
+              }),
+              75);
+  }
+  EXPECT_EQ(RunUnprivileged([&] { return files.CanOpenForReading("C:\\LOCKED\\users") ? 1 : 0; }),
+            0);
+  // The exact name needs no listing.
+  EXPECT_EQ(RunUnprivileged([&] { return files.CanOpenForReading("C:\\LOCKED\\USERS") ? 1 : 0; }),
+            1);
+  chmod(tree.Path("c/Locked").c_str(), 0755);
+  EXPECT_FALSE(std::filesystem::exists(tree.Path("c/Locked/users")));
 }
 
 TEST_F(PosixFilesTest, CanOpenForReading) {
@@ -128,6 +164,10 @@ TEST_F(PosixFilesTest, LineInputEndsLinesAtCrLfLoneCrOrLoneLf) {
       {"\r\r\n\n", {"", "", ""}},
       {"x\n\r", {"x", ""}},
       {long_line + "\r\nnext", {long_line, "next"}},
+      // A line keeps its first 32767 bytes; the rest up to its end is skipped.
+      {std::string(32767, 'K') + "\r\n", {std::string(32767, 'K')}},
+      {std::string(32767, 'K') + "overflow\rnext", {std::string(32767, 'K'), "next"}},
+      {std::string(100000, 'H') + "\nnext", {std::string(32767, 'H'), "next"}},
   };
   for (const Case& c : cases) {
     tree.Write("c/lines.txt", c.bytes);

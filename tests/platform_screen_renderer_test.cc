@@ -104,6 +104,54 @@ TEST(ScreenRendererTest, PendingWrapLeavesCursorInColumnEighty) {
   EXPECT_EQ(out.substr(out.size() - 7), "\x1b[4;80H");
 }
 
+TEST(ScreenRendererTest, SmallerTerminalShowsTheTopLeftPartUncut) {
+  // Every cell holds a glyph of its own row and column, so the part shown tells its place.
+  ScreenBuffer screen;
+  for (int row = 1; row <= 25; ++row) {
+    screen.Locate(row, 1);
+    std::string line;
+    for (int col = 1; col <= 80; ++col) line.push_back(static_cast<char>('A' + (row + col) % 26));
+    screen.Print(line, false);
+  }
+  screen.Locate(23, 70);
+  struct Case {
+    int rows, cols;              // as the terminal says
+    int shown_rows, shown_cols;  // the part drawn
+    std::string cursor;          // the last move
+  };
+  const std::vector<Case> cases = {
+      {20, 60, 20, 60, "\x1b[20;60H"}, {25, 80, 25, 80, "\x1b[23;70H"},
+      {0, 0, 25, 80, "\x1b[23;70H"},   {40, 132, 25, 80, "\x1b[23;70H"},
+      {24, 79, 24, 79, "\x1b[23;70H"}, {1, 1, 1, 1, "\x1b[1;1H"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.rows) + "x" + std::to_string(c.cols));
+    ScreenRenderer r;
+    r.SetSize(c.rows, c.cols);
+    EXPECT_EQ(r.Rows(), c.shown_rows);
+    const std::string out = r.Render(screen);
+    std::string expected;
+    for (int row = 1; row <= c.shown_rows; ++row) {
+      expected += screen.RowText(row).substr(0, static_cast<size_t>(c.shown_cols));
+    }
+    EXPECT_EQ(WithoutEscapes(out), expected);
+    // Each row starts with a move of its own: nothing relies on a wrap.
+    for (int row = 2; row <= c.shown_rows; ++row) {
+      EXPECT_NE(out.find("\x1b[" + std::to_string(row) + ";1H"), std::string::npos) << row;
+    }
+    EXPECT_TRUE(out.ends_with(c.cursor)) << out.substr(out.size() - 10);
+  }
+
+  // A resize repaints everything; the same size again changes nothing.
+  ScreenRenderer r;
+  r.SetSize(20, 60);
+  r.Render(screen);
+  r.SetSize(20, 60);
+  EXPECT_EQ(r.Render(screen), "");
+  r.SetSize(25, 80);
+  EXPECT_EQ(r.Render(screen).substr(0, 8), "\x1b[0m\x1b[2J");
+}
+
 TEST(ScreenDumpTest, TextLinesBlankLineAndAttributeLines) {
   ScreenBuffer screen;
   screen.SetColor(20, 1);  // blinking red on blue

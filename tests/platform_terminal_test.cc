@@ -15,11 +15,13 @@
 #include <vector>
 
 #include "platform_temp_tree.h"
+#include "who_board_fixture.h"
 
 namespace nodlog {
 namespace {
 
 using testing::TempTree;
+using testing::WhoBoard;
 
 std::string Run(const std::string& command) {
   std::string out;
@@ -104,13 +106,14 @@ std::string RowText(const std::vector<ShownCell>& row) {
   return s;
 }
 
-// A tmux server of its own, with one 80x25 pane running `command`.
+// A tmux server of its own, with one pane of `cols` x `rows` running `command`.
 class TmuxPane {
  public:
-  TmuxPane(const TempTree& tree, const std::string& command)
+  TmuxPane(const TempTree& tree, const std::string& command, int cols = 80, int rows = 25)
       : tmux_(std::string(NODLOG_TMUX) + " -S " + Quote(tree.Path("tmux.sock")) +
               " -f /dev/null ") {
-    Run(tmux_ + "new-session -d -x 80 -y 25 " + Quote(command) + " 2>&1");
+    Run(tmux_ + "new-session -d -x " + std::to_string(cols) + " -y " + std::to_string(rows) + " " +
+        Quote(command) + " 2>&1");
   }
   ~TmuxPane() { Run(tmux_ + "kill-server 2>/dev/null"); }
 
@@ -218,6 +221,120 @@ TEST_F(TerminalTest, RawKeysAndSignalEndRestoresTheTerminal) {
   std::string stty = WaitForFile(after);
   ExpectCookedModes(stty);
   EXPECT_NE(stty.find("status 143"), std::string::npos) << stty.substr(stty.rfind("status"));
+}
+
+// Shell words that run nodlog with `args` on the board, from its drive C, after writing the
+// shell's process id (which becomes the program's) to `pid_file`.
+std::string NodlogCommand(const WhoBoard& board, const std::string& args,
+                          const std::string& pid_file, std::vector<std::string> env = {}) {
+  for (const std::string& e : board.board.Environment("C:\\KESTREL")) env.push_back(e);
+  std::string inner = "echo $$ > " + Quote(pid_file) + "; cd " +
+                      Quote(board.board.DriveC().string()) + " && exec env";
+  for (const std::string& e : env) inner += " " + Quote(e);
+  inner += " " + std::string(NODLOG_BINARY) + args;
+  return "sh -c " + Quote(inner);
+}
+
+// The lines of a screen dump's text part or of a pane capture, without trailing blanks.
+std::vector<std::string> TrimmedLines(const std::string& text, size_t count) {
+  std::vector<std::string> lines;
+  std::stringstream in(text);
+  for (std::string line; lines.size() < count && std::getline(in, line);) {
+    line.erase(line.find_last_not_of(' ') + 1);
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// The first `n` characters of a UTF-8 line.
+std::string FirstGlyphs(const std::string& line, size_t n) {
+  size_t at = 0;
+  for (size_t glyphs = 0; at < line.size() && glyphs < n; ++glyphs) {
+    do {
+      ++at;
+    } while (at < line.size() && (static_cast<unsigned char>(line[at]) & 0xC0) == 0x80);
+  }
+  return line.substr(0, at);
+}
+
+TEST_F(TerminalTest, SmallTerminalShowsTheScreenCutToIt) {
+  WhoBoard board(1);
+  board.LogOn(1, 2);
+  const std::string dump = tree.Path("dump");
+  const std::string after = tree.Path("after");
+  const std::vector<std::string> env = {"KESTREL_SCREEN_DUMP=" + dump, "TERM=xterm",
+                                        "LD_PRELOAD=" NODLOG_FAKETIME_LIBRARY, "FAKETIME=+0 x40"};
+  TmuxPane pane(tree, NodlogCommand(board, " 1:ON", tree.Path("pid"), env) + ThenRecordModes(after),
+                60, 20);
+  const std::string stty = WaitForFile(after);
+  ExpectCookedModes(stty);
+  EXPECT_NE(stty.find("status 0"), std::string::npos);
+
+  std::ifstream in(dump);
+  const std::string dumped((std::istreambuf_iterator<char>(in)), {});
+  std::vector<std::string> want;
+  for (const std::string& line : TrimmedLines(dumped, 20)) {
+    std::string cut = FirstGlyphs(line, 60);
+    cut.erase(cut.find_last_not_of(' ') + 1);
+    want.push_back(cut);
+  }
+  ASSERT_EQ(want.size(), 20u);
+  // The run ended with the caller on screen, so the comparison is not of blank screens.
+  EXPECT_NE(dumped.find("JOHN DOE"), std::string::npos);
+  EXPECT_EQ(TrimmedLines(pane.Capture(false), 20), want);
+}
+
+TEST_F(TerminalTest, SignalEndsLeaveTheModesAndThePromptBelowTheScreen) {
+  struct Case {
+    int signal;
+    int rows;       // of the pane
+    int status;     // of the program, as the shell sees it
+    size_t prompt;  // the pane line (from 0) where the prompt starts
+  } cases[] = {
+      {SIGINT, 25, 130, 24},   // the screen fills the pane: it scrolls up one line
+      {SIGTERM, 30, 143, 25},  // the line below the screen
+      {SIGHUP, 25, 129, 24},  {SIGSEGV, 25, 139, 24}, {SIGABRT, 25, 134, 24},
+  };
+  WhoBoard board(1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(strsignal(c.signal));
+    TempTree files;
+    const std::string pid_file = files.Path("pid");
+    const std::string after = files.Path("after");
+    // Without an argument the syntax window waits in its prompt for up to 5 seconds.
+    TmuxPane pane(files,
+                  // The shell's own report of a crash would take a line of the pane.
+                  "exec 2>/dev/null; " + NodlogCommand(board, "", pid_file, {"TERM=xterm"}) +
+                      "; s=$?; printf PROMPT; (exit $s)" + ThenRecordModes(after),
+                  80, c.rows);
+    const std::string pid = WaitForFile(pid_file);
+    ASSERT_FALSE(pid.empty());
+    std::string shown;
+    for (int i = 0; i < 250 && shown.find("Press a key to continue") == std::string::npos; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      shown = pane.Capture(false);
+    }
+    ASSERT_NE(shown.find("Press a key to continue"), std::string::npos) << shown;
+    ASSERT_EQ(kill(static_cast<pid_t>(std::stol(pid)), c.signal), 0);
+    const std::string stty = WaitForFile(after);
+    ExpectCookedModes(stty);
+    EXPECT_NE(stty.find("status " + std::to_string(c.status)), std::string::npos)
+        << stty.substr(stty.rfind("status"));
+    const std::vector<std::string> lines = TrimmedLines(pane.Capture(false), 40);
+    ASSERT_GT(lines.size(), c.prompt) << pane.Capture(false);
+    EXPECT_EQ(lines[c.prompt], "PROMPT") << pane.Capture(false);
+    // Above it, the screen's last row as it was drawn.
+    EXPECT_NE(lines[c.prompt - 1].find("Press a key to continue"), std::string::npos)
+        << pane.Capture(false);
+  }
+}
+
+TEST_F(TerminalTest, TerminateGivesTheTerminalItsModesBack) {
+  std::string after = tree.Path("after");
+  TmuxPane pane(tree, std::string(NODLOG_RENDER_DEMO) + " terminate" + ThenRecordModes(after));
+  std::string stty = WaitForFile(after);
+  ExpectCookedModes(stty);
+  EXPECT_NE(stty.find("status 134"), std::string::npos) << stty.substr(stty.rfind("status"));
 }
 
 }  // namespace

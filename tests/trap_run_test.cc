@@ -231,6 +231,8 @@ TEST(TrapRunTest, FailureOutsideEveryStepIsStillReported) {
   EXPECT_EQ(board.board.ReadFile("\\KESTREL.ERR"),
             Lines({kStars, kStamp, "Device i/o error", "  Error Code 0:1"}));
   EXPECT_TRUE(platform.finished);
+  EXPECT_EQ(platform.end_notes,
+            std::vector<std::string>{"nodlog: Device i/o error, Error Code 0:1 (exit 57)"});
 }
 
 }  // namespace

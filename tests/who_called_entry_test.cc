@@ -166,7 +166,7 @@ TEST_F(WhoCalledEntryTest, NodeBeyondSixteenBitsIsTheOverflowFailure) {
 
 TEST_F(WhoCalledEntryTest, SyntaxWindowCellByCell) {
   WriteStandardPackage(3);
-  EXPECT_EQ(EndStatus([&] { SyntaxScreen(prog()); }), 0);
+  EXPECT_EQ(EndStatus([&] { SyntaxScreen(prog(), "no argument"); }), 0);
   EXPECT_EQ(prog().WhereCode, 5);  // set to 8 first, then by the prompt's beep
   EXPECT_TRUE(prog().RunTrap.active);
   EXPECT_EQ(platform_.screen.CursorRow(), 23);

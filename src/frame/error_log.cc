@@ -1,12 +1,13 @@
 #include "frame/error_log.h"
 
 #include "frame/error_trap.h"
+#include "support/files.h"
 #include "support/strings.h"
 
 namespace nodlog {
 
 std::string ErrorLogPath(const Program& prog) {
-  const std::string dir = Trim(prog.NodeConfig.PcboardDir);
+  const std::string dir = DosPathFromFile(Trim(prog.NodeConfig.PcboardDir));
   return (dir.size() > 2 ? dir : std::string()) + "\\KESTREL.ERR";
 }
 

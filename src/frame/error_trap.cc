@@ -6,6 +6,7 @@
 #include "frame/error_log.h"
 #include "frame/failure_report.h"
 #include "support/files.h"
+#include "support/strings.h"
 
 namespace nodlog {
 namespace {
@@ -42,7 +43,8 @@ class BusyMark {
 
 // A failure while every copy that could serve it is busy: one line on the console naming
 // the failure whose report was under way and the one that stopped it.
-[[noreturn]] void EndInsideTrap(Program& prog, int16_t number) {
+[[noreturn]] void EndInsideTrap(Program& prog, const Failure& f) {
+  const int16_t number = f.number;
   int16_t reported = number;
   for (const TrapCopy* copy : {&prog.FrontEndTrap, &prog.RunTrap}) {
     if (copy->busy && !copy->nested) reported = copy->reporting;
@@ -51,10 +53,10 @@ class BusyMark {
   ScreenBuffer& screen = prog.screen();
   screen.SetColor(15, 0);
   screen.Locate(23, 1);
-  screen.Print("Error " + std::to_string(number) + " while reporting error " +
-                   std::to_string(reported) + ".  Exiting...",
-               true);
-  throw ProgramEnd{255};
+  const std::string what =
+      "Error " + std::to_string(number) + " while reporting error " + std::to_string(reported);
+  screen.Print(what + ".  Exiting...", true);
+  throw ProgramEnd{255, f.path.empty() ? what : what + ": " + f.path};
 }
 
 void PrintInRetryWindow(Program& prog, int row, int fg, const std::string& text) {
@@ -63,22 +65,12 @@ void PrintInRetryWindow(Program& prog, int row, int fg, const std::string& text)
 
 // Permission denied: returns to repeat the step, or ends the program after the last retry.
 void ReportPermissionDenied(Program& prog, TrapCopy& copy, const std::string& file_name) {
-  prog.windows.OpenTextWindow({.handle = 7,
-                               .top = 14,
-                               .left = 12,
-                               .bottom = 19,
-                               .right = 68,
-                               .text_fg = 0,
-                               .text_bg = 7,
-                               .border_fg = 4,
-                               .border_bg = 7,
-                               .title_fg = 15,
-                               .movable = 0,
-                               .closable = 0,
-                               .sizable = 0,
-                               .modal = -1,
-                               .border_style = 1,
-                               .title = " Error !"});
+  // clang-format off
+  prog.windows.OpenTextWindow({.handle = 7, .top = 14, .left = 12, .bottom = 19, .right = 68,
+                               .text_fg = 0, .text_bg = 7, .border_fg = 4, .border_bg = 7,
+                               .title_fg = 15, .movable = 0, .closable = 0, .sizable = 0,
+                               .modal = -1, .border_style = 1, .title = " Error !"});
+  // clang-format on
 
   const std::string denied = "  Permission denied opening file :";
   const std::string file_line = "  " + file_name;
@@ -116,7 +108,7 @@ void ReportPermissionDenied(Program& prog, TrapCopy& copy, const std::string& fi
   prog.screen().SetColor(15, 0);
   prog.screen().Locate(23, 1);
   // The file stayed held: the run did not do its job, and the batch file must see that.
-  throw ProgramEnd{failure::kPermissionDenied};
+  throw ProgramEnd{failure::kPermissionDenied, Trim(denied) + " " + file_name + ", " + Trim(abort)};
 }
 
 [[noreturn]] void ReportAndEnd(Program& prog, TrapGroup group, int16_t number,
@@ -148,7 +140,7 @@ void ReportPermissionDenied(Program& prog, TrapCopy& copy, const std::string& fi
   prog.channels.CloseAll();
   screen.SetColor(15, 0);
   screen.Locate(23, 1);
-  throw ProgramEnd{number};
+  throw ProgramEnd{number, ReportInOneLine(prog.ErrorLines[1], prog.ErrorLines[2])};
 }
 
 }  // namespace
@@ -176,22 +168,28 @@ std::optional<TrapGroup> ServingGroup(const Program& prog) {
 void HandleFailure(Program& prog, const Failure& f) {
   if (f.utility && prog.UtilErrorArmed) UtilErrorExit(prog.platform, f.number);
   const std::optional<TrapGroup> group = ServingGroup(prog);
-  if (!group) EndInsideTrap(prog, f.number);
+  if (!group) EndInsideTrap(prog, f);
   BusyMark busy(prog, TrapOf(prog, *group), f.number);
   ReportFailure(prog, *group, f);
 }
 
-int EndForEscapedFailure(Program& prog, const Failure& f) {
+ProgramEnd EndForEscapedFailure(Program& prog, const Failure& f) {
+  const auto while_reporting = [&](int16_t number) {
+    return ProgramEnd{number, "Error " + std::to_string(number) + " while reporting error " +
+                                  std::to_string(f.number)};
+  };
   try {
     HandleFailure(prog, f);
-  } catch (const ProgramEnd& end) {
-    return end.status;
+  } catch (ProgramEnd& end) {
+    return std::move(end);
   } catch (const Failure& again) {
-    return again.number;
+    return while_reporting(again.number);
   } catch (const std::bad_alloc&) {
-    return failure::kOutOfMemory;
+    return while_reporting(failure::kOutOfMemory);
   }
-  return f.number;
+  // A permission-denied report returns to repeat a step that is not there.
+  return ProgramEnd{
+      f.number, ReportInOneLine("Permission denied opening file :", ErrorFileName(prog, f.path))};
 }
 
 void ReportFailure(Program& prog, TrapGroup group, const Failure& f) {

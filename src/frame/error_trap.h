@@ -45,8 +45,8 @@ void HandleFailure(Program& prog, const Failure& f);
 
 // The end of the run for a failure that reached the program's entry outside every trapped
 // step: the trap reports it (there is no step to repeat, so a permission-denied failure
-// ends the run after its report too). Returns the exit status.
-int EndForEscapedFailure(Program& prog, const Failure& f);
+// ends the run after its report too). Returns the end.
+ProgramEnd EndForEscapedFailure(Program& prog, const Failure& f);
 
 // The report of failure `f` by the copy of `group`, which the caller has marked busy:
 // the log entry, then the retry window and a return for permission denied (70), or the

@@ -90,4 +90,11 @@ ReportLines ReportLinesFor(int16_t number, TrapGroup copy, int16_t where,
   }
 }
 
+std::string ReportInOneLine(const std::string& first, const std::string& second) {
+  std::string a = Trim(first);
+  const std::string b = Trim(second);
+  if (b.empty()) return a;
+  return a + (!a.empty() && a.back() == ':' ? " " : ", ") + b;
+}
+
 }  // namespace nodlog

@@ -38,6 +38,10 @@ struct ReportLines {
 ReportLines ReportLinesFor(int16_t number, TrapGroup copy, int16_t where,
                            const std::string& file_name, const MemoryFigures& memory);
 
+// The two lines of a report as one: "Path/file access error opening: C:\PCB\BLT\Who3.BLT",
+// "Disk full, Error Code 0:1"; the first alone when the second is empty.
+std::string ReportInOneLine(const std::string& first, const std::string& second);
+
 }  // namespace nodlog
 
 #endif  // NODLOG_FRAME_FAILURE_REPORT_H_

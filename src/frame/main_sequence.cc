@@ -37,7 +37,7 @@ void CheckFileSharing(Program& prog) {
   prog.channels.CloseAll();
   prog.platform.Tone(kNoShareFrequency, kNoShareTicks);
   screen.Print("DOS Share / Novell not detected.  See Kestrel.doc for information.", true);
-  throw ProgramEnd{0};
+  throw ProgramEnd{0, "DOS Share / Novell not detected"};
 }
 
 }  // namespace
@@ -55,12 +55,13 @@ void MainSequence(Program& prog, const Procedures& procedures) {
 
   const std::string tail = CleanCommandTail(prog.platform.CommandTail());
   if (Trim(tail).empty()) {
-    if (procedures.syntax_screen) procedures.syntax_screen(prog);
+    const std::string why = "no argument";
+    if (procedures.syntax_screen) procedures.syntax_screen(prog, why);
     ScreenBuffer& screen = prog.screen();
     screen.SetColor(15, 0);
     screen.Clear();
     prog.channels.CloseAll();
-    throw ProgramEnd{0};
+    throw ProgramEnd{0, why};
   }
   if (procedures.who_called_run) procedures.who_called_run(prog, tail);
   prog.channels.CloseAll();
@@ -68,7 +69,8 @@ void MainSequence(Program& prog, const Procedures& procedures) {
 }
 
 int RunProgram(Platform& platform, const Procedures& procedures) {
-  int status = 0;
+  ProgramEnd end{0};
+  int16_t node = 0;
   {
     Program prog(platform);
     try {
@@ -78,19 +80,28 @@ int RunProgram(Platform& platform, const Procedures& procedures) {
       prog.FrontEndTrap.TrapRetryCount = 0;
       prog.RunTrap.TrapRetryCount = 0;
       MainSequence(prog, procedures);
-    } catch (const ProgramEnd& end) {
-      status = end.status;
+    } catch (ProgramEnd& ended) {
+      end = std::move(ended);
     } catch (const Failure& f) {
       // A failure raised outside every trapped step (memory running out in plain code):
       // it is still reported, and ends the run with its number.
-      status = EndForEscapedFailure(prog, f);
+      end = EndForEscapedFailure(prog, f);
     } catch (const std::bad_alloc&) {
-      status = EndForEscapedFailure(prog, Failure{failure::kOutOfMemory});
+      end = EndForEscapedFailure(prog, Failure{failure::kOutOfMemory});
     }
     prog.channels.CloseAll();
+    node = prog.NodeNumber;
   }
   platform.Finish();
-  return status;
+  if (!end.what.empty()) platform.NoteEnd(EndLine(node, end));
+  return end.status;
+}
+
+std::string EndLine(int16_t node, const ProgramEnd& end) {
+  std::string line = "nodlog: ";
+  // NodeNumber is 0 until the argument is read, and for a node field that is no number.
+  if (node != 0) line += "node " + std::to_string(node) + ": ";
+  return line + end.what + " (exit " + std::to_string(end.status) + ")";
 }
 
 }  // namespace nodlog

@@ -13,15 +13,21 @@ namespace nodlog {
 // procedures in, so the frame does not depend on them.
 struct Procedures {
   std::function<void(Program&, const std::string&)> who_called_run;
-  std::function<void(Program&)> syntax_screen;
+  // Shows the syntax screen and ends the program; the text says why ("no argument").
+  std::function<void(Program&, const std::string&)> syntax_screen;
 };
 
 // Runs the main sequence; every path ends by throwing ProgramEnd.
 void MainSequence(Program& prog, const Procedures& procedures);
 
 // The program: module start, main sequence, and the one place every end arrives. Closes
-// every channel, finishes the platform and returns the exit status.
+// every channel, finishes the platform, notes an end other than a completed run (see
+// EndLine) and returns the exit status.
 int RunProgram(Platform& platform, const Procedures& procedures);
+
+// The line an end other than a completed run leaves: "nodlog: node 3: <what> (exit 5)",
+// without the node while NodeNumber is 0.
+std::string EndLine(int16_t node, const ProgramEnd& end);
 
 }  // namespace nodlog
 

@@ -36,7 +36,7 @@ void OpenMessageFile(Program& prog) {
     screen.Print("File name : " + path, true);
     screen.Print("Exiting", true);
     prog.channels.CloseAll();
-    throw ProgramEnd{0};
+    throw ProgramEnd{0, "text file " + path + " not found"};
   }
   // Read and write access, as every node has always opened it; nothing writes it.
   Step(prog, [&] {

@@ -119,9 +119,12 @@ void LoadOptions(Program& prog) {
   FindHomeDir(prog);
   prog.FileCode = 5;
   const std::string path = prog.HomeDir + std::string(kOptionsFile);
-  if (!FileExists(prog.platform, path)) NotConfiguredExit(prog);
+  if (!FileExists(prog.platform, path)) NotConfiguredExit(prog, path + " not found");
   OpenPackageFile(prog, path, FileAccess::kRead);
-  if (!OptionsFileLoadable(PackageFileLength(prog))) NotConfiguredExit(prog);
+  const int64_t length = PackageFileLength(prog);
+  if (!OptionsFileLoadable(length)) {
+    NotConfiguredExit(prog, LengthFault(path, length, std::to_string(OptionsRecord::kSize)));
+  }
   prog.Options = OptionsRecord::Parse(ReadPackageBytes(prog, OptionsRecord::kSize));
   int16_t sound = 0;
   TestBit(std::string(1, static_cast<char>(prog.Options.OptionFlags1)), OptionsRecord::kSoundBit,
@@ -137,22 +140,33 @@ void CheckConfiguration(Program& prog) {
   LoadOptions(prog);
 
   prog.FileCode = 4;
-  OpenPackageFile(prog, prog.HomeDir + std::string(kNodeConfigFile), FileAccess::kRead);
-  if (!NodeConfigHasRecord(PackageFileLength(prog))) NotConfiguredExit(prog);
+  const std::string config = prog.HomeDir + std::string(kNodeConfigFile);
+  OpenPackageFile(prog, config, FileAccess::kRead);
+  const int64_t config_length = PackageFileLength(prog);
+  if (!NodeConfigHasRecord(config_length)) {
+    NotConfiguredExit(prog, LengthFault(config, config_length,
+                                        "at least " + std::to_string(NodeConfigRecord::kSize)));
+  }
   prog.channels.CloseAll();
 
   // Opened for writing as well although nothing is written: a Kestrel.opt that cannot be
   // opened so stops the start-up here, through the trap.
   prog.FileCode = 5;
-  OpenPackageFile(prog, prog.HomeDir + std::string(kOptionsFile), FileAccess::kReadWrite);
+  const std::string options = prog.HomeDir + std::string(kOptionsFile);
+  OpenPackageFile(prog, options, FileAccess::kReadWrite);
   prog.Options = OptionsRecord::Parse(ReadPackageBytes(prog, OptionsRecord::kSize));
-  if (!OptionsFileConfigured(PackageFileLength(prog), prog.Options.Version)) {
+  const int64_t length = PackageFileLength(prog);
+  if (!OptionsFileConfigured(length, prog.Options.Version)) {
     ScreenBuffer& screen = prog.screen();
     screen.SetColor(15, 0);
     screen.Clear();
     screen.Print("KestrelKit Not Configured!  Exiting...", true);
     prog.channels.CloseAll();
-    throw ProgramEnd{0};
+    const std::string why = length != static_cast<int64_t>(OptionsRecord::kSize)
+                                ? LengthFault(options, length, std::to_string(OptionsRecord::kSize))
+                                : options + " has version \"" + prog.Options.Version + "\", \"" +
+                                      std::string(OptionsRecord::kCurrentVersion) + "\" expected";
+    throw ProgramEnd{0, "not configured: " + why};
   }
   prog.channels.CloseAll();
 }
@@ -170,14 +184,18 @@ bool NodeConfigHasRecord(int64_t length) {
   return length >= static_cast<int64_t>(NodeConfigRecord::kSize);
 }
 
-void NotConfiguredExit(Program& prog) {
+void NotConfiguredExit(Program& prog, const std::string& why) {
   ProcedureScope scope(prog, TrapGroup::kFrontEnd);
   prog.channels.CloseAll();
   ScreenBuffer& screen = prog.screen();
   screen.SetColor(15, 0);
   screen.Clear();
   screen.Print("KestrelKit v1.0 Auto Message NOT configured.  Exiting...", true);
-  throw ProgramEnd{0};
+  throw ProgramEnd{0, "not configured: " + why};
+}
+
+std::string LengthFault(const std::string& path, int64_t length, std::string_view expected) {
+  return path + " is " + std::to_string(length) + " bytes, " + std::string(expected) + " expected";
 }
 
 }  // namespace nodlog

@@ -39,9 +39,12 @@ struct Failure {
   std::string path = {};
 };
 
-// Thrown for every end of the program; caught once, by the run entry.
+// Thrown for every end of the program; caught once, by the run entry. `what` says what
+// ended the run, with the path concerned ("C:\PCB\NODE3\PCBOARD.SYS not found"), for the
+// line that every end other than a completed run leaves; empty for a completed run.
 struct ProgramEnd {
   int status;
+  std::string what = {};
 };
 
 }  // namespace nodlog

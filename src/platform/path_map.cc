@@ -1,13 +1,17 @@
 #include "platform/path_map.h"
 
 #include <dirent.h>
+#include <limits.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <memory>
 
 #include "platform/ascii_case.h"
+#include "platform/failure.h"
+#include "platform/host_errors.h"
 
 namespace nodlog {
 namespace {
@@ -36,17 +40,31 @@ bool IsWithin(std::string_view path, std::string_view root) {
 
 }  // namespace
 
-std::optional<std::string> FindName(const std::string& dir, std::string_view name) {
+std::optional<std::string> FindName(const std::string& dir, std::string_view name, int* error) {
   struct stat st;
   if (lstat(Join(dir, name).c_str(), &st) == 0) {
     return std::string(name);
   }
   std::unique_ptr<DIR, int (*)(DIR*)> d(opendir(dir.c_str()), closedir);
   if (!d) {
+    // A directory that is not there holds no name; one that is there but cannot be read
+    // may well hold it.
+    if (error != nullptr && errno != ENOENT && errno != ENOTDIR) {
+      *error = errno;
+    }
     return std::nullopt;
   }
   std::optional<std::string> best;
-  while (dirent* e = readdir(d.get())) {
+  for (;;) {
+    errno = 0;
+    dirent* e = readdir(d.get());
+    if (e == nullptr) {
+      if (errno != 0 && error != nullptr) {
+        *error = errno;
+        return std::nullopt;
+      }
+      break;
+    }
     std::string_view candidate = e->d_name;
     if (!EqualsIgnoringAsciiCase(candidate, name)) {
       continue;
@@ -221,8 +239,10 @@ std::optional<std::string> PathMap::DriveRoot(char letter) const {
 
 PathMap::Resolution PathMap::Resolve(std::string_view dos_path) const {
   Resolution r;
-  if (dos_path.empty() || dos_path.find('\0') != std::string_view::npos) {
-    r.failure = 64;
+  // A path the host could not take even as written is refused before any look-up.
+  if (dos_path.empty() || dos_path.size() >= PATH_MAX ||
+      dos_path.find('\0') != std::string_view::npos) {
+    r.failure = failure::kBadFileName;
     return r;
   }
   std::optional<std::string> current_root;
@@ -237,7 +257,7 @@ PathMap::Resolution PathMap::Resolve(std::string_view dos_path) const {
   if (dos_path.size() >= 2 && dos_path[1] == ':' && first >= 'A' && first <= 'Z') {
     std::optional<std::string> root = DriveRoot(first);
     if (!root) {
-      r.failure = 76;
+      r.failure = failure::kPathNotFound;
       return r;
     }
     rest = dos_path.substr(2);
@@ -250,7 +270,7 @@ PathMap::Resolution PathMap::Resolve(std::string_view dos_path) const {
     base = "/";
   } else if (dos_path[0] == '\\') {
     if (!current_root) {
-      r.failure = 76;
+      r.failure = failure::kPathNotFound;
       return r;
     }
     base = *current_root;
@@ -282,9 +302,20 @@ PathMap::Resolution PathMap::Resolve(std::string_view dos_path) const {
       missing = false;  // climbing back may reach what exists again
       continue;
     }
+    if (name.size() > NAME_MAX || path.size() + 1 + name.size() >= PATH_MAX) {
+      r.failure = failure::kBadFileName;
+      return r;
+    }
     std::optional<std::string> found;
     if (!missing) {
-      found = FindName(path, name);
+      int error = 0;
+      found = FindName(path, name, &error);
+      if (error != 0) {
+        // The name may be there in another spelling: taking it as missing would create a
+        // second file beside it.
+        r.failure = FailureFromErrno(error, path);
+        return r;
+      }
     }
     if (!found) {
       missing = true;

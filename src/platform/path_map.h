@@ -35,7 +35,8 @@ class PathMap {
 
   struct Resolution {
     std::string host_path;  // set when failure is 0
-    int16_t failure = 0;    // 76: drive not mapped; 64: not a usable name
+    int16_t failure = 0;    // 76: drive not mapped; 64: not a usable name; a directory on
+                            // the way that cannot be read: its error's number
   };
   Resolution Resolve(std::string_view dos_path) const;
 
@@ -57,8 +58,11 @@ class PathMap {
 
 // The name in host directory `dir` that stands for `name`: itself when it exists, else the
 // first (in byte order) that equals it without regard to ASCII case; nothing when there is
-// none. The one case-blind lookup: PathMap resolves every name with it.
-std::optional<std::string> FindName(const std::string& dir, std::string_view name);
+// none. The one case-blind lookup: PathMap resolves every name with it. When `dir` exists
+// but cannot be read (EACCES, EMFILE, EIO, ...), nothing is found and `*error`, if given,
+// is set to the errno value.
+std::optional<std::string> FindName(const std::string& dir, std::string_view name,
+                                    int* error = nullptr);
 
 // Removes `.`, `..` and repeated slashes from an absolute host path without looking at the
 // disk; "/" stays "/", no other result ends in a slash.

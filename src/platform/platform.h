@@ -40,7 +40,8 @@ class FileChannel {
   // kInput: true when nothing is left to read.
   virtual bool AtEnd() = 0;
   // kInput: the next line without its end (CR LF, a lone CR or a lone LF ends a line; a last
-  // line without an end counts). Reading when nothing is left is Failure 62.
+  // line without an end counts), at most its first 32767 bytes: the rest of a longer line is
+  // skipped. Reading when nothing is left is Failure 62.
   virtual std::string ReadLine() = 0;
 
   // kOutput / kAppend: writes the bytes at the end of the file.
@@ -128,6 +129,10 @@ class Platform {
   // The end of the run: shows the final screen, restores the terminal, writes the screen
   // dump when one was asked for. Called once.
   virtual void Finish() = 0;
+  // After Finish, for an end other than a completed run: writes `line` (code page 437
+  // text, without its end) as one line to standard error when that is not a terminal, for
+  // the batch file's log; on a terminal it writes nothing, the screen having said it.
+  virtual void NoteEnd(std::string_view line) = 0;
 };
 
 }  // namespace nodlog

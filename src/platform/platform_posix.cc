@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/cp437.h"
 #include "platform/host_clock.h"
 #include "platform/posix_files.h"
 #include "platform/screen_renderer.h"
@@ -55,6 +56,15 @@ int64_t AvailableMemory() {
   return std::strtoll(text.c_str() + at + 13, nullptr, 10) * 1024;
 }
 
+// Writes all of `bytes` unless the descriptor refuses them.
+void WriteAll(int fd, std::string_view bytes) {
+  for (size_t done = 0; done < bytes.size();) {
+    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n <= 0 && errno != EINTR) break;
+    if (n > 0) done += static_cast<size_t>(n);
+  }
+}
+
 class PosixPlatform : public Platform {
  public:
   PosixPlatform(int argc, char** argv, uintptr_t stack_base)
@@ -90,7 +100,11 @@ class PosixPlatform : public Platform {
   ScreenBuffer& Screen() override { return screen_; }
   void Flush() override {
     if (terminal_.HasScreen()) {
+      // Asked every time, so that a terminal resized during the run is drawn anew.
+      const PosixTerminal::Size size = terminal_.GetSize();
+      renderer_.SetSize(size.rows, size.cols);
       terminal_.Write(renderer_.Render(screen_));
+      terminal_.NoteDrawnRows(renderer_.Rows());
     }
   }
 
@@ -118,6 +132,7 @@ class PosixPlatform : public Platform {
   MemoryFigures Memory() override;
 
   void Finish() override;
+  void NoteEnd(std::string_view line) override;
 
  private:
   static std::vector<std::string> ReadEnvironment() {
@@ -173,14 +188,18 @@ void PosixPlatform::Finish() {
     const std::string dump = ScreenDump(screen_);
     int fd = open(dump_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd >= 0) {
-      for (size_t done = 0; done < dump.size();) {
-        ssize_t n = write(fd, dump.data() + done, dump.size() - done);
-        if (n <= 0 && errno != EINTR) break;
-        if (n > 0) done += static_cast<size_t>(n);
-      }
+      WriteAll(fd, dump);
       close(fd);
     }
   }
+}
+
+void PosixPlatform::NoteEnd(std::string_view line) {
+  if (isatty(STDERR_FILENO)) {
+    return;
+  }
+  // Every byte as its glyph, so a name read from a data file cannot break the line.
+  WriteAll(STDERR_FILENO, Cp437StringToUtf8(line) + "\n");
 }
 
 }  // namespace

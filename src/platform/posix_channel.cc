@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/file_locks.h"
@@ -160,20 +161,25 @@ std::string PosixChannel::ReadLine() {
     if (buffer_pos_ == buffer_.size() && !Fill()) {
       return line;
     }
-    char c = buffer_[buffer_pos_++];
-    if (c == '\n') {
-      return line;
+    const char* begin = buffer_.data() + buffer_pos_;
+    const char* end = buffer_.data() + buffer_.size();
+    const char* stop = std::find_if(begin, end, [](char c) { return c == '\n' || c == '\r'; });
+    const auto run = static_cast<size_t>(stop - begin);
+    line.append(begin, std::min(run, kMaxLineLength - line.size()));
+    buffer_pos_ += run;
+    if (stop == end) {
+      continue;
     }
-    if (c == '\r') {
+    ++buffer_pos_;
+    if (*stop == '\r') {
       if (buffer_pos_ == buffer_.size() && !Fill()) {
         return line;
       }
       if (buffer_[buffer_pos_] == '\n') {
         ++buffer_pos_;
       }
-      return line;
     }
-    line.push_back(c);
+    return line;
   }
 }
 

@@ -17,6 +17,10 @@ namespace nodlog {
 // the region is probed for conflicting locks of other holders (failure 70). Line and
 // record operations on a channel of the other kind are failure 54; a read on a write-only
 // channel or a write on a read-only one is failure 75.
+// The most of a line that line input keeps (a BASIC string's limit); the rest of a longer
+// line is read over and dropped, so memory stays bounded whatever the file holds.
+inline constexpr size_t kMaxLineLength = 32767;
+
 class PosixChannel : public FileChannel {
  public:
   PosixChannel(int fd, FileMode mode, FileAccess access, std::string host_path,

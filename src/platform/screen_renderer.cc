@@ -41,6 +41,16 @@ std::string ScreenRenderer::Sgr(uint8_t attr) {
   return out;
 }
 
+void ScreenRenderer::SetSize(int rows, int cols) {
+  rows = rows > 0 ? std::min(rows, ScreenBuffer::kRows) : ScreenBuffer::kRows;
+  cols = cols > 0 ? std::min(cols, ScreenBuffer::kCols) : ScreenBuffer::kCols;
+  if (rows != rows_ || cols != cols_) {
+    rows_ = rows;
+    cols_ = cols;
+    shown_valid_ = false;
+  }
+}
+
 std::string ScreenRenderer::Render(const ScreenBuffer& screen) {
   std::string out;
   const bool full = !shown_valid_;
@@ -51,8 +61,8 @@ std::string ScreenRenderer::Render(const ScreenBuffer& screen) {
   int at_row = 0;
   int at_col = 0;
   int attr = -1;
-  for (int row = 1; row <= ScreenBuffer::kRows; ++row) {
-    for (int col = 1; col <= ScreenBuffer::kCols; ++col) {
+  for (int row = 1; row <= rows_; ++row) {
+    for (int col = 1; col <= cols_; ++col) {
       const Cell& cell = screen.At(row, col);
       Cell& shown =
           shown_[static_cast<size_t>(row - 1) * ScreenBuffer::kCols + static_cast<size_t>(col - 1)];
@@ -69,15 +79,16 @@ std::string ScreenRenderer::Render(const ScreenBuffer& screen) {
       out += Cp437ToUtf8(cell.ch);
       shown = cell;
       at_row = row;
-      // After column 80 the terminal holds a pending wrap: its position is not known.
-      at_col = col < ScreenBuffer::kCols ? col + 1 : 0;
+      // After the terminal's last column it holds a pending wrap: its position is not known.
+      at_col = col < cols_ ? col + 1 : 0;
     }
   }
   shown_valid_ = true;
-  int cursor_col = std::min(screen.CursorCol(), ScreenBuffer::kCols);
-  if (!out.empty() || screen.CursorRow() != cursor_row_ || cursor_col != cursor_col_) {
-    AppendCup(out, screen.CursorRow(), cursor_col);
-    cursor_row_ = screen.CursorRow();
+  const int cursor_row = std::min(screen.CursorRow(), rows_);
+  const int cursor_col = std::min(screen.CursorCol(), cols_);
+  if (!out.empty() || cursor_row != cursor_row_ || cursor_col != cursor_col_) {
+    AppendCup(out, cursor_row, cursor_col);
+    cursor_row_ = cursor_row;
     cursor_col_ = cursor_col;
   }
   return out;

@@ -13,13 +13,20 @@ namespace nodlog {
 // text ever reaches the terminal as a control character. It remembers what it has shown and
 // writes only the cells that changed since, with an SGR only where a cell's attribute
 // differs from the one last written. The first rendering clears the terminal and shows every
-// cell.
+// cell. A terminal smaller than the screen shows the rows and columns that fit, from the
+// top left: nothing is wrapped and nothing scrolls.
 class ScreenRenderer {
  public:
   // The bytes that bring the terminal from what was shown last to `screen`, ending with the
-  // cursor at the screen's cursor (column 80 while a wrap is pending). Empty when nothing
-  // changed.
+  // cursor at the screen's cursor (column 80 while a wrap is pending), kept within the
+  // terminal. Empty when nothing changed.
   std::string Render(const ScreenBuffer& screen);
+
+  // The terminal's size; the screen's own size when it is larger or not known (0). A
+  // change repaints everything at the next rendering.
+  void SetSize(int rows, int cols);
+  // The rows of the screen that the terminal shows.
+  int Rows() const { return rows_; }
 
   // Forgets what the terminal shows: the next rendering repaints everything.
   void Invalidate() { shown_valid_ = false; }
@@ -31,6 +38,8 @@ class ScreenRenderer {
  private:
   std::array<Cell, size_t{ScreenBuffer::kRows} * ScreenBuffer::kCols> shown_{};
   bool shown_valid_ = false;
+  int rows_ = ScreenBuffer::kRows;  // the part of the screen the terminal shows
+  int cols_ = ScreenBuffer::kCols;
   int cursor_row_ = 0;  // where the last rendering left the cursor
   int cursor_col_ = 0;
 };

@@ -9,36 +9,85 @@
 #include <linux/kd.h>
 #endif
 
+#include <atomic>
 #include <cerrno>
 #include <cmath>
+#include <cstdlib>
+#include <exception>
 #include <iterator>
 
 namespace nodlog {
 namespace {
 
-constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGABRT};
 constexpr char kSgrReset[] = "\x1b[0m";
 
 // What the signal handler needs to put the terminal back. Process-wide because a signal
-// handler can reach nothing else; written only while no handler is installed.
+// handler can reach nothing else. The handler reads only the flags and `modes`, which is
+// written before `raw` says it holds the modes to put back.
 struct SavedTerminal {
   termios modes;
-  bool raw = false;
-  bool screen = false;
+  volatile sig_atomic_t raw = 0;
+  volatile sig_atomic_t screen = 0;
+  volatile sig_atomic_t drawn_rows = 0;  // rows of the terminal the screen covers
+  volatile sig_atomic_t ended = 0;       // the end's restore has been done
   struct sigaction previous[std::size(kSignals)];
   bool installed[std::size(kSignals)] = {};
+  std::terminate_handler previous_terminate = nullptr;
 };
 SavedTerminal saved_terminal;
 
-void RestoreOnSignal(int sig) {
+// Puts the modes back and, when the screen was drawn, resets the colours and leaves the
+// cursor at the start of the line below it (scrolling when the screen fills the terminal).
+// Async-signal-safe: only tcsetattr and write, on a buffer of its own.
+void RestoreAtAbnormalEnd() {
+  if (saved_terminal.ended) {
+    return;
+  }
+  saved_terminal.ended = 1;
   if (saved_terminal.raw) {
     tcsetattr(STDIN_FILENO, TCSANOW, &saved_terminal.modes);
   }
-  if (saved_terminal.screen) {
-    (void)!write(STDOUT_FILENO, kSgrReset, sizeof(kSgrReset) - 1);
+  if (!saved_terminal.screen) {
+    return;
   }
+  char out[32];
+  size_t n = 0;
+  for (const char* p = kSgrReset; *p; ++p) {
+    out[n++] = *p;
+  }
+  const int rows = saved_terminal.drawn_rows;
+  if (rows > 0) {
+    // CSI rows ; 1 H, then CR LF.
+    out[n++] = '\x1b';
+    out[n++] = '[';
+    char digits[8];
+    size_t d = 0;
+    for (int r = rows; r > 0 && d < sizeof digits; r /= 10) {
+      digits[d++] = static_cast<char>('0' + r % 10);
+    }
+    while (d > 0) {
+      out[n++] = digits[--d];
+    }
+    for (const char* p = ";1H\r\n"; *p; ++p) {
+      out[n++] = *p;
+    }
+  }
+  (void)!write(STDOUT_FILENO, out, n);
+}
+
+void RestoreOnSignal(int sig) {
+  RestoreAtAbnormalEnd();
   signal(sig, SIG_DFL);
   raise(sig);
+}
+
+void RestoreOnTerminate() {
+  RestoreAtAbnormalEnd();
+  if (saved_terminal.previous_terminate) {
+    saved_terminal.previous_terminate();
+  }
+  std::abort();
 }
 
 }  // namespace
@@ -46,8 +95,11 @@ void RestoreOnSignal(int sig) {
 PosixTerminal::PosixTerminal() {
   screen_ = isatty(STDOUT_FILENO) == 1;
   keyboard_ = isatty(STDIN_FILENO) == 1;
-  saved_terminal.screen = screen_;
-  saved_terminal.raw = false;
+  saved_terminal.screen = screen_ ? 1 : 0;
+  saved_terminal.raw = 0;
+  saved_terminal.drawn_rows = 0;
+  saved_terminal.ended = 0;
+  saved_terminal.previous_terminate = std::set_terminate(RestoreOnTerminate);
   // The handlers come first, so that no signal finds the terminal raw without them.
   struct sigaction action {};
   action.sa_handler = RestoreOnSignal;
@@ -71,9 +123,11 @@ PosixTerminal::PosixTerminal() {
     raw.c_cc[VMIN] = 0;
     raw.c_cc[VTIME] = 0;
     raw.c_cc[VSUSP] = _POSIX_VDISABLE;
-    saved_terminal.raw = true;  // before the change, so that a signal at once restores
+    // The saved modes are complete before the handler may read them.
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    saved_terminal.raw = 1;  // before the change, so that a signal at once restores
     raw_ = tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0;
-    saved_terminal.raw = raw_;
+    saved_terminal.raw = raw_ ? 1 : 0;
   }
 }
 
@@ -85,7 +139,7 @@ void PosixTerminal::Restore() {
   if (raw_) {
     tcsetattr(STDIN_FILENO, TCSADRAIN, &saved_terminal.modes);
     raw_ = false;
-    saved_terminal.raw = false;
+    saved_terminal.raw = 0;
   }
   for (size_t i = 0; i < std::size(kSignals); ++i) {
     if (!saved_terminal.installed[i]) {
@@ -94,7 +148,21 @@ void PosixTerminal::Restore() {
     sigaction(kSignals[i], &saved_terminal.previous[i], nullptr);
     saved_terminal.installed[i] = false;
   }
+  if (saved_terminal.previous_terminate) {
+    std::set_terminate(saved_terminal.previous_terminate);
+    saved_terminal.previous_terminate = nullptr;
+  }
 }
+
+PosixTerminal::Size PosixTerminal::GetSize() const {
+  winsize ws{};
+  if (!screen_ || ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != 0) {
+    return {};
+  }
+  return {ws.ws_row, ws.ws_col};
+}
+
+void PosixTerminal::NoteDrawnRows(int rows) { saved_terminal.drawn_rows = rows; }
 
 void PosixTerminal::Write(std::string_view bytes) {
   if (!screen_) {

@@ -10,8 +10,10 @@ namespace nodlog {
 // The controlling terminal as the program uses it: the screen on standard output (when it
 // is a terminal) and the keyboard on standard input (when it is one), read in raw mode
 // without waiting. The terminal's modes are put back at every end: Restore, destruction,
-// and the signals SIGINT, SIGTERM, SIGHUP and SIGQUIT (whose handler restores, then lets
-// the signal end the process as it would have).
+// std::terminate, and the signals SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV and SIGABRT
+// (whose handler restores, then lets the signal end the process as it would have). After
+// a signal the cursor is left at the start of the line below the drawn screen, so that
+// the shell's prompt stands on a line of its own.
 //
 // Only one PosixTerminal may exist at a time: the signal handler needs the saved modes in
 // process-wide storage, the one such state of the program.
@@ -30,6 +32,16 @@ class PosixTerminal {
   // Writes all the bytes to standard output (when it is a terminal); errors are dropped,
   // since nothing could show them.
   void Write(std::string_view bytes);
+
+  // The terminal's rows and columns; 0 and 0 when there is no screen or it does not say.
+  struct Size {
+    int rows = 0;
+    int cols = 0;
+  };
+  Size GetSize() const;
+  // The screen now covers rows 1 to `rows` of the terminal: an end by a signal leaves the
+  // cursor below them.
+  void NoteDrawnRows(int rows);
 
   // A key if one is waiting; never waits. An escape sequence (a function or cursor key)
   // arrives as one key, 27.

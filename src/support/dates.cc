@@ -37,8 +37,9 @@ int32_t Date2Julian(Platform& platform, std::string_view date) {
   int16_t d = DateDay(date);
   int16_t y = DateYear(date);
   if (y < 1583) {
-    platform.Screen().Print("Date2Julian: Year is less than 1583", true);
-    throw ProgramEnd{0};
+    const std::string what = "Date2Julian: Year is less than 1583";
+    platform.Screen().Print(what, true);
+    throw ProgramEnd{0, what};
   }
   // The year is counted from March, so that the leap day ends it.
   if (m > 2) {

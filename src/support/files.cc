@@ -26,6 +26,12 @@ bool FileExists(Platform& platform, std::string_view name) {
   }
 }
 
+std::string DosPathFromFile(std::string_view path) {
+  std::string dos(path);
+  if (!dos.empty() && dos[0] == '/') dos[0] = '\\';
+  return dos;
+}
+
 void FileExists(Platform& platform, std::string_view name, int16_t& flag) {
   flag = FileExists(platform, name) ? -1 : 0;
 }
@@ -76,7 +82,7 @@ void UtilErrorExit(Platform& platform, int16_t number) {
   const std::string sign = number < 0 ? "" : " ";
   screen.Print("Error " + sign + std::to_string(number) + " ", true);
   screen.SetColor(15, 1);
-  throw ProgramEnd{number};
+  throw ProgramEnd{number, "Error " + std::to_string(number)};
 }
 
 }  // namespace nodlog

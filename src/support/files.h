@@ -2,11 +2,17 @@
 #define NODLOG_SUPPORT_FILES_H_
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "platform/platform.h"
 
 namespace nodlog {
+
+// A path as a data file gives it (Kestrel.cfg, Kestrel.opt, PCBOARD.DAT), trimmed: a DOS
+// path, whose leading `/` is a separator like `\` (rooted on the current drive). The host
+// takes a leading `/` as a host path, which only the sysop's environment may name.
+std::string DosPathFromFile(std::string_view path);
 
 // flag = -1 when the file can be opened for reading now, else 0. Only the first 79
 // characters of the name count and a NUL ends it early; an empty name is 0. Never fails.

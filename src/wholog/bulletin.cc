@@ -1,7 +1,9 @@
 #include "wholog/bulletin.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <string>
+#include <utility>
 
 #include "frame/channels.h"
 #include "frame/error_trap.h"
@@ -33,7 +35,7 @@ std::string Blanks(size_t n) { return std::string(n, ' '); }
 }  // namespace
 
 std::string BulletinPath(std::string_view bulletin_dir, int node_number) {
-  return Trim(bulletin_dir) + "Who" + std::to_string(node_number) + ".BLT";
+  return DosPathFromFile(Trim(bulletin_dir)) + "Who" + std::to_string(node_number) + ".BLT";
 }
 
 void LineCounter::Add(std::string_view bytes) {
@@ -51,6 +53,11 @@ void LineCounter::Add(std::string_view bytes) {
       open_line_ = true;
     }
   }
+}
+
+std::string_view LineCounter::MissingLineEnd() const {
+  if (open_line_) return "\r\n";
+  return after_cr_ ? "\n" : "";
 }
 
 namespace bulletin_lines {
@@ -92,14 +99,14 @@ std::string DateRule() {
 
 std::string CallerLine(std::string_view name, std::string_view city, std::string_view time_on,
                        std::string_view speed, std::string_view security) {
-  return std::string("@X0B") + kBar + "@X0F " + FitField(name, 25) + FitField(city, 24) + " " +
-         FitField(time_on, 5) + "   " + FitField(speed, 5) + "   " + FitField(security, 3) +
-         kRowEnd;
+  return std::string("@X0B") + kBar + "@X0F " + FitField(BulletinSafe(name), 25) +
+         FitField(BulletinSafe(city), 24) + " " + FitField(BulletinSafe(time_on), 5) + "   " +
+         FitField(BulletinSafe(speed), 5) + "   " + FitField(BulletinSafe(security), 3) + kRowEnd;
 }
 
 std::string LogOffLine(std::string_view time_off, std::string_view minutes_centred) {
-  return std::string("@X0B") + kBar + "@X07" + Blanks(11) + "Time off : " + std::string(time_off) +
-         Blanks(20) + "Min used : " + std::string(minutes_centred) + kRowEnd;
+  return std::string("@X0B") + kBar + "@X07" + Blanks(11) + "Time off : " + BulletinSafe(time_off) +
+         Blanks(20) + "Min used : " + BulletinSafe(minutes_centred) + kRowEnd;
 }
 
 std::string LogOffRule() { return DateRule(); }
@@ -118,28 +125,44 @@ std::string BulletinSafe(std::string_view text) {
 
 namespace {
 
-void WriteLine(Program& prog, const std::string& line) {
-  const std::string bytes = line + kLineEnd;
-  Step(prog, [&] { prog.channels.Get(channel::kBulletin).Write(bytes); });
-}
+// What the run appends, each piece in one write so that a kill between two writes leaves
+// only whole lines, and the header whole.
+class BulletinWriter {
+ public:
+  explicit BulletinWriter(Program& prog) : prog_(prog) {}
 
-void OpenForAppend(Program& prog, const std::string& path) {
+  // Bytes that complete an unended last line, written with the first piece.
+  void Lead(std::string_view bytes) { lead_ = bytes; }
+  // Writes the lines, each followed by CR LF, in one write.
+  void Write(std::initializer_list<std::string> lines) {
+    std::string bytes = std::move(lead_);
+    lead_.clear();
+    for (const std::string& line : lines) bytes += line + kLineEnd;
+    Step(prog_, [&] { prog_.channels.Get(channel::kBulletin).Write(bytes); });
+  }
+
+ private:
+  Program& prog_;
+  std::string lead_;
+};
+
+void OpenBulletin(Program& prog, const std::string& path, FileMode mode) {
   Step(prog, [&] {
-    prog.channels.Open(channel::kBulletin, prog.platform, path, FileMode::kAppend,
-                       FileAccess::kWrite);
+    prog.channels.Open(channel::kBulletin, prog.platform, path, mode, FileAccess::kWrite);
   });
 }
 
-void BulletinHeader(Program& prog, RunState& state) {
-  for (int line = 1; line <= 5; ++line) {
-    WriteLine(prog, bulletin_lines::HeaderTop(prog.NodeNumber, line));
-  }
-  WriteLine(prog, bulletin_lines::DateLine(prog.platform.Date()));
-  for (int line = 7; line <= 9; ++line) WriteLine(prog, bulletin_lines::HeaderBottom(line));
+void BulletinHeader(Program& prog, RunState& state, BulletinWriter& out) {
+  const int16_t node = prog.NodeNumber;
+  out.Write({bulletin_lines::HeaderTop(node, 1), bulletin_lines::HeaderTop(node, 2),
+             bulletin_lines::HeaderTop(node, 3), bulletin_lines::HeaderTop(node, 4),
+             bulletin_lines::HeaderTop(node, 5), bulletin_lines::DateLine(prog.platform.Date()),
+             bulletin_lines::HeaderBottom(7), bulletin_lines::HeaderBottom(8),
+             bulletin_lines::HeaderBottom(9)});
   state.DateChanged = false;
 }
 
-int64_t CountBulletinLines(Program& prog, const std::string& path) {
+LineCounter CountBulletinLines(Program& prog, const std::string& path) {
   Step(prog, [&] {
     prog.channels.Open(channel::kBulletin, prog.platform, path, FileMode::kBinary,
                        FileAccess::kRead);
@@ -155,7 +178,7 @@ int64_t CountBulletinLines(Program& prog, const std::string& path) {
     position += static_cast<int64_t>(chunk.size());
   }
   prog.channels.Close(channel::kBulletin);
-  return counter.Lines();
+  return counter;
 }
 
 }  // namespace
@@ -164,27 +187,30 @@ void WriteBulletin(Program& prog, RunState& state) {
   const std::string dir = Trim(prog.Options.BulletinDir);
   prog.Options.BulletinDir = FitField(dir, OptionsRecord::kBulletinDirWidth);
   const std::string path = BulletinPath(dir, prog.NodeNumber);
+  BulletinWriter out(prog);
 
-  OpenForAppend(prog, path);
+  OpenBulletin(prog, path, FileMode::kAppend);
   const int64_t length = Step(prog, [&] { return prog.channels.Get(channel::kBulletin).Length(); });
   if (length <= 2) {
-    BulletinHeader(prog, state);
+    BulletinHeader(prog, state, out);
   } else {
     prog.channels.Close(channel::kBulletin);
-    const int64_t lines = CountBulletinLines(prog, path);
-    if (prog.Options.BulletinMaxLines <= lines) {
-      int16_t failed = 0;  // a file that vanished meanwhile is simply started again
+    const LineCounter counter = CountBulletinLines(prog, path);
+    // Only a log-on starts the file again: a log-off's pair belongs under its log-on's line.
+    if (state.LogOnAction && prog.Options.BulletinMaxLines <= counter.Lines()) {
+      int16_t failed = 0;
       DeleteFile(prog.platform, path, failed);
-      OpenForAppend(prog, path);
-      BulletinHeader(prog, state);
+      // A file that could not be deleted is emptied; one that vanished meanwhile is created.
+      OpenBulletin(prog, path, failed ? FileMode::kOutput : FileMode::kAppend);
+      BulletinHeader(prog, state, out);
     } else {
-      OpenForAppend(prog, path);
+      OpenBulletin(prog, path, FileMode::kAppend);
+      out.Lead(counter.MissingLineEnd());
     }
   }
 
   if (state.LogOnAction && state.DateChanged) {
-    WriteLine(prog, bulletin_lines::DateLine(prog.platform.Date()));
-    WriteLine(prog, bulletin_lines::DateRule());
+    out.Write({bulletin_lines::DateLine(prog.platform.Date()), bulletin_lines::DateRule()});
   }
 
   const std::string name = Trim(state.User.UserName);
@@ -195,15 +221,14 @@ void WriteBulletin(Program& prog, RunState& state) {
   if (state.LogOnAction) {
     state.SysName = Trim(state.SysName);
     if (state.Who.UserPos > 1 && !IsExcludedName(state.SysName)) {
-      WriteLine(prog,
-                bulletin_lines::CallerLine(BulletinSafe(name), BulletinSafe(city), state.TimeText,
-                                           state.SpeedText, state.SecurityText));
+      out.Write({bulletin_lines::CallerLine(name, city, state.TimeText, state.SpeedText,
+                                            state.SecurityText)});
     }
   } else if (state.Who.UserPos > 1 && !IsExcludedName(state.SysName)) {
     prog.UtilErrorArmed = true;
     const std::string minutes = CenterInField(state.MinutesUsed, 3);
-    WriteLine(prog, bulletin_lines::LogOffLine(FitField(state.TimeOff, 5), minutes));
-    WriteLine(prog, bulletin_lines::LogOffRule());
+    out.Write({bulletin_lines::LogOffLine(FitField(state.TimeOff, 5), minutes),
+               bulletin_lines::LogOffRule()});
   }
 }
 

@@ -21,6 +21,9 @@ class LineCounter {
  public:
   void Add(std::string_view bytes);
   int64_t Lines() const { return lines_ + (open_line_ ? 1 : 0); }
+  // What completes the last line: "" when the text is empty or ends in LF, LF after a lone
+  // CR, else CR LF.
+  std::string_view MissingLineEnd() const;
 
  private:
   int64_t lines_ = 0;
@@ -36,10 +39,11 @@ std::string HeaderBottom(int line);                    // line 7-9
 // The date pair: "Calls For" the date, then the rule.
 std::string DateLine(std::string_view date);
 std::string DateRule();
-// The caller line of a log-on.
+// The caller line of a log-on. Every field comes from outside and is made BulletinSafe.
 std::string CallerLine(std::string_view name, std::string_view city, std::string_view time_on,
                        std::string_view speed, std::string_view security);
-// The log-off pair: time off and minutes used (centred by the caller), then the rule.
+// The log-off pair: time off and minutes used (centred by the caller), both made
+// BulletinSafe, then the rule.
 std::string LogOffLine(std::string_view time_off, std::string_view minutes_centred);
 std::string LogOffRule();
 }  // namespace bulletin_lines
@@ -50,9 +54,11 @@ std::string LogOffRule();
 std::string BulletinSafe(std::string_view text);
 
 // Writes the run's lines to the node's bulletin: opens it (created when missing), starts it
-// afresh with the header when it holds 2 bytes or less (appended) or has reached
-// BulletinMaxLines lines (deleted first), the date pair on the first log-on of a new day,
-// and the caller line or the log-off pair. The file stays open on channel::kBulletin.
+// afresh with the header when it holds 2 bytes or less (appended) or, on a log-on, has
+// reached BulletinMaxLines lines (deleted first; emptied when it cannot be deleted), the
+// date pair on the first log-on of a new day, and the caller line or the log-off pair. A
+// last line left without its end is ended first. The header, and each line or pair, is one
+// write. The file stays open on channel::kBulletin.
 void WriteBulletin(Program& prog, RunState& state);
 
 }  // namespace nodlog

@@ -1,12 +1,13 @@
 #include "wholog/pcboard_dat.h"
 
+#include "support/files.h"
 #include "support/strings.h"
 
 namespace nodlog {
 
 void PcboardDat::TakeLine(int line, std::string_view text) {
-  if (line == pcboard_dat::kUsersPathLine) UsersPath = Trim(text);
-  if (line == pcboard_dat::kCallerLogPathLine) CallerLogPath = Trim(text);
+  if (line == pcboard_dat::kUsersPathLine) UsersPath = DosPathFromFile(Trim(text));
+  if (line == pcboard_dat::kCallerLogPathLine) CallerLogPath = DosPathFromFile(Trim(text));
   if (line == pcboard_dat::kCallerLogSuffixLine) CallerLogSuffix = Trim(text);
 }
 
@@ -15,7 +16,7 @@ std::string PcboardDat::CallerLog() const {
 }
 
 std::string PcboardFilePath(std::string_view pcboard_dir, std::string_view name) {
-  return Trim(pcboard_dir) + "\\" + std::string(name);
+  return DosPathFromFile(Trim(pcboard_dir)) + "\\" + std::string(name);
 }
 
 std::string CallerLogPathWithSuffix(std::string_view path, std::string_view suffix) {

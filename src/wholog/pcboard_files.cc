@@ -12,6 +12,8 @@
 namespace nodlog {
 namespace {
 
+constexpr const char* kExcludedEnd = "excluded caller, nothing logged";
+
 std::string PcboardDirTrimmed(Program& prog) { return Trim(prog.NodeConfig.PcboardDir); }
 
 }  // namespace
@@ -62,13 +64,13 @@ void ApplyExcludedNames(Program& prog, RunState& state) {
   state.SysName = Trim(state.SysName);
   if (IsExcludedName(state.SysName)) {
     prog.channels.CloseAll();
-    throw ProgramEnd{0};
+    throw ProgramEnd{0, kExcludedEnd};
   }
   const std::string stored = Trim(state.Who.CallerName);
   state.Who.CallerName = FitField(stored, WhoRecord::kCallerNameWidth);
   if (IsExcludedName(stored)) {
     prog.channels.CloseAll();
-    throw ProgramEnd{0};
+    throw ProgramEnd{0, kExcludedEnd};
   }
 }
 
@@ -130,7 +132,7 @@ void PcbFileMissing(Program& prog, const std::string& path) {
 void EndForMissingFile(Program& prog, const std::string& path) {
   PcbFileMissing(prog, path);
   prog.channels.CloseAll();
-  throw ProgramEnd{5};
+  throw ProgramEnd{5, UpperCase(path) + " not found"};
 }
 
 }  // namespace nodlog

@@ -35,11 +35,11 @@ WindowSpec EndWindow(int top, int bottom) {
           .title = ""};
 }
 
-[[noreturn]] void EndAfterWindow(Program& prog) {
+[[noreturn]] void EndAfterWindow(Program& prog, const std::string& why) {
   prog.channels.CloseAll();
   prog.screen().SetColor(15, 0);
   prog.screen().Locate(23, 1);
-  throw ProgramEnd{0};
+  throw ProgramEnd{0, why};
 }
 
 }  // namespace
@@ -64,7 +64,9 @@ void WhoCalledRun(Program& prog, const std::string& argument) {
   const NodeArgument parsed = ParseNodeArgument(prog, argument);
   prog.NodeNumber = parsed.node;
   // The action is judged before any file of the run is opened.
-  if (!parsed.action_valid) SyntaxScreen(prog);
+  if (!parsed.action_valid) {
+    SyntaxScreen(prog, "the action of " + Trim(argument) + " is neither ON nor OFF");
+  }
 
   OpenMessageFile(prog);
 
@@ -77,9 +79,15 @@ void WhoCalledRun(Program& prog, const std::string& argument) {
   const int64_t length =
       Step(prog, [&] { return prog.channels.Get(channel::kPackageFile).Length(); });
   constexpr auto kRecord = static_cast<int64_t>(NodeConfigRecord::kSize);
-  if (!NodeConfigHasRecord(length)) NotConfiguredWindow(prog);
+  if (!NodeConfigHasRecord(length)) {
+    NotConfiguredWindow(prog, "not configured: " +
+                                  LengthFault(path, length, "at least " + std::to_string(kRecord)));
+  }
   const int node_count = NodeConfigRecord::NodeCount(length);
-  if (prog.NodeNumber < 1 || prog.NodeNumber > node_count) SyntaxScreen(prog);
+  if (prog.NodeNumber < 1 || prog.NodeNumber > node_count) {
+    SyntaxScreen(prog, "no record in " + path + ", which holds " + std::to_string(node_count) +
+                           (node_count == 1 ? " node" : " nodes"));
+  }
 
   std::string record = Step(prog, [&] {
     return prog.channels.Get(channel::kPackageFile)
@@ -92,7 +100,7 @@ void WhoCalledRun(Program& prog, const std::string& argument) {
   RunNodeEvent(prog, parsed.log_on, node_count);
 }
 
-void SyntaxScreen(Program& prog) {
+void SyntaxScreen(Program& prog, const std::string& why) {
   ProcedureScope scope(prog, TrapGroup::kRun);
   prog.WhereCode = 8;
   ArmTrap(prog, TrapGroup::kRun);
@@ -110,10 +118,10 @@ void SyntaxScreen(Program& prog) {
 
   ContinuePrompt(prog);
   // The window stays on the screen.
-  EndAfterWindow(prog);
+  EndAfterWindow(prog, why);
 }
 
-void NotConfiguredWindow(Program& prog) {
+void NotConfiguredWindow(Program& prog, const std::string& why) {
   ProcedureScope scope(prog, TrapGroup::kRun);
   prog.WhereCode = 2;
   ArmTrap(prog, TrapGroup::kRun);
@@ -131,7 +139,7 @@ void NotConfiguredWindow(Program& prog) {
 
   ContinuePrompt(prog);
   prog.windows.CloseTextWindow(1);
-  EndAfterWindow(prog);
+  EndAfterWindow(prog, why);
 }
 
 }  // namespace nodlog

@@ -21,8 +21,9 @@ NodeArgument ParseNodeArgument(Program& prog, const std::string& argument);
 // The whole who-called job for "NodeNumber:Action". Returns after a complete run; ends the
 // program itself in every other case.
 void WhoCalledRun(Program& prog, const std::string& argument);
-[[noreturn]] void SyntaxScreen(Program& prog);
-[[noreturn]] void NotConfiguredWindow(Program& prog);
+// The two windows that end the run; `why` says what ended it, for the end's trace line.
+[[noreturn]] void SyntaxScreen(Program& prog, const std::string& why);
+[[noreturn]] void NotConfiguredWindow(Program& prog, const std::string& why);
 
 }  // namespace nodlog
 

@@ -7,8 +7,10 @@
 //                           draws, writes its process id to PIDFILE, then for 60 seconds
 //                           appends the code of every key read to KEYFILE (the test ends it
 //                           with a signal)
+//   render_demo terminate   draws, then ends through std::terminate
 #include <unistd.h>
 
+#include <exception>
 #include <fstream>
 #include <string>
 
@@ -42,6 +44,10 @@ int main(int argc, char** argv) {
   s.Locate(8, 1);
   s.Print("END", false);
   s.Locate(10, 3);
+  if (argc == 2 && std::string(argv[1]) == "terminate") {
+    platform->Flush();
+    std::terminate();
+  }
   if (argc > 2) {
     platform->Flush();
     std::ofstream keys(argv[2]);

@@ -344,7 +344,7 @@ void BoardCheck::Node(int node) {
                                 NodeConfigRecord::kSize);
   bytes.resize(NodeConfigRecord::kSize, ' ');
   prog_.NodeConfig = NodeConfigRecord::Parse(bytes);
-  const std::string dir = Trim(prog_.NodeConfig.PcboardDir);
+  const std::string dir = DosPathFromFile(Trim(prog_.NodeConfig.PcboardDir));
 
   bool dir_ok = false;
   if (dir.empty()) {

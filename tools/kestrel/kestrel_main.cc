@@ -8,6 +8,7 @@
 
 #include "kestrel/commands.h"
 #include "kestrel/exit_status.h"
+#include "kestrel/history_commands.h"
 #include "kestrel/subcommand.h"
 #include "platform/failure.h"
 
@@ -19,9 +20,10 @@ using nodlog::kestrel::SubcommandAdder;
 
 // Every subcommand, in the order --help lists them.
 constexpr SubcommandAdder kSubcommands[] = {
-    nodlog::kestrel::AddInitCommand, nodlog::kestrel::AddDumpCommand,
-    nodlog::kestrel::AddShowCommand, nodlog::kestrel::AddCheckCommand,
-    nodlog::kestrel::AddWhoCommand,
+    nodlog::kestrel::AddInitCommand,  nodlog::kestrel::AddDumpCommand,
+    nodlog::kestrel::AddShowCommand,  nodlog::kestrel::AddCheckCommand,
+    nodlog::kestrel::AddWhoCommand,   nodlog::kestrel::AddCallersCommand,
+    nodlog::kestrel::AddStatsCommand,
 };
 
 // "kestrel who", or "kestrel" before a subcommand has been seen.

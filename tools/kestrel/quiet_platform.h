@@ -43,6 +43,7 @@ class QuietPlatform : public Platform {
   bool NovellPresent() override { return false; }
   MemoryFigures Memory() override { return {}; }
   void Finish() override {}
+  void NoteEnd(std::string_view) override {}
 
  private:
   std::vector<std::string> environment_;

@@ -1,0 +1,273 @@
+// The caller-log parser on logs laid out as PCBoard writes them (the board builder's records)
+// and on damaged ones, and the backward reader on a channel that counts what it reads.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "board/pcboard_files.h"
+#include "kestrel/caller_log_parser.h"
+#include "kestrel/caller_log_reader.h"
+
+namespace nodlog::kestrel {
+namespace {
+
+using board::CallerLogOff;
+using board::CallerLogOn;
+using board::CallerLogRecord;
+using board::CallerLogRule;
+
+// A call as one line, so that a case's expectation reads like the list it makes.
+std::string Shown(const Call& c) {
+  static const char* kEnds[] = {"normal", "other", "on line", "none"};
+  std::string s = IsoDate(c.date) + " " + c.time_on + "-" + c.time_off + " " +
+                  (c.minutes < 0 ? "?" : std::to_string(c.minutes)) + "m n" +
+                  std::to_string(c.node) + " " + c.name + "|" + c.city + "|" + c.speed + " " +
+                  kEnds[static_cast<int>(c.end)];
+  if (c.end == Call::End::kOther) s += " (" + c.end_text + ")";
+  return s;
+}
+
+std::vector<std::string> ShownAll(const std::vector<Call>& calls) {
+  std::vector<std::string> out;
+  for (const auto& c : calls) out.push_back(Shown(c));
+  return out;
+}
+
+const std::string kJohn = CallerLogOn("03-06-94", "14:35", "JOHN DOE", "14400", "SPRINGFIELD, IL",
+                                      {"Opened Conf: Main Board"}) +
+                          CallerLogOff("03-06-94", "14:50", "JOHN DOE", 15);
+const std::string kJane = CallerLogOn("03-06-94", "15:02", "JANE ROE", "2400", "DAYTON, OH") +
+                          CallerLogOff("03-06-94", "15:09", "JANE ROE", 7);
+
+TEST(CallerLogParser, CallsAndHowTheyEnd) {
+  struct Case {
+    const char* what;
+    std::string log;
+    std::vector<std::string> calls;  // newest first
+    int64_t skipped;
+  } cases[] = {
+      {"two calls",
+       CallerLogRule() + kJohn + kJane,
+       {"1994-03-06 15:02-15:09 7m n3 JANE ROE|DAYTON, OH|2400 normal",
+        "1994-03-06 14:35-14:50 15m n3 JOHN DOE|SPRINGFIELD, IL|14400 normal"},
+       0},
+      {"the newest call has no end yet: on line",
+       CallerLogRule() + kJohn + CallerLogOn("03-06-94", "15:02", "JANE ROE", "2400", "DAYTON, OH"),
+       {"1994-03-06 15:02- ?m n3 JANE ROE|DAYTON, OH|2400 on line",
+        "1994-03-06 14:35-14:50 15m n3 JOHN DOE|SPRINGFIELD, IL|14400 normal"},
+       0},
+      {"a call without an end that a later call follows",
+       CallerLogRule() + CallerLogOn("03-06-94", "14:35", "JOHN DOE", "14400", "X") + kJane,
+       {"1994-03-06 15:02-15:09 7m n3 JANE ROE|DAYTON, OH|2400 normal",
+        "1994-03-06 14:35- ?m n3 JOHN DOE|X|14400 none"},
+       0},
+      {"a rule closes a call without an end",
+       CallerLogRule() + CallerLogOn("03-06-94", "14:35", "JOHN DOE", "14400", "X") +
+           CallerLogRule(),
+       {"1994-03-06 14:35- ?m n3 JOHN DOE|X|14400 none"},
+       0},
+      {"an end other than a normal log-off",
+       CallerLogOn("03-06-94", "23:50", "JOHN DOE", "14400", "X") +
+           CallerLogRecord("      Minutes Used: 20") +
+           CallerLogRecord("03-07-94 (00:10) JOHN DOE Carrier Lost") + CallerLogRule(),
+       {"1994-03-06 23:50-00:10 20m n3 JOHN DOE|X|14400 other (Carrier Lost)"},
+       0},
+      {"an end line that names someone else keeps all it says",
+       CallerLogOn("03-06-94", "14:35", "JOHN DOE", "14400", "X") +
+           CallerLogRecord("03-06-94 (14:40) JANE ROE Off Normally"),
+       {"1994-03-06 14:35-14:40 ?m n3 JOHN DOE|X|14400 other (JANE ROE Off Normally)"},
+       0},
+      {"foreign lines, an orphan end and minutes before the first call are counted",
+       CallerLogRecord("      Minutes Used: 3") +
+           CallerLogRecord("03-05-94 (23:59) X Off Normally") + CallerLogRule() +
+           CallerLogRecord("Node 3 up at 14:00") + kJohn + CallerLogRecord("garbage \x01\x02") +
+           "\r\n",
+       {"1994-03-06 14:35-14:50 15m n3 JOHN DOE|SPRINGFIELD, IL|14400 normal"},
+       4},
+      {"an end and minutes after a rule belong to no call",
+       kJohn + CallerLogRecord("      Minutes Used: 3") +
+           CallerLogRecord("03-06-94 (15:00) JOHN DOE Off Normally"),
+       {"1994-03-06 14:35-14:50 15m n3 JOHN DOE|SPRINGFIELD, IL|14400 normal"},
+       2},
+      {"a second end or minutes in one call is counted, the first kept",
+       CallerLogOn("03-06-94", "14:35", "JOHN DOE", "14400", "X") +
+           CallerLogRecord("      Minutes Used: 1") + CallerLogRecord("      Minutes Used: 2") +
+           CallerLogRecord("03-06-94 (14:36) JOHN DOE Off Normally") +
+           CallerLogRecord("03-06-94 (14:37) JOHN DOE Off Normally"),
+       {"1994-03-06 14:35-14:36 1m n3 JOHN DOE|X|14400 normal"},
+       2},
+      {"a record still being written is not read",
+       kJohn + "03-06-94 (15:02) JANE ROE (2400) (G) DAYT",
+       {"1994-03-06 14:35-14:50 15m n3 JOHN DOE|SPRINGFIELD, IL|14400 normal"},
+       0},
+      {"lines ended by a lone LF, a log without a last line end",
+       "03-06-94 (14:35) JOHN DOE (14400) (G) X\n      Minutes Used: 4\n"
+       "03-06-94 (14:39) JOHN DOE Off Normally\n****",
+       {"1994-03-06 14:35-14:39 4m n3 JOHN DOE|X|14400 normal"},
+       0},
+      {"code page 437 names and parentheses in a name",
+       CallerLogOn("03-06-94", "14:35", "J\x8E RG (JR) M\x9A", "9600", "K\x94LN") +
+           CallerLogOff("03-06-94", "14:50", "J\x8E RG (JR) M\x9A", 15),
+       {"1994-03-06 14:35-14:50 15m n3 J\x8E RG (JR) M\x9A|K\x94LN|9600 normal"},
+       0},
+      {"years of two digits and of four; a day that is no date is a foreign line",
+       CallerLogOn("12-31-99", "23:00", "A", "2400", "") +
+           CallerLogOn("01-01-00", "00:01", "B", "2400", "") +
+           CallerLogOn("02-29-2024", "10:00", "C", "2400", "") +
+           CallerLogOn("02-30-24", "10:00", "D", "2400", "") +
+           CallerLogOn("03-06-94", "24:00", "E", "2400", ""),
+       {"2024-02-29 10:00- ?m n3 C||2400 on line", "2000-01-01 00:01- ?m n3 B||2400 none",
+        "1999-12-31 23:00- ?m n3 A||2400 none"},
+       2},
+      {"an empty log", "", {}, 0},
+      {"blanks without a line end", std::string(size_t{64} * 3, ' '), {}, 0},
+      {"a line longer than any record is skipped as one",
+       kJohn + std::string(5000, 'x') + "\r\n" + kJane,
+       {"1994-03-06 15:02-15:09 7m n3 JANE ROE|DAYTON, OH|2400 normal",
+        "1994-03-06 14:35-14:50 15m n3 JOHN DOE|SPRINGFIELD, IL|14400 normal"},
+       1},
+  };
+  for (const auto& c : cases) {
+    ParsedCallerLog parsed = ParseCallerLog(c.log, 3);
+    EXPECT_THAT(ShownAll(parsed.calls), ::testing::ElementsAreArray(c.calls)) << c.what;
+    EXPECT_EQ(parsed.skipped, c.skipped) << c.what;
+  }
+}
+
+// The log fed in pieces of every size from one byte up gives what the whole log gives: no
+// line, call or count depends on where a piece ends.
+TEST(CallerLogParser, PiecesOfAnySizeReadAsTheWhole) {
+  // A detail line as long as a line may be, and a line one longer.
+  const std::string longest = "      " + std::string(CallerLogParser::kLongestLine - 6, 'y');
+  const std::string log = CallerLogRule() + CallerLogRecord("junk") + kJohn + longest + "\r\n" +
+                          longest + "z\r\n" + kJane +
+                          CallerLogOn("03-07-94", "09:00", "BOB SMITH", "28800", "AUSTIN, TX") +
+                          "03-07-94 (09:";
+  const ParsedCallerLog whole = ParseCallerLog(log, 1);
+  ASSERT_EQ(whole.calls.size(), 3u);
+  ASSERT_EQ(whole.skipped, 2);
+  for (size_t piece = 1; piece <= log.size(); piece += piece < 80 ? 1 : 37) {
+    CallerLogParser parser(1);
+    std::vector<Call> calls;
+    for (size_t end = log.size(); end > 0;) {
+      const size_t start = end > piece ? end - piece : 0;
+      parser.AddEarlier(std::string_view(log).substr(start, end - start));
+      for (auto& call : parser.TakeCalls()) calls.push_back(call);
+      end = start;
+    }
+    parser.AtStart();
+    for (auto& call : parser.TakeCalls()) calls.push_back(call);
+    EXPECT_EQ(ShownAll(calls), ShownAll(whole.calls)) << "pieces of " << piece;
+    EXPECT_EQ(parser.Skipped(), whole.skipped) << "pieces of " << piece;
+  }
+}
+
+TEST(CallerLogParser, Dates) {
+  struct Case {
+    const char* text;
+    const char* iso;  // nullptr: no date
+  } cases[] = {
+      {"03-06-94", "1994-03-06"},
+      {"03-06-80", "1980-03-06"},
+      {"03-06-79", "2079-03-06"},
+      {"03-06-1994", "1994-03-06"},
+      {"1994-03-06", "1994-03-06"},
+      {"02-29-1900", nullptr},
+      {"02-29-2000", "2000-02-29"},
+      {"13-01-94", nullptr},
+      {"00-10-94", nullptr},
+      {"3-6-94", nullptr},
+      {"03/06/94", nullptr},
+      {"03-06-9x", nullptr},
+      {"", nullptr},
+  };
+  for (const auto& c : cases) {
+    auto d = ParseCallDate(c.text);
+    if (c.iso == nullptr) {
+      EXPECT_FALSE(d) << c.text;
+    } else {
+      ASSERT_TRUE(d) << c.text;
+      EXPECT_EQ(IsoDate(*d), c.iso) << c.text;
+    }
+  }
+}
+
+// A log in memory behind the platform's channel, counting the bytes read from it.
+class CountingChannel : public FileChannel {
+ public:
+  explicit CountingChannel(std::string bytes) : bytes_(std::move(bytes)) {}
+  int64_t Length() override { return static_cast<int64_t>(bytes_.size()); }
+  std::string Get(int64_t position, size_t n) override {
+    const auto from = static_cast<size_t>(position - 1);
+    std::string got = from < bytes_.size() ? bytes_.substr(from, n) : "";
+    read += got.size();
+    return got;
+  }
+  void Put(int64_t, std::string_view) override {}
+  bool AtEnd() override { return true; }
+  std::string ReadLine() override { return ""; }
+  void Write(std::string_view) override {}
+  void Guard() override {}
+  void Unguard() override {}
+
+  size_t read = 0;
+  std::string bytes_;
+};
+
+TEST(CallerLogReader, ReadsFromTheEndOnlyWhatItNeeds) {
+  std::string log = CallerLogRule();
+  while (log.size() < (8u << 20)) log += kJohn + kJane;
+  CountingChannel channel(log);
+  std::vector<Call> taken;
+  CallerLogReading reading = ReadCallsNewestFirst(
+      channel, 2,
+      [&](const Call& c) {
+        taken.push_back(c);
+        return taken.size() < 20;
+      },
+      4096);
+  ASSERT_EQ(taken.size(), 20u);
+  EXPECT_EQ(taken[0].name, "JANE ROE");
+  EXPECT_EQ(taken[1].name, "JOHN DOE");
+  // Twenty calls lie in the log's last 5760 bytes: two pieces, three at most.
+  EXPECT_LE(channel.read, 3u * 4096);
+  EXPECT_EQ(reading.bytes_read, static_cast<int64_t>(channel.read));
+  EXPECT_FALSE(reading.whole);
+}
+
+TEST(CallerLogReader, ReadsAWholeLogAndOneThatShrinks) {
+  const std::string log = CallerLogRule() + kJohn + kJane;
+  CountingChannel channel(log);
+  std::vector<std::string> taken;
+  CallerLogReading reading = ReadCallsNewestFirst(
+      channel, 1, [&](const Call& c) { return taken.push_back(c.name), true; }, 100);
+  EXPECT_THAT(taken, ::testing::ElementsAre("JANE ROE", "JOHN DOE"));
+  EXPECT_TRUE(reading.whole);
+  EXPECT_EQ(channel.read, log.size());
+
+  // Cut to its first record after three pieces were read: reading stops at the gap, and only
+  // the call read whole is shown.
+  class Shrinking : public CountingChannel {
+   public:
+    using CountingChannel::CountingChannel;
+    std::string Get(int64_t position, size_t n) override {
+      std::string got = CountingChannel::Get(position, n);
+      if (++gets_ == 3) bytes_.resize(64);
+      return got;
+    }
+
+   private:
+    int gets_ = 0;
+  } shrinking(log);
+  taken.clear();
+  reading = ReadCallsNewestFirst(
+      shrinking, 1, [&](const Call& c) { return taken.push_back(c.name), true; }, 100);
+  EXPECT_TRUE(reading.shrank);
+  EXPECT_FALSE(reading.whole);
+  EXPECT_THAT(taken, ::testing::ElementsAre("JANE ROE"));
+}
+
+}  // namespace
+}  // namespace nodlog::kestrel

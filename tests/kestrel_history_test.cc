@@ -1,0 +1,226 @@
+// kestrel callers and kestrel stats, run as the built program on boards whose caller logs
+// the board builder wrote as PCBoard does.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "board/pcboard_files.h"
+#include "kestrel_process.h"
+#include "platform_temp_tree.h"
+#include "who_board_fixture.h"
+
+namespace nodlog {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::HasSubstr;
+using ::testing::Not;
+using testing::ProcessResult;
+using testing::RunProcess;
+using testing::WhoBoard;
+
+// Two days on three nodes. Node 1: the sysop, then JOHN DOE twice (the second call lost its
+// carrier); node 2: JANE ROE, then BOB SMITH, still on line; node 3: nobody.
+class HistoryTest : public ::testing::Test {
+ protected:
+  HistoryTest() : board_(3) {
+    env_ = board_.board.Environment("C:\\KESTREL");
+    board_.LogOn(1, 1, "09:00");
+    board_.LogOff(1, 1, "09:20", 20);
+    board_.LogOn(1, 2, "14:35");
+    board_.LogOff(1, 2, "14:50", 15);
+    board_.LogOn(2, 3, "15:02", "2400");
+    board_.LogOff(2, 3, "15:09", 7);
+    board_.date8 = "03-07-94";
+    board_.LogOn(1, 2, "08:00");
+    board::AppendFile(board_.board, WhoBoard::CallerLog(1),
+                      board::CallerLogRecord("      Minutes Used: 30") +
+                          board::CallerLogRecord("03-07-94 (08:30) JOHN DOE Carrier Lost") +
+                          board::CallerLogRule());
+    board_.LogOn(2, 4, "10:00", "28800");
+  }
+
+  ProcessResult Kestrel(const std::vector<std::string>& args) {
+    std::vector<std::string> argv{KESTREL_BINARY};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return RunProcess(argv, env_, board_.root.string());
+  }
+
+  // The calls of `kestrel callers --json ARGS` as "NAME@NODE", newest first.
+  std::vector<std::string> Listed(std::vector<std::string> args) {
+    args.insert(args.begin(), {"callers", "--json"});
+    ProcessResult r = Kestrel(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> calls;
+    size_t start = 0;
+    for (size_t end; (end = r.out.find('\n', start)) != std::string::npos; start = end + 1) {
+      auto j = nlohmann::json::parse(r.out.substr(start, end - start));
+      calls.push_back(j["name"].get<std::string>() + "@" + std::to_string(j["node"].get<int>()));
+    }
+    return calls;
+  }
+
+  WhoBoard board_;
+  std::vector<std::string> env_;
+};
+
+TEST_F(HistoryTest, CallersNewestFirstOnEveryNode) {
+  ProcessResult r = Kestrel({"callers"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out,
+            "Date        On     Off     Min  Node  Name                      City"
+            "                     Speed\n"
+            "03-07-1994  10:00  -               2  BOB SMITH                 AUSTIN, TX"
+            "               28800  on line\n"
+            "03-07-1994  08:00  08:30    30     1  JOHN DOE                  SPRINGFIELD, IL"
+            "          14400  Carrier Lost\n"
+            "03-06-1994  15:02  15:09     7     2  JANE ROE                  DAYTON, OH"
+            "               2400\n"
+            "03-06-1994  14:35  14:50    15     1  JOHN DOE                  SPRINGFIELD, IL"
+            "          14400\n");
+}
+
+TEST_F(HistoryTest, CallersChosenByTheOptions) {
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> calls;
+  } cases[] = {
+      {{}, {"BOB SMITH@2", "JOHN DOE@1", "JANE ROE@2", "JOHN DOE@1"}},
+      {{"--last", "2"}, {"BOB SMITH@2", "JOHN DOE@1"}},
+      {{"--node", "1"}, {"JOHN DOE@1", "JOHN DOE@1"}},
+      {{"--node", "3"}, {}},
+      {{"--since", "03-07-1994"}, {"BOB SMITH@2", "JOHN DOE@1"}},
+      {{"--since", "1994-03-07", "--last", "1"}, {"BOB SMITH@2"}},
+      {{"--hide", "john doe", "--hide", "BOB SMITH"}, {"JANE ROE@2"}},
+      {{"--sysop"}, {"BOB SMITH@2", "JOHN DOE@1", "JANE ROE@2", "JOHN DOE@1", "SYSOP@1"}},
+      {{"--sysop", "--hide", "sysop"}, {"BOB SMITH@2", "JOHN DOE@1", "JANE ROE@2", "JOHN DOE@1"}},
+  };
+  for (const auto& c : cases) {
+    std::string said;
+    for (const auto& a : c.args) said += a + " ";
+    EXPECT_THAT(Listed(c.args), ElementsAreArray(c.calls)) << said;
+  }
+}
+
+TEST_F(HistoryTest, CallersAsJson) {
+  ProcessResult r = Kestrel({"callers", "--json", "--last", "2"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "{\"date\":\"1994-03-07\",\"time_on\":\"10:00\",\"time_off\":null,\"minutes\":null,"
+            "\"node\":2,\"name\":\"BOB SMITH\",\"city\":\"AUSTIN, TX\",\"speed\":\"28800\","
+            "\"end\":\"on_line\"}\n"
+            "{\"date\":\"1994-03-07\",\"time_on\":\"08:00\",\"time_off\":\"08:30\",\"minutes\":30,"
+            "\"node\":1,\"name\":\"JOHN DOE\",\"city\":\"SPRINGFIELD, IL\",\"speed\":\"14400\","
+            "\"end\":\"other\",\"end_text\":\"Carrier Lost\"}\n");
+}
+
+TEST_F(HistoryTest, CallersAsAPage) {
+  // A name that HTML would take for markup, in code page 437.
+  board_.LogOn(3, 4, "11:00", "9600", "<B>J\x94RG & CO");
+  const std::string page = (board_.root / "callers.html").string();
+  ProcessResult r = Kestrel({"callers", "--html", page});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  const std::string html = [&] {
+    std::ifstream in(page, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }();
+  EXPECT_THAT(html, HasSubstr("<td>&lt;B&gt;JöRG &amp; CO</td>"));
+  EXPECT_THAT(html, HasSubstr("<td>Carrier Lost</td>"));
+  EXPECT_THAT(html, Not(HasSubstr("<B>")));
+}
+
+TEST_F(HistoryTest, WhatIsWrongIsSaidAndTheRestShown) {
+  // Lines no caller log holds, in node 2's log: skipped, counted, the calls still there.
+  board::AppendFile(board_.board, WhoBoard::CallerLog(2),
+                    board::CallerLogRecord("random text") + "\x1A\x1A\r\n");
+  ProcessResult r = Kestrel({"callers", "--json"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_THAT(r.err, HasSubstr("node 2: caller log C:\\PCB\\MAIN\\CALLER2: 2 lines not "
+                               "understood, skipped"));
+  EXPECT_EQ(Listed({}).size(), 4u);
+
+  // Node 3's directory gone: said, status 1, the other nodes listed.
+  std::filesystem::remove_all(board_.board.Host(WhoBoard::NodeDir(3)));
+  r = Kestrel({"callers"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_THAT(r.err,
+              HasSubstr("kestrel callers: node 3: PCBoard directory C:\\PCB\\NODE3 (" +
+                        board_.board.Host(WhoBoard::NodeDir(3)).string() + ") does not exist"));
+  EXPECT_THAT(r.out, HasSubstr("BOB SMITH"));
+
+  // Node 2's caller log gone.
+  std::filesystem::remove(board_.board.Host(WhoBoard::CallerLog(2)));
+  r = Kestrel({"callers", "--node", "2"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_THAT(r.err, HasSubstr("node 2: caller log C:\\PCB\\MAIN\\CALLER2"));
+  EXPECT_THAT(r.err, HasSubstr("not found"));
+
+  r = Kestrel({"callers", "--node", "4"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_THAT(r.err, HasSubstr("node 4: Kestrel.cfg holds nodes 1 to 3"));
+
+  for (const char* bad : {"13-01-1994", "03-06-94", "yesterday"}) {
+    r = Kestrel({"stats", "--since", bad});
+    EXPECT_EQ(r.status, 2) << bad;
+    EXPECT_THAT(r.err, HasSubstr(std::string(bad) + " is not a day")) << bad;
+  }
+
+  std::filesystem::remove(board_.board.Host(std::string(WhoBoard::kHome) + "Kestrel.cfg"));
+  r = Kestrel({"stats"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_THAT(r.err, HasSubstr("Kestrel.cfg: not found"));
+}
+
+TEST_F(HistoryTest, NodesSharingOneLogAreReadOnce) {
+  // Node 2's PCBOARD.DAT names node 1's log, as a board without the suffix line does.
+  board::PcboardDat dat;
+  dat.users_path = WhoBoard::kUsersPath;
+  dat.caller_log_path = WhoBoard::kCallerLogPath;
+  dat.caller_log_suffix = "1";
+  board::WritePcboardDat(board_.board, WhoBoard::NodeDir(2), dat);
+  ProcessResult r = Kestrel({"callers", "--json"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_THAT(r.err, HasSubstr("nodes 1, 2 share the caller log C:\\PCB\\MAIN\\CALLER1: its calls "
+                               "are shown under node 1"));
+  EXPECT_THAT(Listed({}), ElementsAre("JOHN DOE@1", "JOHN DOE@1"));
+}
+
+TEST_F(HistoryTest, StatsAsTables) {
+  ProcessResult r = Kestrel({"stats"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_THAT(r.out, HasSubstr("Calls from 03-06-1994 to 03-07-1994: 4 calls, 52 minutes\n"));
+  EXPECT_THAT(r.out, HasSubstr("Calls per day\n"
+                               "  03-06-1994     2  ########################################\n"
+                               "  03-07-1994     2  ########################################\n"));
+  EXPECT_THAT(r.out, HasSubstr("  13:00     0\n"
+                               "  14:00     1  ########################################\n"));
+  EXPECT_THAT(r.out,
+              HasSubstr("Calls per node\n"
+                        "  node 1     2      45 min  ########################################\n"
+                        "  node 2     2       7 min  ########################################\n"
+                        "\n"));
+  EXPECT_THAT(r.out, HasSubstr("Busiest callers\n"
+                               "  JOHN DOE      2      45 min  "
+                               "########################################\n"
+                               "  JANE ROE      1       7 min  ####################\n"
+                               "  BOB SMITH     1       0 min  ####################\n"));
+
+  r = Kestrel({"stats", "--since", "03-07-1994", "--until", "03-07-1994", "--sysop"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_THAT(r.out, HasSubstr("Calls from 03-07-1994 to 03-07-1994: 2 calls, 30 minutes\n"));
+
+  r = Kestrel({"stats", "--until", "03-05-1994"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "No calls\n");
+}
+
+}  // namespace
+}  // namespace nodlog

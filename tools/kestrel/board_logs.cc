@@ -1,0 +1,141 @@
+#include "kestrel/board_logs.h"
+
+#include <map>
+
+#include "frame/node_config_record.h"
+#include "frame/options.h"
+#include "frame/program.h"
+#include "kestrel/host_access.h"
+#include "support/files.h"
+#include "support/strings.h"
+#include "wholog/pcboard_records.h"
+
+namespace nodlog::kestrel {
+namespace {
+
+// Up to `count` bytes at the 1-based `position` of an existing file; nullopt when it cannot
+// be read.
+std::optional<std::string> ReadBytes(Platform& platform, const std::string& path, int64_t position,
+                                     size_t count) {
+  try {
+    return platform.Open(path, FileMode::kBinary, FileAccess::kRead)->Get(position, count);
+  } catch (const Failure&) {
+    return std::nullopt;
+  }
+}
+
+// The first `count` lines of a text file; fewer when it ends first.
+std::vector<std::string> ReadLines(Platform& platform, const std::string& path, int count) {
+  std::vector<std::string> lines;
+  try {
+    auto in = platform.Open(path, FileMode::kInput, FileAccess::kRead);
+    while (static_cast<int>(lines.size()) < count && !in->AtEnd()) lines.push_back(in->ReadLine());
+  } catch (const Failure&) {
+  }
+  return lines;
+}
+
+// "C:\X (/host/x)", or the DOS path alone when it maps nowhere.
+std::string Shown(const QuietPlatform& platform, const std::string& dos) {
+  PathMap::Resolution r = platform.Map().Resolve(dos);
+  return r.failure == 0 && r.host_path != dos ? dos + " (" + r.host_path + ")" : dos;
+}
+
+}  // namespace
+
+bool FindBoardLogs(QuietPlatform& platform, std::optional<int> only_node, BoardLogs& board,
+                   std::string& error) {
+  Program prog(platform);
+  FindHomeDir(prog);
+  board.home = prog.HomeDir.empty() ? platform.Map().WorkingDir() + "/" : prog.HomeDir;
+
+  const std::string cfg_path = prog.HomeDir + "Kestrel.cfg";
+  std::optional<std::string> cfg;
+  if (FileExists(platform, cfg_path)) {
+    cfg = ReadBytes(platform, cfg_path, 1, NodeConfigRecord::kSize * 32767);
+  }
+  if (!cfg) {
+    error = board.home + "Kestrel.cfg: not found (see \"kestrel check\")";
+    return false;
+  }
+  if (!NodeConfigHasRecord(static_cast<int64_t>(cfg->size()))) {
+    error = board.home + "Kestrel.cfg: " + std::to_string(cfg->size()) +
+            " bytes, not one whole node record";
+    return false;
+  }
+  const int nodes = NodeConfigRecord::NodeCount(static_cast<int64_t>(cfg->size()));
+  if (only_node && (*only_node < 1 || *only_node > nodes)) {
+    error = "node " + std::to_string(*only_node) + ": Kestrel.cfg holds nodes 1 to " +
+            std::to_string(nodes);
+    return false;
+  }
+
+  std::map<std::string, size_t> by_host_path;  // each log once
+  for (int node = only_node.value_or(1); node <= only_node.value_or(nodes); ++node) {
+    const std::string said = "node " + std::to_string(node) + ": ";
+    const auto record = NodeConfigRecord::Parse(std::string_view(*cfg).substr(
+        NodeConfigRecord::kSize * static_cast<size_t>(node - 1), NodeConfigRecord::kSize));
+    const std::string dir = Trim(record.PcboardDir);
+    if (dir.empty()) {
+      board.problems.push_back(said + "its record in Kestrel.cfg names no PCBoard directory");
+      continue;
+    }
+    const std::string dat = PcboardFilePath(dir, "pcboard.dat");
+    if (!FileExists(platform, dat)) {
+      PathMap::Resolution r = platform.Map().Resolve(dir);
+      board.problems.push_back(
+          said + (r.failure != 0 || !IsHostDirectory(r.host_path)
+                      ? "PCBoard directory " + Shown(platform, dir) + " does not exist"
+                      : "PCBOARD.DAT " + Shown(platform, dat) + " not found"));
+      continue;
+    }
+    const std::vector<std::string> lines =
+        ReadLines(platform, dat, pcboard_dat::kCallerLogSuffixLine);
+    if (static_cast<int>(lines.size()) < pcboard_dat::kCallerLogSuffixLine) {
+      board.problems.push_back(said + "PCBOARD.DAT " + Shown(platform, dat) + " has " +
+                               std::to_string(lines.size()) + " lines; the caller log is on " +
+                               "lines " + std::to_string(pcboard_dat::kCallerLogPathLine) +
+                               " and " + std::to_string(pcboard_dat::kCallerLogSuffixLine));
+      continue;
+    }
+    PcboardDat said_dat;
+    for (size_t i = 0; i < lines.size(); ++i) said_dat.TakeLine(static_cast<int>(i) + 1, lines[i]);
+    const std::string log = said_dat.CallerLog();
+    PathMap::Resolution host = platform.Map().Resolve(log);
+    if (log.empty() || host.failure != 0 || !FileExists(platform, log)) {
+      board.problems.push_back(said + "caller log " +
+                               (log.empty() ? "(line 30 of PCBOARD.DAT is empty)"
+                                            : Shown(platform, log) + " not found"));
+      continue;
+    }
+    if (auto seen = by_host_path.find(host.host_path); seen != by_host_path.end()) {
+      board.logs[seen->second].sharing.push_back(node);
+      continue;
+    }
+    NodeLog entry;
+    entry.node = node;
+    entry.path = log;
+    const std::string& users = said_dat.UsersPath;
+    std::optional<std::string> sysop;
+    if (FileExists(platform, users)) sysop = ReadBytes(platform, users, 1, UserRecord::kSize);
+    if (sysop && !sysop->empty()) {
+      entry.sysop = Trim(UserRecord::Parse(*sysop).UserName);
+    } else {
+      board.notes.push_back(said + "USERS file " + Shown(platform, users) +
+                            " cannot be read: the sysop's calls are not told apart");
+    }
+    by_host_path[host.host_path] = board.logs.size();
+    board.logs.push_back(entry);
+  }
+  for (const NodeLog& l : board.logs) {
+    if (l.sharing.empty()) continue;
+    std::string nodes_text;
+    for (int n : l.sharing) nodes_text += ", " + std::to_string(n);
+    board.notes.push_back("nodes " + std::to_string(l.node) + nodes_text +
+                          " share the caller log " + l.path + ": its calls are shown under node " +
+                          std::to_string(l.node));
+  }
+  return true;
+}
+
+}  // namespace nodlog::kestrel

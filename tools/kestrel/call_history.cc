@@ -1,0 +1,91 @@
+#include "kestrel/call_history.h"
+
+#include <algorithm>
+
+#include "kestrel/board_logs.h"
+#include "kestrel/caller_log_reader.h"
+#include "kestrel/html_page.h"
+#include "platform/cp437.h"
+#include "support/strings.h"
+
+namespace nodlog::kestrel {
+namespace {
+
+std::string NameKey(std::string_view name) { return UpperCase(Trim(name)); }
+
+}  // namespace
+
+std::optional<CallDate> ParseDateOption(const std::string& text) {
+  if (text.size() != 10) return std::nullopt;
+  return ParseCallDate(text);
+}
+
+bool ReadCallHistory(QuietPlatform& platform, const HistoryQuery& query, CallHistory& history,
+                     std::string& error) {
+  BoardLogs board;
+  if (!FindBoardLogs(platform, query.node, board, error)) return false;
+  history.problems = board.problems;
+  history.notes = board.notes;
+
+  std::vector<std::string> hidden;
+  for (const auto& name : query.hide) hidden.push_back(NameKey(name));
+  for (const NodeLog& log : board.logs) {
+    std::vector<std::string> hide = hidden;
+    if (!query.with_sysop && !log.sysop.empty()) hide.push_back(NameKey(log.sysop));
+    size_t taken = 0;
+    auto take = [&](const Call& call) {
+      if (query.until && call.date > *query.until) return true;
+      if (query.since && call.date < *query.since) return false;
+      if (std::find(hide.begin(), hide.end(), NameKey(call.name)) != hide.end()) return true;
+      history.calls.push_back(call);
+      return !query.last || ++taken < *query.last;
+    };
+    const std::string said = "node " + std::to_string(log.node) + ": caller log " + log.path;
+    try {
+      auto channel = platform.Open(log.path, FileMode::kBinary, FileAccess::kRead);
+      CallerLogReading reading = ReadCallsNewestFirst(*channel, log.node, take);
+      if (reading.shrank) {
+        history.problems.push_back(said + " grew shorter while it was read: its older calls " +
+                                   "are not shown");
+      }
+      if (reading.skipped > 0) {
+        history.notes.push_back(said + ": " + std::to_string(reading.skipped) +
+                                (reading.skipped == 1 ? " line" : " lines") +
+                                " not understood, skipped");
+      }
+    } catch (const Failure& f) {
+      history.problems.push_back(said + " cannot be read (failure " + std::to_string(f.number) +
+                                 ")");
+    }
+  }
+  std::stable_sort(history.calls.begin(), history.calls.end(), [](const Call& a, const Call& b) {
+    return a.When() != b.When() ? a.When() > b.When() : a.node < b.node;
+  });
+  if (query.last && history.calls.size() > *query.last) history.calls.resize(*query.last);
+  return true;
+}
+
+bool ReadCallHistory(const std::string& command, const HistoryQuery& query,
+                     const std::vector<std::string>& environment, const std::string& working_dir,
+                     CallHistory& history, std::ostream& err) {
+  QuietPlatform platform(environment, working_dir);
+  std::string error;
+  if (!ReadCallHistory(platform, query, history, error)) {
+    err << command << ": " << Cp437StringToUtf8(error) << "\n";
+    return false;
+  }
+  for (const auto& line : history.notes) err << command << ": " << Cp437StringToUtf8(line) << "\n";
+  for (const auto& line : history.problems) {
+    err << command << ": " << Cp437StringToUtf8(line) << "\n";
+  }
+  return true;
+}
+
+bool WriteHistoryPage(const std::string& command, const std::string& path, std::string_view page,
+                      std::ostream& err) {
+  if (WritePageFile(path, page)) return true;
+  err << command << ": " << path << ": cannot be written\n";
+  return false;
+}
+
+}  // namespace nodlog::kestrel

@@ -1,0 +1,119 @@
+#ifndef NODLOG_TOOLS_KESTREL_CALLER_LOG_PARSER_H_
+#define NODLOG_TOOLS_KESTREL_CALLER_LOG_PARSER_H_
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace nodlog::kestrel {
+
+// PCBoard's caller log read as calls. The log is text, one line a record (PCBoard writes 62
+// characters and CR LF, 64 bytes; a lone LF also ends a line). A call is the lines from its
+// log-on to the next log-on:
+//   "03-06-94 (14:35) JOHN DOE (14400) (G) SPRINGFIELD, IL"  the log-on: date, time on, name,
+//                                                            speed, a mode letter, city
+//   "      Minutes Used: 15"                                 an indented detail; this one
+//                                                            gives the minutes
+//   "03-06-94 (14:50) JOHN DOE Off Normally"                 the end: time off, and how
+//   "**************************************************************"  a rule after the end
+// Any other detail of a call is indented and passed over. A line that is none of these (or
+// an end, minutes or detail outside a call) is not understood: it is skipped and counted.
+// A year of two digits is 19YY from 80 to 99, else 20YY.
+
+struct CallDate {
+  int year = 0;
+  int month = 0;
+  int day = 0;
+  auto operator<=>(const CallDate&) const = default;
+};
+
+// "MM-DD-YYYY" or "MM-DD-YY" (or "YYYY-MM-DD"), a real day; nullopt otherwise.
+std::optional<CallDate> ParseCallDate(std::string_view text);
+std::string DateText(const CallDate& date);  // "MM-DD-YYYY"
+std::string IsoDate(const CallDate& date);   // "YYYY-MM-DD"
+
+struct Call {
+  enum class End {
+    kNormal,  // "Off Normally"
+    kOther,   // an end line saying something else ("Carrier Lost")
+    kOnLine,  // the log's newest call, not ended yet
+    kNone,    // not ended in the log, though later calls follow it (or a rule closes it)
+  };
+  int node = 0;
+  CallDate date;
+  std::string time_on;   // "HH:MM"
+  std::string time_off;  // "HH:MM" of the end line; empty without one
+  int minutes = -1;      // "Minutes Used"; -1 when the log gives none
+  // Code page 437 bytes as the log holds them, trimmed. The log's lines are cut at 62
+  // characters, so a long name leaves little of the city.
+  std::string name;
+  std::string city;
+  std::string speed;
+  End end = End::kNone;
+  std::string end_text;  // what the end line says after the name
+
+  // Orders calls by date and time on.
+  int64_t When() const;
+};
+
+// Reads a caller log backwards, in pieces of any size, from its end towards its start.
+// Pure: it is given bytes and gives calls.
+class CallerLogParser {
+ public:
+  // Longer lines are no caller-log lines: each is skipped as one.
+  static constexpr size_t kLongestLine = 1024;
+
+  explicit CallerLogParser(int node) : node_(node) {}
+
+  // Takes the bytes that stand just before everything taken so far; the first piece is the
+  // log's end. Bytes after the log's last line end are a line still being written and are
+  // not read.
+  void AddEarlier(std::string_view bytes);
+  // The log's start has been reached: its first line is read, and what stands before the
+  // first log-on (other than rules) is counted as skipped.
+  void AtStart();
+
+  // The calls whose log-on has been read since the last take, newest first.
+  std::vector<Call> TakeCalls();
+  // Lines not understood, of those read so far.
+  int64_t Skipped() const { return skipped_; }
+
+ private:
+  // What has been read after the earliest log-on so far, waiting for its call.
+  struct Tail {
+    bool has_end = false;
+    std::string time_off;
+    std::string end_rest;  // the end line after its time
+    int minutes = -1;
+    bool closed = false;  // a rule follows the call: it has ended
+  };
+
+  void Line(std::string_view line);
+  void LogOn(const CallDate& date, std::string_view time, std::string_view name,
+             std::string_view speed, std::string_view city);
+  // Counts the end and minutes lines of the tail as skipped (no call claims them) and
+  // empties it.
+  void Orphans();
+
+  int node_;
+  bool newest_ = true;        // no call has been read yet
+  bool in_last_line_ = true;  // still in the bytes after the log's last line end
+  bool overlong_ = false;     // `carry_` was the end of a line too long to be one
+  std::string carry_;         // the end of a line whose start has not been read yet
+  Tail tail_;
+  std::vector<Call> calls_;
+  int64_t skipped_ = 0;
+};
+
+// The whole log at once: its calls newest first and the count of lines not understood.
+struct ParsedCallerLog {
+  std::vector<Call> calls;
+  int64_t skipped = 0;
+};
+ParsedCallerLog ParseCallerLog(std::string_view bytes, int node);
+
+}  // namespace nodlog::kestrel
+
+#endif  // NODLOG_TOOLS_KESTREL_CALLER_LOG_PARSER_H_

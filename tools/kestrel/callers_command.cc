@@ -1,0 +1,147 @@
+// kestrel callers: the board's last callers, newest first, from PCBoard's caller logs.
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <ostream>
+#include <string>
+
+#include "kestrel/cp437.h"
+#include "kestrel/history_cli.h"
+#include "kestrel/history_commands.h"
+#include "kestrel/html_page.h"
+#include "platform/cp437.h"
+#include "support/strings.h"
+
+namespace nodlog::kestrel {
+namespace {
+
+// How the call ended, for a person; empty for a normal log-off.
+std::string EndShown(const Call& c) {
+  switch (c.end) {
+    case Call::End::kNormal:
+      return "";
+    case Call::End::kOther:
+      return c.end_text.empty() ? "ended without saying how" : c.end_text;
+    case Call::End::kOnLine:
+      return "on line";
+    case Call::End::kNone:
+      return "no log-off in the log";
+  }
+  return "";
+}
+
+std::string EndKey(Call::End end) {
+  switch (end) {
+    case Call::End::kNormal:
+      return "normal";
+    case Call::End::kOther:
+      return "other";
+    case Call::End::kOnLine:
+      return "on_line";
+    case Call::End::kNone:
+      return "none";
+  }
+  return "";
+}
+
+std::string Minutes(const Call& c) { return c.minutes < 0 ? "" : std::to_string(c.minutes); }
+
+std::string RightAligned(const std::string& s, size_t width) {
+  return s.size() >= width ? s : std::string(width - s.size(), ' ') + s;
+}
+
+void WriteText(const std::vector<Call>& calls, std::ostream& out) {
+  out << "Date        On     Off     Min  Node  Name                      City"
+         "                     Speed\n";
+  for (const Call& c : calls) {
+    std::string line = DateText(c.date) + "  " + c.time_on + "  " +
+                       FitField(c.time_off.empty() ? "-" : c.time_off, 5) + "  " +
+                       RightAligned(Minutes(c), 4) + "  " +
+                       RightAligned(std::to_string(c.node), 4) + "  " + FitField(c.name, 25) + " " +
+                       FitField(c.city, 24) + " " + FitField(c.speed, 6) + " " + EndShown(c);
+    while (line.back() == ' ') line.pop_back();
+    out << Cp437StringToUtf8(line) << "\n";
+  }
+}
+
+void WriteJson(const std::vector<Call>& calls, std::ostream& out) {
+  for (const Call& c : calls) {
+    nlohmann::ordered_json j{
+        {"date", IsoDate(c.date)},
+        {"time_on", c.time_on},
+        {"time_off",
+         c.time_off.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(c.time_off)},
+        {"minutes", c.minutes < 0 ? nlohmann::ordered_json() : nlohmann::ordered_json(c.minutes)},
+        {"node", c.node},
+        {"name", Cp437ToText(c.name)},
+        {"city", Cp437ToText(c.city)},
+        {"speed", Cp437ToText(c.speed)},
+        {"end", EndKey(c.end)}};
+    if (c.end == Call::End::kOther) j["end_text"] = Cp437ToText(c.end_text);
+    out << j.dump() << "\n";
+  }
+}
+
+std::string Page(const std::vector<Call>& calls) {
+  std::string page =
+      "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+      "<title>Last callers</title>\n<style>\n"
+      "body { font-family: sans-serif; margin: 1em; }\n"
+      "table { border-collapse: collapse; }\n"
+      "th, td { padding: 0.2em 0.8em; text-align: left; border-bottom: 1px solid #AAAAAA; }\n"
+      "td.n { text-align: right; }\n"
+      ".on_line { color: #00AA00; } .other, .none { color: #AA0000; }\n"
+      "</style>\n</head>\n<body>\n<h1>Last callers</h1>\n<table>\n"
+      "<tr><th>Date</th><th>On</th><th>Off</th><th>Min</th><th>Node</th><th>Name</th>"
+      "<th>City</th><th>Speed</th><th></th></tr>\n";
+  for (const Call& c : calls) {
+    page += "<tr class=\"" + EndKey(c.end) + "\"><td>" + DateText(c.date) + "</td><td>" +
+            c.time_on + "</td><td>" + c.time_off + "</td><td class=\"n\">" + Minutes(c) +
+            "</td><td class=\"n\">" + std::to_string(c.node) + "</td><td>" + Cp437ToHtml(c.name) +
+            "</td><td>" + Cp437ToHtml(c.city) + "</td><td>" + Cp437ToHtml(c.speed) + "</td><td>" +
+            Cp437ToHtml(EndShown(c)) + "</td></tr>\n";
+  }
+  page += "</table>\n</body>\n</html>\n";
+  return page;
+}
+
+}  // namespace
+
+int RunCallers(const CallersOptions& options, const std::vector<std::string>& environment,
+               const std::string& working_dir, std::ostream& out, std::ostream& err) {
+  CallHistory history;
+  if (!ReadCallHistory("kestrel callers", options.query, environment, working_dir, history, err)) {
+    return kExitNotDone;
+  }
+  if (options.html_path) {
+    if (!WriteHistoryPage("kestrel callers", *options.html_path, Page(history.calls), err)) {
+      return kExitNotDone;
+    }
+  } else if (options.json) {
+    WriteJson(history.calls, out);
+  } else {
+    WriteText(history.calls, out);
+  }
+  return history.problems.empty() && out.good() ? kExitDone : kExitNotDone;
+}
+
+void AddCallersCommand(CLI::App& app, Invocation& inv) {
+  auto options = std::make_shared<CallersOptions>();
+  options->query.last = 20;
+  auto* callers = app.add_subcommand("callers", "the board's last callers, newest first");
+  callers
+      ->add_option_function<size_t>(
+          "--last", [o = options.get()](size_t n) { o->query.last = n; },
+          "the newest N calls (default 20)")
+      ->type_name("N")
+      ->check(CLI::PositiveNumber);
+  AddDateOption(*callers, "--since", options->query.since, "calls on this day or later");
+  AddQueryOptions(*callers, options->query);
+  auto* json = callers->add_flag("--json", options->json, "one JSON object per call, a line each");
+  AddHtmlOption(*callers, options->html_path, "write the list as an HTML page instead")
+      ->excludes(json);
+  callers->callback([options, &inv] {
+    inv.status = RunCallers(*options, inv.environment, inv.WorkingDir(), inv.out, inv.err);
+  });
+}
+
+}  // namespace nodlog::kestrel

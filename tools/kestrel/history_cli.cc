@@ -1,0 +1,38 @@
+#include "kestrel/history_cli.h"
+
+namespace nodlog::kestrel {
+
+void AddDateOption(CLI::App& command, const std::string& name, std::optional<CallDate>& date,
+                   const std::string& what) {
+  command
+      .add_option_function<std::string>(
+          name, [&date](const std::string& text) { date = ParseDateOption(text); }, what)
+      ->type_name("DATE")
+      ->check(CLI::Validator(
+          [](std::string& text) -> std::string {
+            return ParseDateOption(text) ? "" : text + " is not a day (MM-DD-YYYY or YYYY-MM-DD)";
+          },
+          ""));
+}
+
+void AddQueryOptions(CLI::App& command, HistoryQuery& query) {
+  command
+      .add_option_function<int>(
+          "--node", [&query](int n) { query.node = n; }, "this node's caller log only")
+      ->type_name("N");
+  command.add_option("--hide", query.hide, "leave out this caller's calls (repeatable)")
+      ->type_name("NAME")
+      ->allow_extra_args(false);
+  command.add_flag("--sysop", query.with_sysop,
+                   "take the sysop's calls too (USERS record 1, hidden as in the bulletins)");
+}
+
+CLI::Option* AddHtmlOption(CLI::App& command, std::optional<std::string>& path,
+                           const std::string& what) {
+  return command
+      .add_option_function<std::string>(
+          "--html", [&path](const std::string& p) { path = p; }, what)
+      ->type_name("FILE");
+}
+
+}  // namespace nodlog::kestrel

@@ -1,0 +1,25 @@
+#ifndef NODLOG_TOOLS_KESTREL_HISTORY_CLI_H_
+#define NODLOG_TOOLS_KESTREL_HISTORY_CLI_H_
+
+#include <CLI/CLI.hpp>
+#include <optional>
+#include <string>
+
+#include "kestrel/call_history.h"
+
+namespace nodlog::kestrel {
+
+// The options of `kestrel callers` and `kestrel stats`, bound to storage that outlives `app`.
+
+// A day given as MM-DD-YYYY or YYYY-MM-DD, refused otherwise.
+void AddDateOption(CLI::App& command, const std::string& name, std::optional<CallDate>& date,
+                   const std::string& what);
+// --node, --hide and --sysop.
+void AddQueryOptions(CLI::App& command, HistoryQuery& query);
+// --html FILE.
+CLI::Option* AddHtmlOption(CLI::App& command, std::optional<std::string>& path,
+                           const std::string& what);
+
+}  // namespace nodlog::kestrel
+
+#endif  // NODLOG_TOOLS_KESTREL_HISTORY_CLI_H_

@@ -1,0 +1,209 @@
+// kestrel stats: the board at a glance, from PCBoard's caller logs.
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "kestrel/history_cli.h"
+#include "kestrel/history_commands.h"
+#include "kestrel/html_page.h"
+#include "kestrel/svg_chart.h"
+#include "platform/cp437.h"
+#include "support/strings.h"
+
+namespace nodlog::kestrel {
+namespace {
+
+constexpr size_t kBusiestShown = 10;
+constexpr int kTextBarLength = 40;
+
+struct Row {
+  std::string label;  // UTF-8
+  int64_t calls = 0;
+  int64_t minutes = 0;
+};
+
+struct Summary {
+  std::optional<CallDate> first, last;  // the days of the oldest and newest call
+  int64_t calls = 0;
+  int64_t minutes = 0;
+  std::vector<Row> days, hours, nodes, callers;
+};
+
+CallDate NextDay(CallDate d) {
+  static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (d.year % 4 == 0 && d.year % 100 != 0) || d.year % 400 == 0;
+  const int in_month = d.month == 2 && leap ? 29 : kDays[d.month - 1];
+  if (++d.day > in_month) {
+    d.day = 1;
+    if (++d.month > 12) {
+      d.month = 1;
+      ++d.year;
+    }
+  }
+  return d;
+}
+
+std::string TwoDigits(int n) { return std::string{char('0' + n / 10), char('0' + n % 10)}; }
+
+// Every day from the oldest call to the newest (quiet days too), every hour of the day,
+// each node with a call, and the busiest callers by calls, then minutes, then name.
+Summary Summarize(const std::vector<Call>& calls) {
+  Summary s;
+  std::map<CallDate, int64_t> per_day;
+  std::vector<int64_t> per_hour(24, 0);
+  std::map<int, Row> per_node;
+  std::map<std::string, Row> per_caller;  // by upper-case name
+  for (const Call& c : calls) {
+    const int64_t minutes = std::max(c.minutes, 0);
+    ++s.calls;
+    s.minutes += minutes;
+    if (!s.first || c.date < *s.first) s.first = c.date;
+    if (!s.last || c.date > *s.last) s.last = c.date;
+    ++per_day[c.date];
+    ++per_hour[static_cast<size_t>(std::stoi(c.time_on.substr(0, 2)))];
+    Row& node = per_node[c.node];
+    node.label = "node " + std::to_string(c.node);
+    ++node.calls;
+    node.minutes += minutes;
+    Row& caller = per_caller[UpperCase(c.name)];
+    if (caller.label.empty()) caller.label = Cp437StringToUtf8(c.name);
+    ++caller.calls;
+    caller.minutes += minutes;
+  }
+  if (s.first) {
+    for (CallDate d = *s.first; d <= *s.last; d = NextDay(d)) {
+      auto it = per_day.find(d);
+      s.days.push_back({DateText(d), it == per_day.end() ? 0 : it->second, 0});
+    }
+  }
+  for (int h = 0; h < 24; ++h) {
+    s.hours.push_back({TwoDigits(h) + ":00", per_hour[static_cast<size_t>(h)], 0});
+  }
+  for (auto& [n, row] : per_node) s.nodes.push_back(row);
+  for (auto& [name, row] : per_caller) s.callers.push_back(row);
+  std::stable_sort(s.callers.begin(), s.callers.end(), [](const Row& a, const Row& b) {
+    return a.calls != b.calls ? a.calls > b.calls : a.minutes > b.minutes;
+  });
+  if (s.callers.size() > kBusiestShown) s.callers.resize(kBusiestShown);
+  return s;
+}
+
+std::string PeriodText(const Summary& s) {
+  if (!s.first) return "No calls";
+  return "Calls from " + DateText(*s.first) + " to " + DateText(*s.last) + ": " +
+         std::to_string(s.calls) + (s.calls == 1 ? " call, " : " calls, ") +
+         std::to_string(s.minutes) + " minutes";
+}
+
+// The part of the page or text that each table stands for.
+struct Table {
+  std::string title;
+  const std::vector<Row>* rows;
+  bool with_minutes;
+  const char* color;  // of the chart's bars
+};
+
+std::vector<Table> Tables(const Summary& s) {
+  return {{"Calls per day", &s.days, false, "#0000AA"},
+          {"Calls per hour of the day", &s.hours, false, "#00AA00"},
+          {"Calls per node", &s.nodes, true, "#AA5500"},
+          {"Busiest callers", &s.callers, true, "#AA0000"}};
+}
+
+// The columns UTF-8 text takes: one a character (continuation bytes take none).
+size_t Columns(const std::string& utf8) {
+  size_t columns = 0;
+  for (unsigned char c : utf8) columns += (c & 0xC0) != 0x80;
+  return columns;
+}
+
+std::string Padded(const std::string& utf8, size_t width) {
+  const size_t columns = Columns(utf8);
+  return columns >= width ? utf8 : utf8 + std::string(width - columns, ' ');
+}
+
+std::string RightAligned(const std::string& s, size_t width) {
+  return s.size() >= width ? s : std::string(width - s.size(), ' ') + s;
+}
+
+void WriteText(const Summary& s, std::ostream& out) {
+  out << PeriodText(s) << "\n";
+  if (!s.first) return;
+  for (const Table& t : Tables(s)) {
+    out << "\n" << t.title << "\n";
+    int64_t largest = 0;
+    size_t label_width = 0;
+    for (const Row& r : *t.rows) {
+      largest = std::max(largest, r.calls);
+      label_width = std::max(label_width, Columns(r.label));
+    }
+    for (const Row& r : *t.rows) {
+      out << "  " << Padded(r.label, label_width) << RightAligned(std::to_string(r.calls), 6);
+      if (t.with_minutes) out << RightAligned(std::to_string(r.minutes), 8) << " min";
+      const int64_t bar = largest == 0 ? 0 : (r.calls * kTextBarLength + largest - 1) / largest;
+      if (bar > 0) out << "  " << std::string(static_cast<size_t>(bar), '#');
+      out << "\n";
+    }
+  }
+}
+
+std::string Page(const Summary& s) {
+  std::string page =
+      "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+      "<title>The board at a glance</title>\n<style>\n"
+      "body { font-family: sans-serif; margin: 1em; background: #FFFFFF; color: #000000; }\n"
+      "h2 { font-size: 1.1em; margin: 1.2em 0 0.4em 0; }\n"
+      "svg { display: block; }\n"
+      "</style>\n</head>\n<body>\n<h1>The board at a glance</h1>\n<p>" +
+      HtmlEscape(PeriodText(s)) + "</p>\n";
+  if (s.first) {
+    for (const Table& t : Tables(s)) {
+      std::vector<ChartBar> bars;
+      for (const Row& r : *t.rows) {
+        std::string label = r.label;
+        if (t.with_minutes) label += " (" + std::to_string(r.minutes) + " min)";
+        bars.push_back({label, r.calls});
+      }
+      page += "<h2>" + HtmlEscape(t.title) + "</h2>\n" + SvgBarChart(bars, t.title, t.color);
+    }
+  }
+  page += "</body>\n</html>\n";
+  return page;
+}
+
+}  // namespace
+
+int RunStats(const StatsOptions& options, const std::vector<std::string>& environment,
+             const std::string& working_dir, std::ostream& out, std::ostream& err) {
+  CallHistory history;
+  if (!ReadCallHistory("kestrel stats", options.query, environment, working_dir, history, err)) {
+    return kExitNotDone;
+  }
+  const Summary summary = Summarize(history.calls);
+  if (options.html_path) {
+    if (!WriteHistoryPage("kestrel stats", *options.html_path, Page(summary), err)) {
+      return kExitNotDone;
+    }
+  } else {
+    WriteText(summary, out);
+  }
+  return history.problems.empty() && out.good() ? kExitDone : kExitNotDone;
+}
+
+void AddStatsCommand(CLI::App& app, Invocation& inv) {
+  auto options = std::make_shared<StatsOptions>();
+  auto* stats =
+      app.add_subcommand("stats", "calls per day, per hour and per node, and the busiest callers");
+  AddDateOption(*stats, "--since", options->query.since, "calls on this day or later");
+  AddDateOption(*stats, "--until", options->query.until, "calls on this day or earlier");
+  AddQueryOptions(*stats, options->query);
+  AddHtmlOption(*stats, options->html_path, "write a page of SVG bar charts instead");
+  stats->callback([options, &inv] {
+    inv.status = RunStats(*options, inv.environment, inv.WorkingDir(), inv.out, inv.err);
+  });
+}
+
+}  // namespace nodlog::kestrel
