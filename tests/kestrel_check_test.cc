@@ -114,6 +114,19 @@ TEST_F(CheckTest, CorrectBoardPassesAndNodlogRuns) {
   EXPECT_TRUE(LoggedOn());
 }
 
+TEST_F(CheckTest, ShowsTheHiddenCallersInForce) {
+  EXPECT_THAT(Check().out, HasSubstr("\"MARTIN GLOVE\", \"ALBERT KROM\" (built in; KESTREL_HIDE "
+                                     "unset): their runs end at once"));
+  env_.push_back("KESTREL_HIDE=JOHN DOE; TEST USER;");
+  EXPECT_THAT(Check().out, HasSubstr("\"JOHN DOE\", \"TEST USER\" (KESTREL_HIDE): their runs"));
+  EXPECT_EQ(Nodlog("1:ON"), 0) << screen_;
+  EXPECT_FALSE(board_.board.Exists(WhoBoard::BulletinFile(1)));
+  env_.back() = "KESTREL_HIDE=";
+  EXPECT_THAT(Check().out, HasSubstr("nobody (KESTREL_HIDE): every caller is listed"));
+  EXPECT_EQ(Nodlog("1:ON"), 0) << screen_;
+  EXPECT_TRUE(LoggedOn());
+}
+
 // The tests run from the board's directory, which lies outside drive C:.
 TEST_F(CheckTest, WorkingDirectoryOnNoDriveLogsOnTheRootOfC) {
   EXPECT_THAT(Check().out, HasSubstr("the working directory is on no mapped drive: paths such as "

@@ -5,9 +5,11 @@
 #include <vector>
 
 #include "board/pcboard_files.h"
+#include "frame/main_sequence.h"
 #include "messages/message_text.h"
 #include "support/strings.h"
 #include "who_board_fixture.h"
+#include "wholog/who_called_run.h"
 
 namespace nodlog::testing {
 namespace {
@@ -67,6 +69,53 @@ TEST(PcboardReadersTest, ExcludedNamesMatchWholeAndExactCaseOnly) {
     EXPECT_EQ(b.board.Exists(WhoBoard::BulletinFile(2)), !c.excluded) << c.name;
     EXPECT_EQ(b.WhoDat().substr(69, 69) == kEmpty1994, c.excluded) << c.name;
   }
+}
+
+// KESTREL_HIDE sets the excluded names; unset, the built-in two stay.
+TEST(PcboardReadersTest, TheExcludedNamesAreASetting) {
+  struct Case {
+    std::vector<std::string> hide;  // KESTREL_HIDE=... strings added to the environment
+    const char* name;
+    bool excluded;
+  } cases[] = {
+      {{}, "MARTIN GLOVE", true},
+      {{}, "JOHN DOE", false},
+      {{"KESTREL_HIDE="}, "MARTIN GLOVE", false},
+      {{"KESTREL_HIDE="}, "ALBERT KROM", false},
+      {{"KESTREL_HIDE=JOHN DOE;TEST USER"}, "JOHN DOE", true},
+      {{"KESTREL_HIDE=JOHN DOE;TEST USER"}, "TEST USER", true},
+      {{"KESTREL_HIDE=JOHN DOE;TEST USER"}, "MARTIN GLOVE", false},
+      {{"KESTREL_HIDE= ;;  JOHN DOE ;"}, "JOHN DOE", true},  // entries trimmed, empty dropped
+      {{"KESTREL_HIDE=john doe"}, "JOHN DOE", false},        // exact case
+      {{"KESTREL_HIDE=JOHN"}, "JOHN DOE", false},            // whole names
+      {{"KESTREL_HIDE=JOHN DOE", "KESTREL_HIDE="}, "JOHN DOE", true},  // the first counts
+      {{"kestrel_hide=JOHN DOE"}, "JOHN DOE", false},
+  };
+  for (const auto& c : cases) {
+    const std::string what = ::testing::PrintToString(c.hide) + " " + c.name;
+    WhoBoard b(3);
+    b.LogOn(2, 2, "14:35", "14400", c.name);
+    FakePlatform p;
+    b.Prepare(p, "2:ON");
+    p.environment.insert(p.environment.end(), c.hide.begin(), c.hide.end());
+    EXPECT_EQ(RunProgram(p, {WhoCalledRun, SyntaxScreen}), 0) << what;
+    EXPECT_EQ(b.board.Exists(WhoBoard::BulletinFile(2)), !c.excluded) << what;
+    EXPECT_EQ(b.WhoDat().substr(69, 69) == kEmpty1994, c.excluded) << what;
+  }
+}
+
+// No empty name is ever excluded: on a log-off the name from PCBOARD.SYS is empty.
+TEST(PcboardReadersTest, ALogOffIsNotEndedByAnEmptyEntry) {
+  WhoBoard b(3);
+  b.LogOn(2, 2);
+  FakePlatform on;
+  ASSERT_EQ(b.Run(on, "2:ON"), 0);
+  b.LogOff(2, 2, "14:50", 15);
+  FakePlatform off;
+  b.Prepare(off, "2:OFF");
+  off.environment.push_back("KESTREL_HIDE=;  ;");
+  ASSERT_EQ(RunProgram(off, {WhoCalledRun, SyntaxScreen}), 0);
+  EXPECT_NE(b.Bulletin(2).find(LogOffText("14:50", "15 ")), std::string::npos);
 }
 
 TEST(PcboardReadersTest, AnExcludedNameStoredInWhoDatEndsEitherAction) {

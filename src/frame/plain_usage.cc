@@ -23,6 +23,7 @@ std::optional<std::string> PlainUsage(int argc, char** argv) {
       "Environment:\n"
       "  KESTREL          the package's home directory (C:\\KESTREL), NS to waive sharing\n"
       "  KESTREL_DRIVE_X  the host directory of DOS drive X: (KESTREL_DRIVE_C=/srv/bbs/c)\n"
+      "  KESTREL_HIDE     callers never listed, names separated by ; (unset: built-in)\n"
       "  KESTREL_SCREEN_DUMP  a file that receives the final screen\n"
       "\n"
       "  --help           this text\n"

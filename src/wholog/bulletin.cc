@@ -220,11 +220,11 @@ void WriteBulletin(Program& prog, RunState& state) {
 
   if (state.LogOnAction) {
     state.SysName = Trim(state.SysName);
-    if (state.Who.UserPos > 1 && !IsExcludedName(state.SysName)) {
+    if (state.Who.UserPos > 1 && !IsExcludedName(state.ExcludedNames, state.SysName)) {
       out.Write({bulletin_lines::CallerLine(name, city, state.TimeText, state.SpeedText,
                                             state.SecurityText)});
     }
-  } else if (state.Who.UserPos > 1 && !IsExcludedName(state.SysName)) {
+  } else if (state.Who.UserPos > 1 && !IsExcludedName(state.ExcludedNames, state.SysName)) {
     prog.UtilErrorArmed = true;
     const std::string minutes = CenterInField(state.MinutesUsed, 3);
     out.Write({bulletin_lines::LogOffLine(FitField(state.TimeOff, 5), minutes),

@@ -61,14 +61,15 @@ void ReadPcboardSys(Program& prog, RunState& state) {
 }
 
 void ApplyExcludedNames(Program& prog, RunState& state) {
+  state.ExcludedNames = ExcludedNames(Step(prog, [&] { return prog.platform.Environment(); }));
   state.SysName = Trim(state.SysName);
-  if (IsExcludedName(state.SysName)) {
+  if (IsExcludedName(state.ExcludedNames, state.SysName)) {
     prog.channels.CloseAll();
     throw ProgramEnd{0, kExcludedEnd};
   }
   const std::string stored = Trim(state.Who.CallerName);
   state.Who.CallerName = FitField(stored, WhoRecord::kCallerNameWidth);
-  if (IsExcludedName(stored)) {
+  if (IsExcludedName(state.ExcludedNames, stored)) {
     prog.channels.CloseAll();
     throw ProgramEnd{0, kExcludedEnd};
   }

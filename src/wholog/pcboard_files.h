@@ -23,8 +23,9 @@ void ReadPcboardDat(Program& prog, RunState& state);
 // SysTimeOn, SysSpeed, SysName and SysUserRecord.
 void ReadPcboardSys(Program& prog, RunState& state);
 
-// Ends the program (status 0, nothing written) when SysName or the name stored in the
-// node's record, each trimmed and written back, is one of the excluded names.
+// Takes the excluded names in force from the environment, then ends the program (status 0,
+// nothing written) when SysName or the name stored in the node's record, each trimmed and
+// written back, is one of them.
 void ApplyExcludedNames(Program& prog, RunState& state);
 
 // Log-off: reads the next-to-last caller-log record; when it names the stored caller, takes

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "wholog/pcboard_records.h"
 #include "wholog/who_record.h"
@@ -18,6 +19,9 @@ struct RunState {
 
   // The node's record in Who.dat.
   WhoRecord Who;
+
+  // The callers whose runs end at once (KESTREL_HIDE or the built-in names).
+  std::vector<std::string> ExcludedNames;
 
   // From PCBOARD.DAT.
   std::string UsersPath;

@@ -20,6 +20,7 @@
 #include "support/files.h"
 #include "support/strings.h"
 #include "wholog/bulletin.h"
+#include "wholog/hidden_names.h"
 #include "wholog/pcboard_files.h"
 #include "wholog/pcboard_records.h"
 #include "wholog/who_record.h"
@@ -81,6 +82,7 @@ class BoardCheck {
 
   void HomeDirectory();
   void Drives();
+  void HiddenCallers();
   bool PackageFiles();
   void Node(int node);
   void Messages(const std::string& dos);
@@ -440,9 +442,26 @@ void BoardCheck::Node(int node) {
   }
 }
 
+// The excluded names a run applies, as nodlog takes them from the environment.
+void BoardCheck::HiddenCallers() {
+  report_.Heading("Hidden callers");
+  const std::vector<std::string> names = ExcludedNames(environment_);
+  const std::string source = HiddenNamesSetting(environment_)
+                                 ? std::string(kHiddenNamesVariable)
+                                 : "built in; " + std::string(kHiddenNamesVariable) + " unset";
+  if (names.empty()) {
+    report_.Info("nobody (" + source + "): every caller is listed");
+    return;
+  }
+  std::string list;
+  for (const std::string& name : names) list += (list.empty() ? "\"" : ", \"") + name + "\"";
+  report_.Info(list + " (" + source + "): their runs end at once and nothing is written");
+}
+
 void BoardCheck::Run(std::optional<int> only_node) {
   HomeDirectory();
   Drives();
+  HiddenCallers();
   PackageFiles();
   if (node_count_ == 0) return;
   if (only_node) {
