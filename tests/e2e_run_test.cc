@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "board/pcboard_files.h"
+#include "process.h"
 #include "support/strings.h"
 #include "who_board_fixture.h"
 
@@ -31,41 +32,13 @@ pid_t Start(const WhoBoard& b, const std::string& argument, const std::string& d
   env.push_back("PATH=/usr/bin:/bin");
   if (!dump.empty()) env.push_back("KESTREL_SCREEN_DUMP=" + dump);
   if (terminal) env.push_back("TERM=xterm");
-  env.push_back("LD_PRELOAD=" NODLOG_FAKETIME_LIBRARY);
-  std::string faketime = "FAKETIME=@1994-03-06 14:35:00";
+  std::string faketime = "@1994-03-06 14:35:00";
   if (speed > 1) faketime += " x" + std::to_string(speed);
-  env.push_back(faketime);
-  env.push_back("FAKETIME_NO_CACHE=1");
-  std::vector<char*> envp;
-  envp.reserve(env.size() + 1);
-  for (auto& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  std::string binary = NODLOG_BINARY;
-  std::string arg = argument;
-  char* argv[] = {binary.data(), arg.data(), nullptr};
-  const std::string cwd = b.board.DriveC().string();
-
-  winsize size{25, 80, 0, 0};
-  pid_t pid = terminal ? forkpty(terminal, nullptr, nullptr, &size) : fork();
-  if (pid == 0 && !terminal) {
-    int null = open("/dev/null", O_RDWR);
-    dup2(null, 0);
-    dup2(null, 1);
-    dup2(errors.empty() ? null : open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
-  }
-  if (pid == 0) {
-    if (chdir(cwd.c_str()) != 0) _exit(127);
-    execve(argv[0], argv, envp.data());
-    _exit(127);
-  }
-  return pid;
+  for (std::string& e : FakedClock(faketime)) env.push_back(std::move(e));
+  return StartProcess({NODLOG_BINARY, argument}, env, b.board.DriveC().string(), errors, terminal);
 }
 
-int Wait(pid_t pid) {
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+int Wait(pid_t pid) { return WaitProcess(pid); }
 
 int RunProcess(const WhoBoard& b, const std::string& argument, const std::string& dump = "",
                int speed = 1) {

@@ -14,6 +14,7 @@
 #include "board/board.h"
 #include "fake_platform.h"
 #include "frame/error_log.h"
+#include "platform_temp_tree.h"
 
 namespace nodlog {
 namespace {
@@ -41,8 +42,7 @@ class ScreenAtWait : public FakePlatform {
 class ErrorTrapTest : public ::testing::Test {
  protected:
   ErrorTrapTest() {
-    std::string pattern = (fs::temp_directory_path() / "trap-XXXXXX").string();
-    drive_c_ = mkdtemp(pattern.data());
+    drive_c_ = testing::MakeTempDir("trap");
     board_.emplace(drive_c_);
     fs::create_directories(drive_c_ / "PCB");
     fs::create_directories(drive_c_ / "KESTREL");

@@ -14,6 +14,7 @@
 #include "fake_platform.h"
 #include "frame/program.h"
 #include "platform/failure.h"
+#include "platform_temp_tree.h"
 
 namespace nodlog::testing {
 
@@ -71,12 +72,6 @@ class BoardTest : public ::testing::Test {
     }
     ADD_FAILURE() << "the program did not end";
     return -1;
-  }
-
-  static std::filesystem::path MakeTempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "nodlog-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    return pattern;
   }
 
   std::filesystem::path dir_;

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "binary_for_nobody.h"
-#include "kestrel_process.h"
 #include "platform_lock_holder.h"
+#include "process.h"
 #include "who_board_fixture.h"
 
 namespace nodlog {
@@ -56,8 +56,7 @@ class CheckTest : public ::testing::Test {
     std::string dump = (board_.root / "screen.dump").string();
     std::vector<std::string> env = env_;
     env.push_back("KESTREL_SCREEN_DUMP=" + dump);
-    env.push_back("LD_PRELOAD=" NODLOG_FAKETIME_LIBRARY);
-    env.push_back("FAKETIME=+0 x50");
+    for (std::string& e : testing::FakedClock("+0 x50")) env.push_back(std::move(e));
     const std::string program = nodlog_copy_ ? nodlog_copy_->path() : NODLOG_BINARY;
     ProcessResult r = RunProcess({program, arg}, env, board_.root.string(), "", uid_);
     std::ifstream in(dump, std::ios::binary);

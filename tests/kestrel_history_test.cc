@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "board/pcboard_files.h"
-#include "kestrel_process.h"
 #include "platform_temp_tree.h"
+#include "process.h"
 #include "who_board_fixture.h"
 
 namespace nodlog {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "frame/plain_usage.h"
-#include "kestrel_process.h"
 #include "platform_temp_tree.h"
+#include "process.h"
 
 namespace nodlog {
 namespace {

@@ -14,8 +14,8 @@
 #include <thread>
 #include <vector>
 
-#include "kestrel_process.h"
 #include "platform_temp_tree.h"
+#include "process.h"
 #include "who_board_fixture.h"
 
 namespace nodlog {
@@ -188,8 +188,7 @@ class ShowTest : public ::testing::Test {
   // A bulletin as nodlog writes it: a header, a log-on and a log-off on node 1.
   ShowTest() : board_(1) {
     std::vector<std::string> env = board_.board.Environment("C:\\KESTREL");
-    env.push_back("LD_PRELOAD=" NODLOG_FAKETIME_LIBRARY);
-    env.push_back("FAKETIME=+0 x50");
+    for (std::string& e : testing::FakedClock("+0 x50")) env.push_back(std::move(e));
     board_.LogOn(1, 2);
     on_ = RunProcess({NODLOG_BINARY, "1:ON"}, env, board_.root.string()).status;
     board_.LogOff(1, 2);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform_temp_tree.h"
+#include "process.h"
 #include "who_board_fixture.h"
 
 namespace nodlog {
@@ -262,8 +263,9 @@ TEST_F(TerminalTest, SmallTerminalShowsTheScreenCutToIt) {
   board.LogOn(1, 2);
   const std::string dump = tree.Path("dump");
   const std::string after = tree.Path("after");
-  const std::vector<std::string> env = {"KESTREL_SCREEN_DUMP=" + dump, "TERM=xterm",
-                                        "LD_PRELOAD=" NODLOG_FAKETIME_LIBRARY, "FAKETIME=+0 x40"};
+  std::vector<std::string> env = testing::FakedClock("+0 x40");
+  env.push_back("KESTREL_SCREEN_DUMP=" + dump);
+  env.push_back("TERM=xterm");
   TmuxPane pane(tree, NodlogCommand(board, " 1:ON", tree.Path("pid"), env) + ThenRecordModes(after),
                 60, 20);
   const std::string stty = WaitForFile(after);

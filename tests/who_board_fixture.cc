@@ -7,20 +7,13 @@
 #include <string>
 
 #include "frame/main_sequence.h"
+#include "platform_temp_tree.h"
 #include "wholog/who_called_run.h"
 
 namespace nodlog::testing {
-namespace {
 
-std::filesystem::path MakeTempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "nodlog-who-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  return pattern;
-}
-
-}  // namespace
-
-WhoBoard::WhoBoard(int n, int16_t max_lines) : root(MakeTempDir()), board(root / "c"), nodes(n) {
+WhoBoard::WhoBoard(int n, int16_t max_lines)
+    : root(MakeTempDir("nodlog-who")), board(root / "c"), nodes(n) {
   std::vector<std::string> dirs;
   for (int node = 1; node <= nodes; ++node) dirs.push_back(NodeDir(node));
   board.WritePackage(kHome, board::StandardOptions(kBulletinDir, max_lines), dirs);
