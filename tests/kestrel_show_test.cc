@@ -16,6 +16,7 @@
 
 #include "platform_temp_tree.h"
 #include "process.h"
+#include "tmux_capture.h"
 #include "who_board_fixture.h"
 
 namespace nodlog {
@@ -39,12 +40,6 @@ struct ScreenCell {
 };
 using Rows = std::vector<std::vector<ScreenCell>>;
 
-// The PC colour of an ANSI colour number (0-7).
-int PcFromAnsi(int ansi) {
-  static constexpr int kMap[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-  return kMap[ansi];
-}
-
 // The VGA palette, as a person would check it against a chart.
 int PcFromHex(const std::string& hex) {
   static const char* kHex[16] = {"#000000", "#0000AA", "#00AA00", "#00AAAA", "#AA0000", "#AA00AA",
@@ -60,52 +55,15 @@ size_t Utf8Length(unsigned char lead) {
   return lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
 }
 
-// tmux capture-pane -e: text with SGR sequences.
+// The terminal's pane as screen cells, its default colours taken as the PC's 7 on 0.
 Rows ParseTmux(const std::string& captured) {
   Rows rows;
-  std::vector<ScreenCell> row;
-  int fg = 7, bg = 0;
-  bool blink = false;
-  for (size_t i = 0; i < captured.size();) {
-    char c = captured[i];
-    if (c == '\n') {
-      rows.push_back(row);
-      row.clear();
-      ++i;
-    } else if (c == '\x1b' && i + 1 < captured.size() && captured[i + 1] == '[') {
-      size_t end = captured.find('m', i);
-      std::string params = captured.substr(i + 2, end - i - 2);
-      if (params.empty()) params = "0";
-      size_t p = 0;
-      while (p <= params.size()) {
-        size_t q = params.find(';', p);
-        if (q == std::string::npos) q = params.size();
-        int n = std::stoi(params.substr(p, q - p));
-        if (n == 0) {
-          fg = 7, bg = 0, blink = false;
-        } else if (n == 5) {
-          blink = true;
-        } else if (n >= 30 && n <= 37) {
-          fg = PcFromAnsi(n - 30);
-        } else if (n >= 90 && n <= 97) {
-          fg = PcFromAnsi(n - 90) + 8;
-        } else if (n >= 40 && n <= 47) {
-          bg = PcFromAnsi(n - 40);
-        } else if (n == 39) {
-          fg = 7;
-        } else if (n == 49) {
-          bg = 0;
-        }
-        p = q + 1;
-      }
-      i = end + 1;
-    } else {
-      size_t len = Utf8Length(static_cast<unsigned char>(c));
-      row.push_back({captured.substr(i, len), fg, bg, blink});
-      i += len;
+  for (const testing::CapturedRow& captured_row : testing::ParseTmuxCapture(captured)) {
+    std::vector<ScreenCell>& row = rows.emplace_back();
+    for (const testing::CapturedCell& c : captured_row) {
+      row.push_back({c.glyph, c.fg < 0 ? 7 : c.fg, c.bg < 0 ? 0 : c.bg, c.blink});
     }
   }
-  if (!row.empty()) rows.push_back(row);
   return rows;
 }
 
