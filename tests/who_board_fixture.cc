@@ -80,18 +80,4 @@ int WhoBoard::Run(FakePlatform& platform, const std::string& tail) const {
   return RunProgram(platform, {WhoCalledRun, SyntaxScreen});
 }
 
-std::string ScreenAttributes(const ScreenBuffer& screen) {
-  static const char* kHex = "0123456789ABCDEF";
-  std::string out;
-  for (int row = 1; row <= ScreenBuffer::kRows; ++row) {
-    for (int col = 1; col <= ScreenBuffer::kCols; ++col) {
-      const uint8_t a = screen.At(row, col).attr;
-      out += kHex[a >> 4];
-      out += kHex[a & 15];
-    }
-    out += '\n';
-  }
-  return out;
-}
-
 }  // namespace nodlog::testing

@@ -61,9 +61,6 @@ class WhoBoard {
   std::string date8 = "03-06-94";  // the caller log's date
 };
 
-// The screen as 25 lines of 80 characters and 25 of 80 attributes (two hex digits each).
-std::string ScreenAttributes(const ScreenBuffer& screen);
-
 }  // namespace nodlog::testing
 
 #endif  // NODLOG_TESTS_WHO_BOARD_FIXTURE_H_
