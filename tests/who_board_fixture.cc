@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "board/standard_board.h"
 #include "frame/main_sequence.h"
 #include "platform_temp_tree.h"
 #include "wholog/who_called_run.h"
@@ -14,23 +15,10 @@ namespace nodlog::testing {
 
 WhoBoard::WhoBoard(int n, int16_t max_lines)
     : root(MakeTempDir("nodlog-who")), board(root / "c"), nodes(n) {
-  std::vector<std::string> dirs;
-  for (int node = 1; node <= nodes; ++node) dirs.push_back(NodeDir(node));
-  board.WritePackage(kHome, board::StandardOptions(kBulletinDir, max_lines), dirs);
-  std::filesystem::create_directories(board.Host(kBulletinDir));
-  board.WriteFile(kUsersPath, board::UsersFileBytes(Users()));
-  for (int node = 1; node <= std::min(nodes, kNodesMadeAtOnce); ++node) MakeNode(node);
+  board::standard::WriteBoard(board, nodes, Users(), max_lines, std::min(nodes, kNodesMadeAtOnce));
 }
 
-void WhoBoard::MakeNode(int node) {
-  board::PcboardDat dat;
-  dat.users_path = kUsersPath;
-  dat.caller_log_path = kCallerLogPath;
-  dat.caller_log_suffix = std::to_string(node);
-  board::WritePcboardDat(board, NodeDir(node), dat);
-  board::WritePcboardSys(board, NodeDir(node), {});
-  board.WriteFile(CallerLog(node), board::CallerLogRule());
-}
+void WhoBoard::MakeNode(int node) { board::standard::WriteNode(board, node); }
 
 WhoBoard::~WhoBoard() {
   std::error_code ec;
@@ -44,13 +32,9 @@ std::vector<board::User> WhoBoard::Users() {
           {"BOB SMITH", "AUSTIN, TX", 10}};
 }
 
-std::string WhoBoard::NodeDir(int node) { return "C:\\PCB\\NODE" + std::to_string(node); }
-std::string WhoBoard::CallerLog(int node) {
-  return std::string(kCallerLogPath) + std::to_string(node);
-}
-std::string WhoBoard::BulletinFile(int node) {
-  return std::string(kBulletinDir) + "Who" + std::to_string(node) + ".BLT";
-}
+std::string WhoBoard::NodeDir(int node) { return board::standard::NodeDir(node); }
+std::string WhoBoard::CallerLog(int node) { return board::standard::CallerLog(node); }
+std::string WhoBoard::BulletinFile(int node) { return board::standard::BulletinFile(node); }
 
 void WhoBoard::LogOn(int node, uint16_t record, const std::string& time, const std::string& speed,
                      const std::string& name) {
