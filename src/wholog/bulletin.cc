@@ -8,17 +8,17 @@
 #include "frame/channels.h"
 #include "frame/error_trap.h"
 #include "frame/options_record.h"
+#include "platform/box_chars.h"
 #include "support/files.h"
 #include "support/strings.h"
 
 namespace nodlog {
 namespace {
 
-// Code page 437 box characters.
-constexpr char kBar = '\xB3';   // vertical line
-constexpr char kLine = '\xC4';  // horizontal line
-constexpr char kTopLeft = '\xDA';
-constexpr char kTopRight = '\xBF';
+constexpr char kBar = box::kVertical;
+constexpr char kLine = box::kHorizontal;
+using box::kTopLeft;
+using box::kTopRight;
 
 const std::string kRule77(77, kLine);
 const std::string kLineEnd = "\r\n";
