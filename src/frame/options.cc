@@ -16,7 +16,6 @@ constexpr std::string_view kOptionsFile = "Kestrel.opt";
 constexpr std::string_view kNodeConfigFile = "Kestrel.cfg";
 constexpr int kKestrelParts = 3;
 constexpr int kPathParts = 25;
-// Bit 2 of OptionFlags1 (mask 0x40): the beep sounds.
 
 bool StartsWithName(const std::string& entry, std::string_view name_and_equals) {
   return UpperCase(entry.substr(0, name_and_equals.size())) == name_and_equals;
