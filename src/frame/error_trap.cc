@@ -81,6 +81,7 @@ void ReportPermissionDenied(Program& prog, TrapCopy& copy, const std::string& fi
 
   if (copy.TrapRetryCount == 1) {
     WriteErrorLog(prog, denied);
+    // The file line twice, on purpose: KESTREL.ERR keeps the sequence it has always had.
     WriteErrorLog(prog, file_line);
     WriteErrorLog(prog, file_line);
     WriteErrorLog(prog, prog.ErrorLines[4]);

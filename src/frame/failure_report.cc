@@ -86,6 +86,7 @@ ReportLines ReportLinesFor(int16_t number, TrapGroup copy, int16_t where,
     case failure::kPathNotFound:
       return {"Path/file access error opening:", file_name};
     default:
+      // Two blanks after "=", as the report has always read.
       return {"Misc Error =  " + std::to_string(number), code};
   }
 }

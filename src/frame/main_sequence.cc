@@ -23,6 +23,7 @@ void SetUpScreen(ScreenBuffer& screen) {
   screen.Clear();
   screen.Locate(1, 1);
   screen.SetColor(15, 0);
+  // Spelt as the screen has always shown it.
   screen.Print("Initalizing...", true);
 }
 

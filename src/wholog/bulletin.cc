@@ -218,6 +218,8 @@ void WriteBulletin(Program& prog, RunState& state) {
   state.User.UserName = FitField(name, UserRecord::kUserNameWidth);
   state.User.UserCity = FitField(city, UserRecord::kUserCityWidth);
 
+  // The excluded-name tests below cannot fail: an excluded SysName ended the run when the
+  // names were applied, and on a log-off SysName is empty. They are kept as the writer's own.
   if (state.LogOnAction) {
     state.SysName = Trim(state.SysName);
     if (state.Who.UserPos > 1 && !IsExcludedName(state.ExcludedNames, state.SysName)) {
