@@ -1,5 +1,6 @@
 #include "frame/failure_report.h"
 
+#include "frame/file_code.h"
 #include "support/strings.h"
 
 namespace nodlog {
@@ -10,13 +11,13 @@ namespace {
 
 std::string AnnouncedFileName(const Program& prog) {
   switch (prog.FileCode) {
-    case 1:
+    case file_code::kMessageFile:
       return Trim(prog.HomeDir) + "Kestrel.dat";
-    case 3:
+    case file_code::kPcboardDat:
       return Trim(prog.NodeConfig.PcboardDir) + "\\PCBoard.dat";
-    case 4:
+    case file_code::kNodeConfig:
       return Trim(prog.HomeDir) + "Kestrel.cfg";
-    case 5:
+    case file_code::kOptions:
       return Trim(prog.HomeDir) + "Kestrel.opt";
     default:
       return "????????.???";

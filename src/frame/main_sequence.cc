@@ -7,6 +7,8 @@
 #include "frame/error_trap.h"
 #include "frame/message_file.h"
 #include "frame/options.h"
+#include "frame/where_code.h"
+#include "platform/exit_status.h"
 #include "support/files.h"
 #include "support/strings.h"
 
@@ -38,14 +40,14 @@ void CheckFileSharing(Program& prog) {
   prog.channels.CloseAll();
   prog.platform.Tone(kNoShareFrequency, kNoShareTicks);
   screen.Print("DOS Share / Novell not detected.  See Kestrel.doc for information.", true);
-  throw ProgramEnd{0, "DOS Share / Novell not detected"};
+  throw ProgramEnd{exit_status::kDone, "DOS Share / Novell not detected"};
 }
 
 }  // namespace
 
 void MainSequence(Program& prog, const Procedures& procedures) {
   ProcedureScope scope(prog, TrapGroup::kFrontEnd);
-  prog.WhereCode = 66;
+  prog.WhereCode = where_code::kMainSequence;
   ArmTrap(prog, TrapGroup::kFrontEnd);
   LoadOptions(prog);
   OpenMessageFile(prog);
@@ -62,11 +64,11 @@ void MainSequence(Program& prog, const Procedures& procedures) {
     screen.SetColor(15, 0);
     screen.Clear();
     prog.channels.CloseAll();
-    throw ProgramEnd{0, why};
+    throw ProgramEnd{exit_status::kDone, why};
   }
   if (procedures.who_called_run) procedures.who_called_run(prog, tail);
   prog.channels.CloseAll();
-  throw ProgramEnd{0};
+  throw ProgramEnd{exit_status::kDone};
 }
 
 int RunProgram(Platform& platform, const Procedures& procedures) {
@@ -77,7 +79,7 @@ int RunProgram(Platform& platform, const Procedures& procedures) {
     try {
       ProcedureScope scope(prog, TrapGroup::kFrontEnd);
       ArmTrap(prog, TrapGroup::kFrontEnd);
-      prog.WhereCode = 0;
+      prog.WhereCode = where_code::kProgramStart;
       prog.FrontEndTrap.TrapRetryCount = 0;
       prog.RunTrap.TrapRetryCount = 0;
       MainSequence(prog, procedures);

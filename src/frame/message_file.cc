@@ -3,8 +3,11 @@
 #include <string>
 
 #include "frame/error_trap.h"
+#include "frame/file_code.h"
 #include "frame/message_record.h"
 #include "frame/options.h"
+#include "frame/where_code.h"
+#include "platform/exit_status.h"
 #include "support/files.h"
 #include "support/strings.h"
 
@@ -26,7 +29,7 @@ void OpenMessageFile(Program& prog) {
   ProcedureScope scope(prog, TrapGroup::kFrontEnd);
   LoadOptions(prog);
   prog.channels.Close(channel::kMessageFile);
-  prog.FileCode = 1;
+  prog.FileCode = file_code::kMessageFile;
   const std::string path = prog.HomeDir + "Kestrel.dat";
   if (!FileExists(prog.platform, path)) {
     ScreenBuffer& screen = prog.screen();
@@ -36,7 +39,7 @@ void OpenMessageFile(Program& prog) {
     screen.Print("File name : " + path, true);
     screen.Print("Exiting", true);
     prog.channels.CloseAll();
-    throw ProgramEnd{0, "text file " + path + " not found"};
+    throw ProgramEnd{exit_status::kDone, "text file " + path + " not found"};
   }
   // Read and write access, as every node has always opened it; nothing writes it.
   Step(prog, [&] {
@@ -59,7 +62,7 @@ std::string ReadMessage(Program& prog, int n) {
 
 void Beep(Program& prog) {
   ProcedureScope scope(prog, TrapGroup::kFrontEnd);
-  prog.WhereCode = 5;
+  prog.WhereCode = where_code::kBeep;
   if (prog.SoundEnabled == 0) return;
   const int frequency = prog.Options.BeepFrequency;
   if (frequency > 0 && frequency < kSilentFrequency) {

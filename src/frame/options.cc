@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "frame/error_trap.h"
+#include "frame/file_code.h"
+#include "frame/where_code.h"
+#include "platform/exit_status.h"
 #include "support/files.h"
 #include "support/strings.h"
 
@@ -116,7 +119,7 @@ void FindHomeDir(Program& prog) {
 void LoadOptions(Program& prog) {
   ProcedureScope scope(prog, TrapGroup::kFrontEnd);
   FindHomeDir(prog);
-  prog.FileCode = 5;
+  prog.FileCode = file_code::kOptions;
   const std::string path = prog.HomeDir + std::string(kOptionsFile);
   if (!FileExists(prog.platform, path)) NotConfiguredExit(prog, path + " not found");
   OpenPackageFile(prog, path, FileAccess::kRead);
@@ -134,11 +137,11 @@ void LoadOptions(Program& prog) {
 
 void CheckConfiguration(Program& prog) {
   ProcedureScope scope(prog, TrapGroup::kFrontEnd);
-  prog.WhereCode = 1;
+  prog.WhereCode = where_code::kCheckConfiguration;
   ArmTrap(prog, TrapGroup::kFrontEnd);
   LoadOptions(prog);
 
-  prog.FileCode = 4;
+  prog.FileCode = file_code::kNodeConfig;
   const std::string config = prog.HomeDir + std::string(kNodeConfigFile);
   OpenPackageFile(prog, config, FileAccess::kRead);
   const int64_t config_length = PackageFileLength(prog);
@@ -150,7 +153,7 @@ void CheckConfiguration(Program& prog) {
 
   // Opened for writing as well although nothing is written: a Kestrel.opt that cannot be
   // opened so stops the start-up here, through the trap.
-  prog.FileCode = 5;
+  prog.FileCode = file_code::kOptions;
   const std::string options = prog.HomeDir + std::string(kOptionsFile);
   OpenPackageFile(prog, options, FileAccess::kReadWrite);
   prog.Options = OptionsRecord::Parse(ReadPackageBytes(prog, OptionsRecord::kSize));
@@ -165,7 +168,7 @@ void CheckConfiguration(Program& prog) {
                                 ? LengthFault(options, length, std::to_string(OptionsRecord::kSize))
                                 : options + " has version \"" + prog.Options.Version + "\", \"" +
                                       std::string(OptionsRecord::kCurrentVersion) + "\" expected";
-    throw ProgramEnd{0, "not configured: " + why};
+    throw ProgramEnd{exit_status::kDone, "not configured: " + why};
   }
   prog.channels.CloseAll();
 }
@@ -190,7 +193,7 @@ void NotConfiguredExit(Program& prog, const std::string& why) {
   screen.SetColor(15, 0);
   screen.Clear();
   screen.Print("KestrelKit v1.0 Auto Message NOT configured.  Exiting...", true);
-  throw ProgramEnd{0, "not configured: " + why};
+  throw ProgramEnd{exit_status::kDone, "not configured: " + why};
 }
 
 std::string LengthFault(const std::string& path, int64_t length, std::string_view expected) {

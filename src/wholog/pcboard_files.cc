@@ -4,8 +4,10 @@
 
 #include "frame/channels.h"
 #include "frame/error_trap.h"
+#include "frame/file_code.h"
 #include "frame/message_file.h"
 #include "frame/node_config_record.h"
+#include "platform/exit_status.h"
 #include "support/files.h"
 #include "support/strings.h"
 
@@ -19,7 +21,7 @@ std::string PcboardDirTrimmed(Program& prog) { return Trim(prog.NodeConfig.Pcboa
 }  // namespace
 
 void ReadPcboardDat(Program& prog, RunState& state) {
-  prog.FileCode = 3;
+  prog.FileCode = file_code::kPcboardDat;
   const std::string dir = PcboardDirTrimmed(prog);
   prog.NodeConfig.PcboardDir = FitField(dir, NodeConfigRecord::kPcboardDirWidth);
   const std::string path = PcboardFilePath(dir, "pcboard.dat");
@@ -65,13 +67,13 @@ void ApplyExcludedNames(Program& prog, RunState& state) {
   state.SysName = Trim(state.SysName);
   if (IsExcludedName(state.ExcludedNames, state.SysName)) {
     prog.channels.CloseAll();
-    throw ProgramEnd{0, kExcludedEnd};
+    throw ProgramEnd{exit_status::kDone, kExcludedEnd};
   }
   const std::string stored = Trim(state.Who.CallerName);
   state.Who.CallerName = FitField(stored, WhoRecord::kCallerNameWidth);
   if (IsExcludedName(state.ExcludedNames, stored)) {
     prog.channels.CloseAll();
-    throw ProgramEnd{0, kExcludedEnd};
+    throw ProgramEnd{exit_status::kDone, kExcludedEnd};
   }
 }
 
@@ -133,7 +135,7 @@ void PcbFileMissing(Program& prog, const std::string& path) {
 void EndForMissingFile(Program& prog, const std::string& path) {
   PcbFileMissing(prog, path);
   prog.channels.CloseAll();
-  throw ProgramEnd{5, UpperCase(path) + " not found"};
+  throw ProgramEnd{exit_status::kPcboardFileMissing, UpperCase(path) + " not found"};
 }
 
 }  // namespace nodlog

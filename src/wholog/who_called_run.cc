@@ -4,9 +4,13 @@
 #include <string>
 
 #include "frame/error_trap.h"
+#include "frame/file_code.h"
 #include "frame/message_file.h"
 #include "frame/options.h"
+#include "frame/where_code.h"
+#include "platform/exit_status.h"
 #include "support/strings.h"
+#include "textwin/print_mode.h"
 #include "wholog/node_event.h"
 
 namespace nodlog {
@@ -39,7 +43,7 @@ WindowSpec EndWindow(int top, int bottom) {
   prog.channels.CloseAll();
   prog.screen().SetColor(15, 0);
   prog.screen().Locate(23, 1);
-  throw ProgramEnd{0, why};
+  throw ProgramEnd{exit_status::kDone, why};
 }
 
 }  // namespace
@@ -70,7 +74,7 @@ void WhoCalledRun(Program& prog, const std::string& argument) {
 
   OpenMessageFile(prog);
 
-  prog.FileCode = 4;
+  prog.FileCode = file_code::kNodeConfig;
   const std::string path = prog.HomeDir + "Kestrel.cfg";
   Step(prog, [&] {
     prog.channels.Open(channel::kPackageFile, prog.platform, path, FileMode::kBinary,
@@ -102,19 +106,22 @@ void WhoCalledRun(Program& prog, const std::string& argument) {
 
 void SyntaxScreen(Program& prog, const std::string& why) {
   ProcedureScope scope(prog, TrapGroup::kRun);
-  prog.WhereCode = 8;
+  prog.WhereCode = where_code::kSyntaxScreen;
   ArmTrap(prog, TrapGroup::kRun);
   prog.screen().SetColor(15, 0);
   prog.screen().Clear();
   OpenMessageFile(prog);
 
   prog.windows.OpenTextWindow(EndWindow(9, 15));
-  prog.windows.PrintAt(0, 1, 4, 7, 4, " KestrelKit Package v1.0 ");
-  prog.windows.PrintAt(2, 1, 1, 7, 4, "KestrelKit Who Called Command Line Syntax");
-  prog.windows.PrintAt(4, 1, 0, 7, 1, "  Nodlog NodeNumber:Action");
-  prog.windows.PrintAt(6, 1, 0, 7, 4, "(NodeNumber is the PCBoard node number to check.)");
+  prog.windows.PrintAt(0, 1, 4, 7, print_mode::kCentred, " KestrelKit Package v1.0 ");
+  prog.windows.PrintAt(2, 1, 1, 7, print_mode::kCentred,
+                       "KestrelKit Who Called Command Line Syntax");
+  prog.windows.PrintAt(4, 1, 0, 7, print_mode::kLine, "  Nodlog NodeNumber:Action");
+  prog.windows.PrintAt(6, 1, 0, 7, print_mode::kCentred,
+                       "(NodeNumber is the PCBoard node number to check.)");
   // Printed on the last interior row: its line end scrolls the interior up one line.
-  prog.windows.PrintAt(7, 1, 0, 7, 4, "(Action is either ON or OFF (LogON or LogOFF.)");
+  prog.windows.PrintAt(7, 1, 0, 7, print_mode::kCentred,
+                       "(Action is either ON or OFF (LogON or LogOFF.)");
 
   ContinuePrompt(prog);
   // The window stays on the screen.
@@ -123,19 +130,19 @@ void SyntaxScreen(Program& prog, const std::string& why) {
 
 void NotConfiguredWindow(Program& prog, const std::string& why) {
   ProcedureScope scope(prog, TrapGroup::kRun);
-  prog.WhereCode = 2;
+  prog.WhereCode = where_code::kNotConfiguredWindow;
   ArmTrap(prog, TrapGroup::kRun);
   OpenMessageFile(prog);
 
   // Drawn over whatever the screen shows.
   prog.windows.OpenTextWindow(EndWindow(9, 16));
-  prog.windows.PrintAt(0, 1, 4, 7, 4, ReadMessage(prog, 211) + " ");
-  prog.windows.PrintAt(2, 1, 0, 7, 4, ReadMessage(prog, 212));
-  prog.windows.PrintAt(3, 1, 0, 7, 4, ReadMessage(prog, 213));
-  prog.windows.PrintAt(4, 1, 0, 7, 4, ReadMessage(prog, 214));
+  prog.windows.PrintAt(0, 1, 4, 7, print_mode::kCentred, ReadMessage(prog, 211) + " ");
+  prog.windows.PrintAt(2, 1, 0, 7, print_mode::kCentred, ReadMessage(prog, 212));
+  prog.windows.PrintAt(3, 1, 0, 7, print_mode::kCentred, ReadMessage(prog, 213));
+  prog.windows.PrintAt(4, 1, 0, 7, print_mode::kCentred, ReadMessage(prog, 214));
   prog.windows.DrawWindowRule(7);
   // Printed on the last interior row: its line end scrolls the interior up one line.
-  prog.windows.PrintAt(8, 13, 0, 7, 4, ReadMessage(prog, 49));
+  prog.windows.PrintAt(8, 13, 0, 7, print_mode::kCentred, ReadMessage(prog, 49));
 
   ContinuePrompt(prog);
   prog.windows.CloseTextWindow(1);
