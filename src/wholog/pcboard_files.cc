@@ -6,6 +6,7 @@
 #include "frame/error_trap.h"
 #include "frame/file_code.h"
 #include "frame/message_file.h"
+#include "frame/message_numbers.h"
 #include "frame/node_config_record.h"
 #include "platform/exit_status.h"
 #include "support/files.h"
@@ -123,8 +124,8 @@ void PcbFileMissing(Program& prog, const std::string& path) {
   ScreenBuffer& screen = prog.screen();
   screen.SetColor(15, 0);
   screen.Clear();
-  screen.Print(ReadMessage(prog, 102), true);
-  screen.Print("  " + UpperCase(path) + " " + ReadMessage(prog, 87), true);
+  screen.Print(ReadMessage(prog, message::kPcboardFileMissing), true);
+  screen.Print("  " + UpperCase(path) + " " + ReadMessage(prog, message::kNotFound), true);
   prog.platform.Tone(1500, 20);
   WaitTicks(prog.platform, 16);
   prog.platform.Tone(1000, 10);

@@ -5,6 +5,7 @@
 
 #include "frame/channels.h"
 #include "frame/message_file.h"
+#include "frame/message_numbers.h"
 #include "support/strings.h"
 #include "textwin/print_mode.h"
 
@@ -53,9 +54,9 @@ void DrawStatusFrame(Program& prog, RunState& state) {
   ScreenBuffer& screen = prog.screen();
   screen.SetColor(15, 0);
   screen.Clear();
-  prog.ErrorLines[1] = ReadMessage(prog, 146) + " ";
-  prog.ErrorLines[3] = ReadMessage(prog, 147);
-  prog.ErrorLines[4] = ReadMessage(prog, 112);
+  prog.ErrorLines[1] = ReadMessage(prog, message::kCallerOnNode) + " ";
+  prog.ErrorLines[3] = ReadMessage(prog, message::kCallerName);
+  prog.ErrorLines[4] = ReadMessage(prog, message::kSecurity);
   prog.windows.OpenTextWindow(StatusWindowSpec());
 
   prog.windows.PrintAt(0, 1, 15, 4, print_mode::kCentred, " KestrelKit v1.0  Who Called ");
@@ -74,7 +75,8 @@ void DrawStatusFrame(Program& prog, RunState& state) {
                        " " + Centered(prog, state.SpeedText, 5) + " ");
 
   prog.windows.DrawWindowRule(2);
-  prog.windows.PrintAt(2, 1, 14, 1, print_mode::kCentred, ReadMessage(prog, 148) + " ");
+  prog.windows.PrintAt(2, 1, 14, 1, print_mode::kCentred,
+                       ReadMessage(prog, message::kCallerDetails) + " ");
   prog.windows.DrawWindowRule(7);
   prog.windows.PrintAt(7, 1, 14, 1, print_mode::kCentred, " Status ");
   ShowStatus(prog, " Reading Caller Log ");

@@ -6,6 +6,7 @@
 #include "frame/error_trap.h"
 #include "frame/file_code.h"
 #include "frame/message_file.h"
+#include "frame/message_numbers.h"
 #include "frame/options.h"
 #include "frame/where_code.h"
 #include "platform/exit_status.h"
@@ -136,13 +137,18 @@ void NotConfiguredWindow(Program& prog, const std::string& why) {
 
   // Drawn over whatever the screen shows.
   prog.windows.OpenTextWindow(EndWindow(9, 16));
-  prog.windows.PrintAt(0, 1, 4, 7, print_mode::kCentred, ReadMessage(prog, 211) + " ");
-  prog.windows.PrintAt(2, 1, 0, 7, print_mode::kCentred, ReadMessage(prog, 212));
-  prog.windows.PrintAt(3, 1, 0, 7, print_mode::kCentred, ReadMessage(prog, 213));
-  prog.windows.PrintAt(4, 1, 0, 7, print_mode::kCentred, ReadMessage(prog, 214));
+  prog.windows.PrintAt(0, 1, 4, 7, print_mode::kCentred,
+                       ReadMessage(prog, message::kNodeRecordMissingTitle) + " ");
+  prog.windows.PrintAt(2, 1, 0, 7, print_mode::kCentred,
+                       ReadMessage(prog, message::kNodeRecordMissing1));
+  prog.windows.PrintAt(3, 1, 0, 7, print_mode::kCentred,
+                       ReadMessage(prog, message::kNodeRecordMissing2));
+  prog.windows.PrintAt(4, 1, 0, 7, print_mode::kCentred,
+                       ReadMessage(prog, message::kNodeRecordMissing3));
   prog.windows.DrawWindowRule(7);
   // Printed on the last interior row: its line end scrolls the interior up one line.
-  prog.windows.PrintAt(8, 13, 0, 7, print_mode::kCentred, ReadMessage(prog, 49));
+  prog.windows.PrintAt(8, 13, 0, 7, print_mode::kCentred,
+                       ReadMessage(prog, message::kNodeRecordMissingHint));
 
   ContinuePrompt(prog);
   prog.windows.CloseTextWindow(1);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "frame/error_log.h"
+#include "frame/message_numbers.h"
 #include "frame/message_record.h"
 #include "frame/node_config_record.h"
 #include "frame/options.h"
@@ -27,9 +28,6 @@
 
 namespace nodlog::kestrel {
 namespace {
-
-// The message records the program's windows show.
-constexpr int kMessagesShown[] = {49, 87, 102, 112, 146, 147, 148, 211, 212, 213, 214};
 
 class Report {
  public:
@@ -215,7 +213,7 @@ void BoardCheck::Drives() {
 void BoardCheck::Messages(const std::string& dos) {
   std::optional<int64_t> length = Length(dos);
   std::vector<int> missing;
-  for (int n : kMessagesShown) {
+  for (int n : message::kShown) {
     std::string text = ReadBytes(dos, static_cast<int64_t>(MessageOffset(n)) + 1, 70);
     while (!text.empty() && text.back() == ' ') text.pop_back();
     if (text.empty()) missing.push_back(n);
