@@ -23,7 +23,7 @@ constexpr int kInnerRows = 6;
 }  // namespace
 
 void ErrorBox(Program& prog) {
-  ProcedureScope scope(prog, TrapGroup::kFrontEnd);
+  ProcedureScope scope(prog, Procedure::kErrorBox);
   ScreenBuffer& screen = prog.screen();
   screen.SetColor(4, 7);
 

@@ -46,7 +46,7 @@ void CheckFileSharing(Program& prog) {
 }  // namespace
 
 void MainSequence(Program& prog, const Procedures& procedures) {
-  ProcedureScope scope(prog, TrapGroup::kFrontEnd);
+  ProcedureScope scope(prog, Procedure::kMainSequence);
   prog.WhereCode = where_code::kMainSequence;
   ArmTrap(prog, TrapGroup::kFrontEnd);
   LoadOptions(prog);
@@ -77,7 +77,7 @@ int RunProgram(Platform& platform, const Procedures& procedures) {
   {
     Program prog(platform);
     try {
-      ProcedureScope scope(prog, TrapGroup::kFrontEnd);
+      ProcedureScope scope(prog, Procedure::kProgramStart);
       ArmTrap(prog, TrapGroup::kFrontEnd);
       prog.WhereCode = where_code::kProgramStart;
       prog.FrontEndTrap.TrapRetryCount = 0;

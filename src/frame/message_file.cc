@@ -26,7 +26,7 @@ constexpr int kTicksPerWait = 2;
 }  // namespace
 
 void OpenMessageFile(Program& prog) {
-  ProcedureScope scope(prog, TrapGroup::kFrontEnd);
+  ProcedureScope scope(prog, Procedure::kOpenMessageFile);
   LoadOptions(prog);
   prog.channels.Close(channel::kMessageFile);
   prog.FileCode = file_code::kMessageFile;
@@ -49,7 +49,7 @@ void OpenMessageFile(Program& prog) {
 }
 
 std::string ReadMessage(Program& prog, int n) {
-  ProcedureScope scope(prog, TrapGroup::kFrontEnd);
+  ProcedureScope scope(prog, Procedure::kReadMessage);
   std::string text = Step(prog, [&] {
     // 1-based position of the record's first byte.
     const int64_t position = static_cast<int64_t>(kMessageRecordSize) * n;
@@ -61,7 +61,7 @@ std::string ReadMessage(Program& prog, int n) {
 }
 
 void Beep(Program& prog) {
-  ProcedureScope scope(prog, TrapGroup::kFrontEnd);
+  ProcedureScope scope(prog, Procedure::kBeep);
   prog.WhereCode = where_code::kBeep;
   if (prog.SoundEnabled == 0) return;
   const int frequency = prog.Options.BeepFrequency;
@@ -73,7 +73,7 @@ void Beep(Program& prog) {
 }
 
 void ContinuePrompt(Program& prog) {
-  ProcedureScope scope(prog, TrapGroup::kRun);
+  ProcedureScope scope(prog, Procedure::kContinuePrompt);
   Beep(prog);
   const MouseState at_start = prog.windows.ReadMouse();
   ScreenBuffer& screen = prog.screen();

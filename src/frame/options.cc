@@ -63,7 +63,7 @@ void OpenPackageFile(Program& prog, const std::string& path, FileAccess access) 
 }  // namespace
 
 void FindHomeDir(Program& prog) {
-  ProcedureScope scope(prog, TrapGroup::kRun);
+  ProcedureScope scope(prog, Procedure::kFindHomeDir);
   prog.NoShareCheck = 0;
   const std::vector<std::string> environment =
       Step(prog, [&] { return prog.platform.Environment(); });
@@ -117,7 +117,7 @@ void FindHomeDir(Program& prog) {
 }
 
 void LoadOptions(Program& prog) {
-  ProcedureScope scope(prog, TrapGroup::kFrontEnd);
+  ProcedureScope scope(prog, Procedure::kLoadOptions);
   FindHomeDir(prog);
   prog.FileCode = file_code::kOptions;
   const std::string path = prog.HomeDir + std::string(kOptionsFile);
@@ -136,7 +136,7 @@ void LoadOptions(Program& prog) {
 }
 
 void CheckConfiguration(Program& prog) {
-  ProcedureScope scope(prog, TrapGroup::kFrontEnd);
+  ProcedureScope scope(prog, Procedure::kCheckConfiguration);
   prog.WhereCode = where_code::kCheckConfiguration;
   ArmTrap(prog, TrapGroup::kFrontEnd);
   LoadOptions(prog);
@@ -187,7 +187,7 @@ bool NodeConfigHasRecord(int64_t length) {
 }
 
 void NotConfiguredExit(Program& prog, const std::string& why) {
-  ProcedureScope scope(prog, TrapGroup::kFrontEnd);
+  ProcedureScope scope(prog, Procedure::kNotConfiguredExit);
   prog.channels.CloseAll();
   ScreenBuffer& screen = prog.screen();
   screen.SetColor(15, 0);

@@ -120,7 +120,7 @@ void ReadUsersRecord(Program& prog, RunState& state) {
 }
 
 void PcbFileMissing(Program& prog, const std::string& path) {
-  ProcedureScope scope(prog, TrapGroup::kFrontEnd);
+  ProcedureScope scope(prog, Procedure::kPcbFileMissing);
   ScreenBuffer& screen = prog.screen();
   screen.SetColor(15, 0);
   screen.Clear();

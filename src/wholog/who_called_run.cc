@@ -61,7 +61,7 @@ NodeArgument ParseNodeArgument(Program& prog, const std::string& argument) {
 }
 
 void WhoCalledRun(Program& prog, const std::string& argument) {
-  ProcedureScope scope(prog, TrapGroup::kRun);
+  ProcedureScope scope(prog, Procedure::kWhoCalledRun);
   ArmTrap(prog, TrapGroup::kRun);
   LoadOptions(prog);
   prog.windows.HideMousePointer();
@@ -106,7 +106,7 @@ void WhoCalledRun(Program& prog, const std::string& argument) {
 }
 
 void SyntaxScreen(Program& prog, const std::string& why) {
-  ProcedureScope scope(prog, TrapGroup::kRun);
+  ProcedureScope scope(prog, Procedure::kSyntaxScreen);
   prog.WhereCode = where_code::kSyntaxScreen;
   ArmTrap(prog, TrapGroup::kRun);
   prog.screen().SetColor(15, 0);
@@ -130,7 +130,7 @@ void SyntaxScreen(Program& prog, const std::string& why) {
 }
 
 void NotConfiguredWindow(Program& prog, const std::string& why) {
-  ProcedureScope scope(prog, TrapGroup::kRun);
+  ProcedureScope scope(prog, Procedure::kNotConfiguredWindow);
   prog.WhereCode = where_code::kNotConfiguredWindow;
   ArmTrap(prog, TrapGroup::kRun);
   OpenMessageFile(prog);
