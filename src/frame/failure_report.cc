@@ -1,6 +1,7 @@
 #include "frame/failure_report.h"
 
 #include "frame/file_code.h"
+#include "frame/package_names.h"
 #include "support/strings.h"
 
 namespace nodlog {
@@ -12,13 +13,13 @@ namespace {
 std::string AnnouncedFileName(const Program& prog) {
   switch (prog.FileCode) {
     case file_code::kMessageFile:
-      return Trim(prog.HomeDir) + "Kestrel.dat";
+      return Trim(prog.HomeDir) + package_file::kMessages;
     case file_code::kPcboardDat:
       return Trim(prog.NodeConfig.PcboardDir) + "\\PCBoard.dat";
     case file_code::kNodeConfig:
-      return Trim(prog.HomeDir) + "Kestrel.cfg";
+      return Trim(prog.HomeDir) + package_file::kNodeConfig;
     case file_code::kOptions:
-      return Trim(prog.HomeDir) + "Kestrel.opt";
+      return Trim(prog.HomeDir) + package_file::kOptions;
     default:
       return "????????.???";
   }

@@ -6,6 +6,7 @@
 #include "frame/file_code.h"
 #include "frame/message_record.h"
 #include "frame/options.h"
+#include "frame/package_names.h"
 #include "frame/where_code.h"
 #include "platform/exit_status.h"
 #include "support/files.h"
@@ -30,7 +31,7 @@ void OpenMessageFile(Program& prog) {
   LoadOptions(prog);
   prog.channels.Close(channel::kMessageFile);
   prog.FileCode = file_code::kMessageFile;
-  const std::string path = prog.HomeDir + "Kestrel.dat";
+  const std::string path = prog.HomeDir + package_file::kMessages;
   if (!FileExists(prog.platform, path)) {
     ScreenBuffer& screen = prog.screen();
     screen.SetColor(15, 0);

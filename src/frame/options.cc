@@ -7,6 +7,7 @@
 
 #include "frame/error_trap.h"
 #include "frame/file_code.h"
+#include "frame/package_names.h"
 #include "frame/where_code.h"
 #include "platform/exit_status.h"
 #include "support/files.h"
@@ -15,8 +16,6 @@
 namespace nodlog {
 namespace {
 
-constexpr std::string_view kOptionsFile = "Kestrel.opt";
-constexpr std::string_view kNodeConfigFile = "Kestrel.cfg";
 constexpr int kKestrelParts = 3;
 constexpr int kPathParts = 25;
 
@@ -101,8 +100,8 @@ void FindHomeDir(Program& prog) {
         part = Trim(UpperCase(part));
         if (part.empty()) continue;
         std::string candidate = WithBackslash(part);
-        if (FileExists(prog.platform, candidate + "Kestrel.exe") &&
-            FileExists(prog.platform, candidate + "Kestrel.dat")) {
+        if (FileExists(prog.platform, candidate + package_file::kProgram) &&
+            FileExists(prog.platform, candidate + package_file::kMessages)) {
           prog.HomeDir = candidate;
           prog.HomeDirFound = true;
           found = true;
@@ -120,7 +119,7 @@ void LoadOptions(Program& prog) {
   ProcedureScope scope(prog, Procedure::kLoadOptions);
   FindHomeDir(prog);
   prog.FileCode = file_code::kOptions;
-  const std::string path = prog.HomeDir + std::string(kOptionsFile);
+  const std::string path = prog.HomeDir + package_file::kOptions;
   if (!FileExists(prog.platform, path)) NotConfiguredExit(prog, path + " not found");
   OpenPackageFile(prog, path, FileAccess::kRead);
   const int64_t length = PackageFileLength(prog);
@@ -142,7 +141,7 @@ void CheckConfiguration(Program& prog) {
   LoadOptions(prog);
 
   prog.FileCode = file_code::kNodeConfig;
-  const std::string config = prog.HomeDir + std::string(kNodeConfigFile);
+  const std::string config = prog.HomeDir + package_file::kNodeConfig;
   OpenPackageFile(prog, config, FileAccess::kRead);
   const int64_t config_length = PackageFileLength(prog);
   if (!NodeConfigHasRecord(config_length)) {
@@ -154,7 +153,7 @@ void CheckConfiguration(Program& prog) {
   // Opened for writing as well although nothing is written: a Kestrel.opt that cannot be
   // opened so stops the start-up here, through the trap.
   prog.FileCode = file_code::kOptions;
-  const std::string options = prog.HomeDir + std::string(kOptionsFile);
+  const std::string options = prog.HomeDir + package_file::kOptions;
   OpenPackageFile(prog, options, FileAccess::kReadWrite);
   prog.Options = OptionsRecord::Parse(ReadPackageBytes(prog, OptionsRecord::kSize));
   const int64_t length = PackageFileLength(prog);

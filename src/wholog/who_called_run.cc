@@ -8,6 +8,7 @@
 #include "frame/message_file.h"
 #include "frame/message_numbers.h"
 #include "frame/options.h"
+#include "frame/package_names.h"
 #include "frame/where_code.h"
 #include "platform/exit_status.h"
 #include "support/strings.h"
@@ -76,7 +77,7 @@ void WhoCalledRun(Program& prog, const std::string& argument) {
   OpenMessageFile(prog);
 
   prog.FileCode = file_code::kNodeConfig;
-  const std::string path = prog.HomeDir + "Kestrel.cfg";
+  const std::string path = prog.HomeDir + package_file::kNodeConfig;
   Step(prog, [&] {
     prog.channels.Open(channel::kPackageFile, prog.platform, path, FileMode::kBinary,
                        FileAccess::kRead);
