@@ -73,6 +73,13 @@ void PcboardFiles() {
   Seed("caller_log", "log_off", off.Read(WhoBoard::CallerLog(1)));
   off.who.LogOn(1, 3, "15:00", "2400");
   Seed("caller_log", "next_log_on", off.Read(WhoBoard::CallerLog(1)));
+  // kestrel callers reads whole logs; the first byte picks the size of the pieces.
+  Seed("kestrel_caller_log", "two_calls", "\x3F" + off.Read(WhoBoard::CallerLog(1)));
+  off.who.date8 = "03-07-94";
+  off.who.LogOn(2, 4, "00:05", "28800");
+  off.who.LogOff(2, 4, "01:10", 65);
+  Seed("kestrel_caller_log", "next_day",
+       "\x07" + off.Read(WhoBoard::CallerLog(2)) + board::CallerLogRecord("not a log line"));
 }
 
 void RunFiles() {

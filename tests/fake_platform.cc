@@ -108,7 +108,7 @@ std::string FakePlatform::ScreenText() const {
 
 std::string FakePlatform::CommandTail() { return command_tail; }
 
-std::vector<std::string> FakePlatform::Environment() { return environment; }
+const std::vector<std::string>& FakePlatform::Environment() { return environment; }
 
 // A test that forgot to map its board would write into the host's own directories (a
 // KESTREL.ERR in the root, say); such a write is a fault of the test, not a case to run.

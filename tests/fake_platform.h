@@ -69,7 +69,7 @@ class FakePlatform : public HostFilesPlatform {
 
   // --- Platform
   std::string CommandTail() override;
-  std::vector<std::string> Environment() override;
+  const std::vector<std::string>& Environment() override;
   std::unique_ptr<FileChannel> Open(const std::string& path, FileMode mode,
                                     FileAccess access) override;
   bool CanOpenForReading(const std::string& path) override;

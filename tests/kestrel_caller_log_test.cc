@@ -194,6 +194,16 @@ TEST(CallerLogParser, Dates) {
   }
 }
 
+TEST(CallerLogParser, TheDayAfter) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"2024-02-28", "2024-02-29"}, {"2023-02-28", "2023-03-01"}, {"1900-02-28", "1900-03-01"},
+      {"2000-02-28", "2000-02-29"}, {"1999-12-31", "2000-01-01"}, {"1994-04-30", "1994-05-01"},
+  };
+  for (const auto& [day, next] : cases) {
+    EXPECT_EQ(IsoDate(NextDay(*ParseCallDate(day))), next) << day;
+  }
+}
+
 // A log in memory behind the platform's channel, counting the bytes read from it.
 class CountingChannel : public FileChannel {
  public:

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -10,6 +12,8 @@
 #include <vector>
 
 #include "board/pcboard_files.h"
+#include "headless_chromium.h"
+#include "kestrel/svg_chart.h"
 #include "platform_temp_tree.h"
 #include "process.h"
 #include "who_board_fixture.h"
@@ -109,6 +113,22 @@ TEST_F(HistoryTest, CallersChosenByTheOptions) {
   }
 }
 
+TEST_F(HistoryTest, CallersNodlogNeverListsAreLeftOut) {
+  env_.push_back("KESTREL_HIDE=JANE ROE;bob smith");  // exact case, as nodlog compares
+  EXPECT_THAT(Listed({}), ElementsAre("BOB SMITH@2", "JOHN DOE@1", "JOHN DOE@1"));
+  env_.back() = "KESTREL_HIDE=";
+  EXPECT_THAT(Listed({}), ElementsAre("BOB SMITH@2", "JOHN DOE@1", "JANE ROE@2", "JOHN DOE@1"));
+}
+
+TEST_F(HistoryTest, YearsOfTwoDigitsSortAcrossTheCentury) {
+  board_.date8 = "01-01-00";
+  board_.LogOn(3, 3, "00:05");  // written first, into node 3's log
+  board_.date8 = "12-31-99";
+  board_.LogOn(1, 4, "23:55");  // the day before, into node 1's
+  EXPECT_THAT(Listed({"--last", "3"}), ElementsAre("JANE ROE@3", "BOB SMITH@1", "BOB SMITH@2"));
+  EXPECT_THAT(Listed({"--since", "2000-01-01"}), ElementsAre("JANE ROE@3"));
+}
+
 TEST_F(HistoryTest, CallersAsJson) {
   ProcessResult r = Kestrel({"callers", "--json", "--last", "2"});
   ASSERT_EQ(r.status, 0) << r.err;
@@ -135,6 +155,8 @@ TEST_F(HistoryTest, CallersAsAPage) {
   EXPECT_THAT(html, HasSubstr("<td>&lt;B&gt;JöRG &amp; CO</td>"));
   EXPECT_THAT(html, HasSubstr("<td>Carrier Lost</td>"));
   EXPECT_THAT(html, Not(HasSubstr("<B>")));
+  // Hidden by the name as a sysop types it, in UTF-8.
+  EXPECT_THAT(Listed({"--node", "3", "--hide", "<b>jörg & co"}), ::testing::IsEmpty());
 }
 
 TEST_F(HistoryTest, WhatIsWrongIsSaidAndTheRestShown) {
@@ -162,6 +184,26 @@ TEST_F(HistoryTest, WhatIsWrongIsSaidAndTheRestShown) {
   EXPECT_EQ(r.status, 1);
   EXPECT_THAT(r.err, HasSubstr("node 2: caller log C:\\PCB\\MAIN\\CALLER2"));
   EXPECT_THAT(r.err, HasSubstr("not found"));
+
+  // A log on a drive that is not mapped, and one that is a directory.
+  struct Case {
+    const char* log;
+    std::string said;
+  } logs[] = {
+      {"D:\\CALLER2",
+       "node 2: caller log D:\\CALLER2: drive D: is not mapped (no KESTREL_DRIVE_D)"},
+      {"C:\\PCB",
+       "node 2: caller log C:\\PCB (" + board_.board.Host("C:\\PCB").string() + ") is a directory"},
+  };
+  for (const auto& c : logs) {
+    board::PcboardDat dat;
+    dat.users_path = WhoBoard::kUsersPath;
+    dat.caller_log_path = c.log;
+    board::WritePcboardDat(board_.board, WhoBoard::NodeDir(2), dat);
+    r = Kestrel({"callers", "--node", "2"});
+    EXPECT_EQ(r.status, 1) << c.log;
+    EXPECT_THAT(r.err, HasSubstr(c.said));
+  }
 
   r = Kestrel({"callers", "--node", "4"});
   EXPECT_EQ(r.status, 1);
@@ -206,6 +248,7 @@ TEST_F(HistoryTest, StatsAsTables) {
               HasSubstr("Calls per node\n"
                         "  node 1     2      45 min  ########################################\n"
                         "  node 2     2       7 min  ########################################\n"
+                        "  node 3     0       0 min\n"
                         "\n"));
   EXPECT_THAT(r.out, HasSubstr("Busiest callers\n"
                                "  JOHN DOE      2      45 min  "
@@ -220,6 +263,104 @@ TEST_F(HistoryTest, StatsAsTables) {
   r = Kestrel({"stats", "--until", "03-05-1994"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "No calls\n");
+}
+
+// The bars found on a screenshot in one colour: each a rectangle of that colour, top first.
+struct Bar {
+  int left, top, width, height;
+};
+std::vector<Bar> BarsOf(const testing::Picture& shot, uint32_t color) {
+  auto near = [&](int x, int y) {
+    const uint32_t c = shot.At(x, y);
+    for (int shift : {0, 8, 16}) {
+      if (std::abs(static_cast<int>((c >> shift) & 0xFF) -
+                   static_cast<int>((color >> shift) & 0xFF)) > 8) {
+        return false;
+      }
+    }
+    return true;
+  };
+  std::vector<Bar> bars;
+  for (int y = 0; y < shot.height; ++y) {
+    for (int x = 0; x < shot.width; ++x) {
+      if (!near(x, y)) continue;
+      int end = x;
+      while (end < shot.width && near(end, y)) ++end;
+      Bar* same = nullptr;
+      for (Bar& b : bars) {
+        if (b.left == x && b.width == end - x && b.top + b.height == y) same = &b;
+      }
+      if (same != nullptr) {
+        ++same->height;
+      } else {
+        bars.push_back({x, y, end - x, 1});
+      }
+      x = end;
+    }
+  }
+  return bars;
+}
+
+// The page of kestrel stats --html, drawn by headless Chromium: every bar stands in its row
+// as long as its number says, and no bar stands where a number is 0.
+TEST_F(HistoryTest, StatsPageDrawsTheBarsWhereTheNumbersSay) {
+  const std::string page = (board_.root / "stats.html").string();
+  ProcessResult r = Kestrel({"stats", "--sysop", "--html", page});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string shot = (board_.root / "stats.png").string();
+  std::vector<std::string> argv = testing::ChromiumFlags((board_.root / "profile").string());
+  argv.insert(argv.end(), {"--window-size=900,1300", "--force-device-scale-factor=1",
+                           "--hide-scrollbars", "--screenshot=" + shot, "file://" + page});
+  ProcessResult made = RunProcess(argv, testing::kToolEnv);
+  ASSERT_EQ(made.status, 0) << made.err;
+  const testing::Picture picture = testing::ReadPng(shot);
+  ASSERT_EQ(picture.width, 900);
+
+  using G = kestrel::ChartGeometry;
+  struct Chart {
+    const char* what;
+    uint32_t color;
+    std::vector<int> rows;     // the rows that have a bar, from the chart's first
+    std::vector<int> lengths;  // their lengths in pixels
+  } charts[] = {
+      // 03-06: the sysop, JOHN DOE, JANE ROE; 03-07: JOHN DOE, BOB SMITH.
+      {"calls per day", 0x0000AA, {0, 1}, {400, 267}},
+      // Calls at 08, 09, 10, 14 and 15 o'clock, one each.
+      {"calls per hour", 0x00AA00, {8, 9, 10, 14, 15}, {400, 400, 400, 400, 400}},
+      // Node 3 had no call: its row has no bar.
+      {"calls per node", 0xAA5500, {0, 1}, {400, 267}},
+      // JOHN DOE twice, then the sysop, JANE ROE and BOB SMITH once each.
+      {"busiest callers", 0xAA0000, {0, 1, 2, 3}, {400, 200, 200, 200}},
+  };
+  int below = 0;  // the bottom of the chart before
+  for (const Chart& chart : charts) {
+    std::vector<Bar> bars = BarsOf(picture, chart.color);
+    ASSERT_EQ(bars.size(), chart.rows.size()) << chart.what;
+    const int first_row_top = bars[0].top - G::kBarTop - G::kRowHeight * chart.rows[0];
+    EXPECT_GT(first_row_top, below) << chart.what;
+    for (size_t i = 0; i < bars.size(); ++i) {
+      const Bar& b = bars[i];
+      const std::string said = std::string(chart.what) + ", bar " + std::to_string(i);
+      EXPECT_EQ(b.left, bars[0].left) << said;
+      EXPECT_EQ(b.height, G::kBarHeight) << said;
+      EXPECT_NEAR(b.width, chart.lengths[i], 1) << said;
+      EXPECT_EQ(b.top, first_row_top + G::kRowHeight * chart.rows[i] + G::kBarTop) << said;
+      // Sampled where the bar must be, and just past its end, where it must not.
+      const int middle = b.top + G::kBarHeight / 2;
+      EXPECT_EQ(picture.At(b.left + 1, middle), chart.color) << said;
+      EXPECT_EQ(picture.At(b.left + chart.lengths[i] - 2, middle), chart.color) << said;
+      EXPECT_NE(picture.At(b.left + chart.lengths[i] + 2, middle), chart.color) << said;
+    }
+    // Where a row's number is 0 the row is blank from the bar's start on.
+    for (int row = chart.rows.front(); row <= chart.rows.back() + 1; ++row) {
+      if (std::find(chart.rows.begin(), chart.rows.end(), row) != chart.rows.end()) continue;
+      const int middle = first_row_top + G::kRowHeight * row + G::kBarTop + G::kBarHeight / 2;
+      for (int x = bars[0].left; x < bars[0].left + G::kBarLength; x += 5) {
+        EXPECT_NE(picture.At(x, middle), chart.color) << chart.what << ", row " << row;
+      }
+    }
+    below = bars.back().top + G::kBarHeight;
+  }
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "headless_chromium.h"
 #include "platform_temp_tree.h"
 #include "process.h"
 #include "tmux_capture.h"
@@ -22,13 +23,13 @@
 namespace nodlog {
 namespace {
 
+using testing::ChromiumFlags;
 using ::testing::HasSubstr;
+using testing::kToolEnv;
 using testing::ProcessResult;
 using testing::RunProcess;
 using testing::TempTree;
 using testing::WhoBoard;
-
-const std::vector<std::string> kToolEnv = {"PATH=/usr/bin:/bin", "LANG=C.UTF-8", "LC_ALL=C.UTF-8"};
 
 // One screen cell: its UTF-8 glyph and its PC colours (foreground 0-15, background 0-7).
 struct ScreenCell {
@@ -40,13 +41,13 @@ struct ScreenCell {
 };
 using Rows = std::vector<std::vector<ScreenCell>>;
 
-// The VGA palette, as a person would check it against a chart.
-int PcFromHex(const std::string& hex) {
-  static const char* kHex[16] = {"#000000", "#0000AA", "#00AA00", "#00AAAA", "#AA0000", "#AA00AA",
-                                 "#AA5500", "#AAAAAA", "#555555", "#5555FF", "#55FF55", "#55FFFF",
-                                 "#FF5555", "#FF55FF", "#FFFF55", "#FFFFFF"};
+// The VGA palette, as a person would check it against a chart: the PC colour of 0xRRGGBB.
+int PcFromRgb(uint32_t rgb) {
+  static constexpr uint32_t kPalette[16] = {
+      0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+      0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
   for (int i = 0; i < 16; ++i) {
-    if (hex == kHex[i]) return i;
+    if (rgb == kPalette[i]) return i;
   }
   return -1;
 }
@@ -61,40 +62,6 @@ Rows ParseTmux(const std::string& captured) {
     }
   }
   return rows;
-}
-
-// A PNG file's pixels, 8-bit RGB rows from the top; empty when it cannot be read.
-struct Picture {
-  int width = 0;
-  int height = 0;
-  std::vector<uint8_t> rgb;
-  // The colour at (x, y) as "#RRGGBB".
-  std::string At(int x, int y) const {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    const size_t i = (static_cast<size_t>(y) * static_cast<size_t>(width) + x) * 3;
-    std::string hex = "#";
-    for (size_t k = i; k < i + 3; ++k) {
-      hex += kHex[rgb[k] >> 4];
-      hex += kHex[rgb[k] & 15];
-    }
-    return hex;
-  }
-};
-
-Picture ReadPng(const std::string& path) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  Picture p;
-  if (png_image_begin_read_from_file(&image, path.c_str()) == 0) return p;
-  image.format = PNG_FORMAT_RGB;
-  p.rgb.resize(PNG_IMAGE_SIZE(image));
-  if (png_image_finish_read(&image, nullptr, p.rgb.data(), 0, nullptr) == 0) {
-    p.rgb.clear();
-    return p;
-  }
-  p.width = static_cast<int>(image.width);
-  p.height = static_cast<int>(image.height);
-  return p;
 }
 
 std::string RowText(const std::vector<ScreenCell>& row) {
@@ -121,20 +88,6 @@ std::string InTmux(const std::string& socket_dir, const std::string& command,
   }
   RunProcess({tmux, "kill-server"}, env);
   return pane;
-}
-
-std::vector<std::string> ChromiumFlags(const std::string& profile) {
-  std::vector<std::string> flags = {NODLOG_CHROMIUM,
-                                    "--headless",
-                                    "--disable-gpu",
-                                    "--disable-quic",
-                                    "--no-first-run",
-                                    "--disable-background-networking",
-                                    "--disable-component-update",
-                                    "--disable-sync",
-                                    "--user-data-dir=" + profile};
-  if (geteuid() == 0) flags.push_back("--no-sandbox");
-  return flags;
 }
 
 class ShowTest : public ::testing::Test {
@@ -197,7 +150,7 @@ TEST_F(ShowTest, TheBrowserPaintsEveryCellInTheTerminalsColours) {
                            "file://" + page});
   ProcessResult took = RunProcess(shot, kToolEnv);
   ASSERT_EQ(took.status, 0) << took.err;
-  const Picture picture = ReadPng(png);
+  const testing::Picture picture = testing::ReadPng(png);
   ASSERT_EQ(picture.width, 900) << png;
   std::cout << "screenshot: " << png << "\n";
 
@@ -214,8 +167,8 @@ TEST_F(ShowTest, TheBrowserPaintsEveryCellInTheTerminalsColours) {
       const int x = static_cast<int>(16 + (static_cast<double>(c) + 0.5) * cell_width);
       ++blanks;
       coloured += cell.bg != 0;
-      EXPECT_EQ(PcFromHex(picture.At(x, y)), cell.bg)
-          << "row " << r + 1 << " column " << c + 1 << " shows " << picture.At(x, y);
+      EXPECT_EQ(PcFromRgb(picture.At(x, y)), cell.bg)
+          << "row " << r + 1 << " column " << c + 1 << " shows " << std::hex << picture.At(x, y);
     }
   }
   EXPECT_GT(blanks, 400u);

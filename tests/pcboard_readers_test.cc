@@ -274,6 +274,7 @@ TEST(PcboardReadersTest, ShortFilesAreFailuresForTheTrap) {
     int status;
   } cases[] = {
       {"PCBOARD.DAT of 99 lines", "ON", 62},
+      {"an empty caller log", "OFF", 63},
       {"a caller log of one record", "OFF", 63},
       {"a caller log of two records that names the caller", "OFF", 63},
       // Opened without being created: PCBoard's directory gets no empty log.
@@ -292,6 +293,8 @@ TEST(PcboardReadersTest, ShortFilesAreFailuresForTheTrap) {
       dat.caller_log_path = WhoBoard::kCallerLogPath;
       dat.line_count = 99;
       board::WritePcboardDat(b.board, WhoBoard::NodeDir(2), dat);
+    } else if (what == "an empty caller log") {
+      b.board.WriteFile(log, "");
     } else if (what.ends_with("one record")) {
       b.board.WriteFile(log, board::CallerLogRule());
     } else if (what.ends_with("names the caller")) {

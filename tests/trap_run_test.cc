@@ -37,7 +37,7 @@ class EnvironmentFails : public FakePlatform {
     tail_read_ = true;
     return FakePlatform::CommandTail();
   }
-  std::vector<std::string> Environment() override {
+  const std::vector<std::string>& Environment() override {
     if (!failed_ && tail_read_ == after_tail_) {
       failed_ = true;
       throw Failure{number_};

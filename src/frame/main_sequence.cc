@@ -68,11 +68,10 @@ void MainSequence(Program& prog, const Procedures& procedures) {
   }
   if (procedures.who_called_run) procedures.who_called_run(prog, tail);
   prog.channels.CloseAll();
-  throw ProgramEnd{exit_status::kDone};
 }
 
 int RunProgram(Platform& platform, const Procedures& procedures) {
-  ProgramEnd end{0};
+  ProgramEnd end{0};  // a completed run's, unless another end is thrown
   int16_t node = 0;
   {
     Program prog(platform);

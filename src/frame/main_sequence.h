@@ -17,7 +17,8 @@ struct Procedures {
   std::function<void(Program&, const std::string&)> syntax_screen;
 };
 
-// Runs the main sequence; every path ends by throwing ProgramEnd.
+// Runs the main sequence. A completed run returns (status 0, nothing to note); every other
+// end throws ProgramEnd.
 void MainSequence(Program& prog, const Procedures& procedures);
 
 // The program: module start, main sequence, and the one place every end arrives. Closes

@@ -9,6 +9,7 @@
 #include "frame/file_code.h"
 #include "frame/package_names.h"
 #include "frame/where_code.h"
+#include "platform/ascii_case.h"
 #include "platform/exit_status.h"
 #include "support/files.h"
 #include "support/strings.h"
@@ -19,8 +20,8 @@ namespace {
 constexpr int kKestrelParts = 3;
 constexpr int kPathParts = 25;
 
-bool StartsWithName(const std::string& entry, std::string_view name_and_equals) {
-  return UpperCase(entry.substr(0, name_and_equals.size())) == name_and_equals;
+bool StartsWithName(std::string_view entry, std::string_view name_and_equals) {
+  return EqualsIgnoringAsciiCase(entry.substr(0, name_and_equals.size()), name_and_equals);
 }
 
 std::string WithBackslash(std::string dir) {
@@ -64,8 +65,8 @@ void OpenPackageFile(Program& prog, const std::string& path, FileAccess access) 
 void FindHomeDir(Program& prog) {
   ProcedureScope scope(prog, Procedure::kFindHomeDir);
   prog.NoShareCheck = 0;
-  const std::vector<std::string> environment =
-      Step(prog, [&] { return prog.platform.Environment(); });
+  const std::vector<std::string>& environment =
+      Step(prog, [&]() -> const std::vector<std::string>& { return prog.platform.Environment(); });
 
   for (const std::string& entry : environment) {
     if (!StartsWithName(entry, "KESTREL=")) continue;

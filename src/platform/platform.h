@@ -81,8 +81,9 @@ class Platform {
   // --- process
   // The command tail: the program's arguments joined with one blank each.
   virtual std::string CommandTail() = 0;
-  // The environment strings "NAME=value", in their order.
-  virtual std::vector<std::string> Environment() = 0;
+  // The environment strings "NAME=value", in their order; the platform keeps them for its
+  // life.
+  virtual const std::vector<std::string>& Environment() = 0;
 
   // --- files
   // Opens a channel. kBinary creates a missing file, even for kRead; kInput and

@@ -87,7 +87,7 @@ class PosixPlatform : public HostFilesPlatform {
   ~PosixPlatform() override { Finish(); }
 
   std::string CommandTail() override { return command_tail_; }
-  std::vector<std::string> Environment() override { return environment_; }
+  const std::vector<std::string>& Environment() override { return environment_; }
 
   ScreenBuffer& Screen() override { return screen_; }
   void Flush() override {

@@ -1,6 +1,7 @@
 #include "wholog/bulletin.h"
 
 #include <algorithm>
+#include <cstring>
 #include <initializer_list>
 #include <string>
 #include <utility>
@@ -39,20 +40,23 @@ std::string BulletinPath(std::string_view bulletin_dir, int node_number) {
 }
 
 void LineCounter::Add(std::string_view bytes) {
-  for (char c : bytes) {
-    if (c == '\n') {
-      if (!after_cr_) ++lines_;
-      after_cr_ = false;
-      open_line_ = false;
-    } else if (c == '\r') {
-      ++lines_;
-      after_cr_ = true;
-      open_line_ = false;
-    } else {
-      after_cr_ = false;
-      open_line_ = true;
-    }
+  if (bytes.empty()) return;
+  // Every CR ends a line, and every LF that does not follow a CR. The line ends are found
+  // with memchr, which reads many bytes a step: a bulletin's lines are long and their ends
+  // few.
+  const char* const begin = bytes.data();
+  const char* const end = begin + bytes.size();
+  auto next = [end](const char* from, char c) {
+    return static_cast<const char*>(std::memchr(from, c, static_cast<size_t>(end - from)));
+  };
+  for (const char* cr = next(begin, '\r'); cr != nullptr; cr = next(cr + 1, '\r')) ++lines_;
+  for (const char* lf = next(begin, '\n'); lf != nullptr; lf = next(lf + 1, '\n')) {
+    const bool ends_cr_lf = lf == begin ? after_cr_ : lf[-1] == '\r';
+    if (!ends_cr_lf) ++lines_;
   }
+  const char last = end[-1];
+  after_cr_ = last == '\r';
+  open_line_ = last != '\r' && last != '\n';
 }
 
 std::string_view LineCounter::MissingLineEnd() const {

@@ -64,7 +64,8 @@ void ReadPcboardSys(Program& prog, RunState& state) {
 }
 
 void ApplyExcludedNames(Program& prog, RunState& state) {
-  state.ExcludedNames = ExcludedNames(Step(prog, [&] { return prog.platform.Environment(); }));
+  state.ExcludedNames = ExcludedNames(
+      Step(prog, [&]() -> const std::vector<std::string>& { return prog.platform.Environment(); }));
   state.SysName = Trim(state.SysName);
   if (IsExcludedName(state.ExcludedNames, state.SysName)) {
     prog.channels.CloseAll();

@@ -1,6 +1,9 @@
 #include "kestrel/board_logs.h"
 
+#include <cctype>
+#include <filesystem>
 #include <map>
+#include <system_error>
 
 #include "frame/node_config_record.h"
 #include "frame/options.h"
@@ -39,6 +42,24 @@ std::vector<std::string> ReadLines(Platform& platform, const std::string& path, 
 std::string Shown(const QuietPlatform& platform, const std::string& dos) {
   PathMap::Resolution r = platform.Map().Resolve(dos);
   return r.failure == 0 && r.host_path != dos ? dos + " (" + r.host_path + ")" : dos;
+}
+
+// Why nodlog finds no readable file at the DOS path `dos`, after its shown path.
+std::string WhyMissing(const QuietPlatform& platform, const std::string& dos) {
+  PathMap::Resolution r = platform.Map().Resolve(dos);
+  if (r.failure == 76 && dos.size() >= 2 && dos[1] == ':') {
+    const char drive = static_cast<char>(std::toupper(static_cast<unsigned char>(dos[0])));
+    return dos + ": drive " + drive + ": is not mapped (no KESTREL_DRIVE_" + drive + ")";
+  }
+  if (r.failure != 0)
+    return dos + ": not a usable path (failure " + std::to_string(r.failure) + ")";
+  std::error_code ec;
+  if (std::filesystem::is_directory(r.host_path, ec))
+    return Shown(platform, dos) + " is a directory";
+  if (std::filesystem::exists(r.host_path, ec)) {
+    return Shown(platform, dos) + " cannot be opened for reading";
+  }
+  return Shown(platform, dos) + " not found";
 }
 
 }  // namespace
@@ -84,9 +105,9 @@ bool FindBoardLogs(QuietPlatform& platform, std::optional<int> only_node, BoardL
     if (!FileExists(platform, dat)) {
       PathMap::Resolution r = platform.Map().Resolve(dir);
       board.problems.push_back(
-          said + (r.failure != 0 || !IsHostDirectory(r.host_path)
+          said + (r.failure == 0 && !IsHostDirectory(r.host_path)
                       ? "PCBoard directory " + Shown(platform, dir) + " does not exist"
-                      : "PCBOARD.DAT " + Shown(platform, dat) + " not found"));
+                      : "PCBOARD.DAT " + WhyMissing(platform, dat)));
       continue;
     }
     const std::vector<std::string> lines =
@@ -103,9 +124,9 @@ bool FindBoardLogs(QuietPlatform& platform, std::optional<int> only_node, BoardL
     const std::string log = said_dat.CallerLog();
     PathMap::Resolution host = platform.Map().Resolve(log);
     if (log.empty() || host.failure != 0 || !FileExists(platform, log)) {
-      board.problems.push_back(said + "caller log " +
-                               (log.empty() ? "(line 30 of PCBOARD.DAT is empty)"
-                                            : Shown(platform, log) + " not found"));
+      board.problems.push_back(
+          said + "caller log " +
+          (log.empty() ? "(line 30 of PCBOARD.DAT is empty)" : WhyMissing(platform, log)));
       continue;
     }
     if (auto seen = by_host_path.find(host.host_path); seen != by_host_path.end()) {

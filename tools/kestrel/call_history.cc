@@ -4,9 +4,11 @@
 
 #include "kestrel/board_logs.h"
 #include "kestrel/caller_log_reader.h"
+#include "kestrel/cp437.h"
 #include "kestrel/html_page.h"
 #include "platform/cp437.h"
 #include "support/strings.h"
+#include "wholog/hidden_names.h"
 
 namespace nodlog::kestrel {
 namespace {
@@ -21,14 +23,20 @@ std::optional<CallDate> ParseDateOption(const std::string& text) {
 }
 
 bool ReadCallHistory(QuietPlatform& platform, const HistoryQuery& query, CallHistory& history,
-                     std::string& error) {
+                     std::string& error, const CallSink& each) {
   BoardLogs board;
   if (!FindBoardLogs(platform, query.node, board, error)) return false;
   history.problems = board.problems;
   history.notes = board.notes;
 
   std::vector<std::string> hidden;
-  for (const auto& name : query.hide) hidden.push_back(NameKey(name));
+  for (const auto& name : query.hide) {
+    // Typed in UTF-8; the logs hold code page 437.
+    std::string bytes, not_cp437;
+    hidden.push_back(NameKey(TextToCp437(name, bytes, not_cp437) ? bytes : name));
+  }
+  // The callers nodlog never lists, by its own rule.
+  const std::vector<std::string> excluded = ExcludedNames(platform.Environment());
   for (const NodeLog& log : board.logs) {
     std::vector<std::string> hide = hidden;
     if (!query.with_sysop && !log.sysop.empty()) hide.push_back(NameKey(log.sysop));
@@ -36,14 +44,22 @@ bool ReadCallHistory(QuietPlatform& platform, const HistoryQuery& query, CallHis
     auto take = [&](const Call& call) {
       if (query.until && call.date > *query.until) return true;
       if (query.since && call.date < *query.since) return false;
-      if (std::find(hide.begin(), hide.end(), NameKey(call.name)) != hide.end()) return true;
-      history.calls.push_back(call);
+      if (std::find(hide.begin(), hide.end(), NameKey(call.name)) != hide.end() ||
+          IsExcludedName(excluded, call.name)) {
+        return true;
+      }
+      if (each) {
+        each(call);
+      } else {
+        history.calls.push_back(call);
+      }
       return !query.last || ++taken < *query.last;
     };
     const std::string said = "node " + std::to_string(log.node) + ": caller log " + log.path;
     try {
       auto channel = platform.Open(log.path, FileMode::kBinary, FileAccess::kRead);
       CallerLogReading reading = ReadCallsNewestFirst(*channel, log.node, take);
+      history.nodes.push_back(log.node);
       if (reading.shrank) {
         history.problems.push_back(said + " grew shorter while it was read: its older calls " +
                                    "are not shown");
@@ -67,10 +83,10 @@ bool ReadCallHistory(QuietPlatform& platform, const HistoryQuery& query, CallHis
 
 bool ReadCallHistory(const std::string& command, const HistoryQuery& query,
                      const std::vector<std::string>& environment, const std::string& working_dir,
-                     CallHistory& history, std::ostream& err) {
+                     CallHistory& history, std::ostream& err, const CallSink& each) {
   QuietPlatform platform(environment, working_dir);
   std::string error;
-  if (!ReadCallHistory(platform, query, history, error)) {
+  if (!ReadCallHistory(platform, query, history, error, each)) {
     err << command << ": " << Cp437StringToUtf8(error) << "\n";
     return false;
   }

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -26,21 +27,26 @@ struct HistoryQuery {
 
 struct CallHistory {
   std::vector<Call> calls;            // newest first (then by node)
+  std::vector<int> nodes;             // the nodes whose logs were read, calls or none
   std::vector<std::string> problems;  // a line for each log that could not be read whole
   std::vector<std::string> notes;     // lines skipped, logs shared, the sysop unknown
 };
 
+// Takes each call that a query gives, as the logs are read.
+using CallSink = std::function<void(const Call&)>;
+
 // Reads the calls of `query` from the caller log of each node, each from its end and only as
 // far back as needed (a log is taken to be in the order of its dates). False with `error`
-// when the board has no node list to read (see FindBoardLogs).
+// when the board has no node list to read (see FindBoardLogs). With `each`, the calls go to it
+// (each log's newest first) instead of into `calls`, so that no log needs to fit in memory.
 bool ReadCallHistory(QuietPlatform& platform, const HistoryQuery& query, CallHistory& history,
-                     std::string& error);
+                     std::string& error, const CallSink& each = nullptr);
 
 // ReadCallHistory on the board that `environment` and `working_dir` make, with each note and
 // problem (or the error) said on `err` as a line after "`command`: ". False on the error.
 bool ReadCallHistory(const std::string& command, const HistoryQuery& query,
                      const std::vector<std::string>& environment, const std::string& working_dir,
-                     CallHistory& history, std::ostream& err);
+                     CallHistory& history, std::ostream& err, const CallSink& each = nullptr);
 
 // The page written to the host file `path` (see WritePageFile), or a line on `err` saying
 // it could not be. False then.

@@ -104,6 +104,17 @@ std::optional<CallDate> ParseCallDate(std::string_view t) {
   return d;
 }
 
+CallDate NextDay(CallDate d) {
+  if (++d.day > DaysInMonth(d.year, d.month)) {
+    d.day = 1;
+    if (++d.month > 12) {
+      d.month = 1;
+      ++d.year;
+    }
+  }
+  return d;
+}
+
 std::string DateText(const CallDate& d) {
   return TwoDigits(d.month) + "-" + TwoDigits(d.day) + "-" + TwoDigits(d.year / 100) +
          TwoDigits(d.year);

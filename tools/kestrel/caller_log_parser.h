@@ -31,6 +31,8 @@ struct CallDate {
 
 // "MM-DD-YYYY" or "MM-DD-YY" (or "YYYY-MM-DD"), a real day; nullopt otherwise.
 std::optional<CallDate> ParseCallDate(std::string_view text);
+// The day after `date` (a real day).
+CallDate NextDay(CallDate date);
 std::string DateText(const CallDate& date);  // "MM-DD-YYYY"
 std::string IsoDate(const CallDate& date);   // "YYYY-MM-DD"
 

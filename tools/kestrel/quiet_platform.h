@@ -20,7 +20,7 @@ class QuietPlatform : public HostFilesPlatform {
   const PathMap& Map() const { return files_.Map(); }
 
   std::string CommandTail() override { return ""; }
-  std::vector<std::string> Environment() override { return environment_; }
+  const std::vector<std::string>& Environment() override { return environment_; }
   ScreenBuffer& Screen() override { return screen_; }
   void Flush() override {}
   std::optional<int> ReadKey() override { return std::nullopt; }

@@ -32,64 +32,67 @@ struct Summary {
   std::vector<Row> days, hours, nodes, callers;
 };
 
-CallDate NextDay(CallDate d) {
-  static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  const bool leap = (d.year % 4 == 0 && d.year % 100 != 0) || d.year % 400 == 0;
-  const int in_month = d.month == 2 && leap ? 29 : kDays[d.month - 1];
-  if (++d.day > in_month) {
-    d.day = 1;
-    if (++d.month > 12) {
-      d.month = 1;
-      ++d.year;
-    }
-  }
-  return d;
+Row& NodeRow(std::map<int, Row>& per_node, int node) {
+  Row& row = per_node[node];
+  row.label = "node " + std::to_string(node);
+  return row;
 }
 
-std::string TwoDigits(int n) { return std::string{char('0' + n / 10), char('0' + n % 10)}; }
-
-// Every day from the oldest call to the newest (quiet days too), every hour of the day,
-// each node with a call, and the busiest callers by calls, then minutes, then name.
-Summary Summarize(const std::vector<Call>& calls) {
-  Summary s;
-  std::map<CallDate, int64_t> per_day;
-  std::vector<int64_t> per_hour(24, 0);
-  std::map<int, Row> per_node;
-  std::map<std::string, Row> per_caller;  // by upper-case name
-  for (const Call& c : calls) {
+// The counts, taken call by call as the logs are read, so that no call is kept.
+class Tally {
+ public:
+  void Add(const Call& c) {
     const int64_t minutes = std::max(c.minutes, 0);
-    ++s.calls;
-    s.minutes += minutes;
-    if (!s.first || c.date < *s.first) s.first = c.date;
-    if (!s.last || c.date > *s.last) s.last = c.date;
-    ++per_day[c.date];
-    ++per_hour[static_cast<size_t>(std::stoi(c.time_on.substr(0, 2)))];
-    Row& node = per_node[c.node];
-    node.label = "node " + std::to_string(c.node);
+    ++calls_;
+    minutes_ += minutes;
+    ++per_day_[c.date];
+    ++per_hour_[static_cast<size_t>(std::stoi(c.time_on.substr(0, 2)))];
+    Row& node = NodeRow(per_node_, c.node);
     ++node.calls;
     node.minutes += minutes;
-    Row& caller = per_caller[UpperCase(c.name)];
+    Row& caller = per_caller_[UpperCase(c.name)];
     if (caller.label.empty()) caller.label = Cp437StringToUtf8(c.name);
     ++caller.calls;
     caller.minutes += minutes;
   }
-  if (s.first) {
-    for (CallDate d = *s.first; d <= *s.last; d = NextDay(d)) {
-      auto it = per_day.find(d);
-      s.days.push_back({DateText(d), it == per_day.end() ? 0 : it->second, 0});
+
+  // Every day from the oldest call to the newest (quiet days too), every hour of the day,
+  // each node of `nodes` (quiet ones too), and the busiest callers by calls, then minutes,
+  // then name.
+  Summary Done(const std::vector<int>& nodes) {
+    Summary s;
+    s.calls = calls_;
+    s.minutes = minutes_;
+    if (!per_day_.empty()) {
+      s.first = per_day_.begin()->first;
+      s.last = per_day_.rbegin()->first;
+      for (CallDate d = *s.first; d <= *s.last; d = NextDay(d)) {
+        auto it = per_day_.find(d);
+        s.days.push_back({DateText(d), it == per_day_.end() ? 0 : it->second, 0});
+      }
     }
+    for (int h = 0; h < 24; ++h) {
+      s.hours.push_back(
+          {(h < 10 ? "0" : "") + std::to_string(h) + ":00", per_hour_[static_cast<size_t>(h)], 0});
+    }
+    for (int node : nodes) NodeRow(per_node_, node);
+    for (auto& [n, row] : per_node_) s.nodes.push_back(row);
+    for (auto& [name, row] : per_caller_) s.callers.push_back(row);
+    std::stable_sort(s.callers.begin(), s.callers.end(), [](const Row& a, const Row& b) {
+      return a.calls != b.calls ? a.calls > b.calls : a.minutes > b.minutes;
+    });
+    if (s.callers.size() > kBusiestShown) s.callers.resize(kBusiestShown);
+    return s;
   }
-  for (int h = 0; h < 24; ++h) {
-    s.hours.push_back({TwoDigits(h) + ":00", per_hour[static_cast<size_t>(h)], 0});
-  }
-  for (auto& [n, row] : per_node) s.nodes.push_back(row);
-  for (auto& [name, row] : per_caller) s.callers.push_back(row);
-  std::stable_sort(s.callers.begin(), s.callers.end(), [](const Row& a, const Row& b) {
-    return a.calls != b.calls ? a.calls > b.calls : a.minutes > b.minutes;
-  });
-  if (s.callers.size() > kBusiestShown) s.callers.resize(kBusiestShown);
-  return s;
-}
+
+ private:
+  int64_t calls_ = 0;
+  int64_t minutes_ = 0;
+  std::map<CallDate, int64_t> per_day_;
+  std::vector<int64_t> per_hour_ = std::vector<int64_t>(24, 0);
+  std::map<int, Row> per_node_;
+  std::map<std::string, Row> per_caller_;  // by upper-case name
+};
 
 std::string PeriodText(const Summary& s) {
   if (!s.first) return "No calls";
@@ -179,10 +182,12 @@ std::string Page(const Summary& s) {
 int RunStats(const StatsOptions& options, const std::vector<std::string>& environment,
              const std::string& working_dir, std::ostream& out, std::ostream& err) {
   CallHistory history;
-  if (!ReadCallHistory("kestrel stats", options.query, environment, working_dir, history, err)) {
+  Tally tally;
+  if (!ReadCallHistory("kestrel stats", options.query, environment, working_dir, history, err,
+                       [&tally](const Call& c) { tally.Add(c); })) {
     return kExitNotDone;
   }
-  const Summary summary = Summarize(history.calls);
+  const Summary summary = tally.Done(history.nodes);
   if (options.html_path) {
     if (!WriteHistoryPage("kestrel stats", *options.html_path, Page(summary), err)) {
       return kExitNotDone;
