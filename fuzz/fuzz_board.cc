@@ -44,8 +44,8 @@ FuzzBoard::FuzzBoard(int nodes, int16_t max_lines) : who(nodes, max_lines) {
   for (int node = 1; node <= nodes; ++node) who.LogOn(node, static_cast<uint16_t>(node + 1));
 }
 
-int FuzzBoard::Run(const std::string& tail, Outside outside) const {
-  FuzzPlatform platform(who.root, outside);
+int FuzzBoard::Run(const std::string& tail) const {
+  FuzzPlatform platform(who.root, Outside::kAbort);
   return who.Run(platform, tail);
 }
 

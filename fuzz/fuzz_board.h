@@ -57,8 +57,9 @@ struct FuzzBoard {
   explicit FuzzBoard(int nodes = 3, int16_t max_lines = 200);
 
   // Runs nodlog in-process with `tail`; returns its exit status. A documented end is a
-  // status; anything else escapes and ends the fuzzer.
-  int Run(const std::string& tail, Outside outside = Outside::kAbort) const;
+  // status; anything else escapes and ends the fuzzer, and so does a file reached outside
+  // the board.
+  int Run(const std::string& tail) const;
 
   void Write(std::string_view dos_path, std::string_view bytes) const;
   std::string Read(std::string_view dos_path) const;

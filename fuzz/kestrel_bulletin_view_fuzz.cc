@@ -14,13 +14,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string path = board.who.board.Host(dos_path).string();
 
   std::ostringstream plain, colored, html, err;
-  if (nodlog::kestrel::RunShow(path, std::nullopt, false, plain, err) == 0) {
+  if (nodlog::kestrel::RunShow(path, dos_path, std::nullopt, false, plain, err) == 0) {
     for (unsigned char c : plain.str()) {
       nodlog::fuzz::Require(c == '\n' || (c >= 0x20 && c != 0x7F),
                             "a control byte reaches the terminal: " + std::to_string(c));
     }
   }
-  nodlog::kestrel::RunShow(path, std::nullopt, true, colored, err);
-  nodlog::kestrel::RunShow(path, (board.who.root / "page.html").string(), false, html, err);
+  nodlog::kestrel::RunShow(path, dos_path, std::nullopt, true, colored, err);
+  nodlog::kestrel::RunShow(path, dos_path, (board.who.root / "page.html").string(), false, html,
+                           err);
   return 0;
 }

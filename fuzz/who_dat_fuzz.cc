@@ -1,5 +1,6 @@
 // Who.dat as found: a run reads and writes its own node's record and leaves every other
 // byte of a file that holds one whole record as it was.
+#include <algorithm>
 #include <string>
 
 #include "fuzz_board.h"

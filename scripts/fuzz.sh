@@ -82,8 +82,9 @@ for t in "${targets[@]}"; do
   runs=$(last '^stat::number_of_executed_units: *[0-9]+' "$log" 'stat::number_of_executed_units: *')
   [[ -n $runs ]] || runs=$(last '^#[0-9]+' "$log" '#')
   speed=$(last '^stat::average_exec_per_sec: *[0-9]+' "$log" 'stat::average_exec_per_sec: *')
+  [[ -n $speed ]] || speed=$(last 'exec/s:? [0-9]+' "$log" 'exec\/s:* ')
   cov=$(last 'cov: [0-9]+' "$log" 'cov: ')
-  corp=$(last 'corp: [0-9]+/[0-9]+[bKM]*' "$log" 'corp: ')
+  corp=$(last 'corp: [0-9]+(/[0-9]+[bKM]*)?' "$log" 'corp: ')
   result=ok
   found=$(find "$build/findings" -name "$t-*" | wc -l)
   ((found == 0)) || result="$found finding(s) in $build/findings/"

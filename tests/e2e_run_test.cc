@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "board/pcboard_files.h"
-#include "process.h"
+#include "nodlog_process.h"
 #include "support/strings.h"
 #include "who_board_fixture.h"
 
@@ -21,29 +21,6 @@ namespace nodlog::testing {
 namespace {
 
 using std::string_literals::operator""s;
-
-// Starts the program on the board with `argument`; returns its process id.
-// `speed` > 1 runs the faked clock that much faster, so the program's waits pass quickly.
-// Standard error goes to the host file `errors` when one is given, else to /dev/null. With
-// `terminal` the program runs on a pseudo-terminal of 80x25 whose master end is stored there.
-pid_t Start(const WhoBoard& b, const std::string& argument, const std::string& dump = "",
-            int speed = 1, const std::string& errors = "", int* terminal = nullptr) {
-  std::vector<std::string> env = b.board.Environment("C:\\KESTREL");
-  env.push_back("PATH=/usr/bin:/bin");
-  if (!dump.empty()) env.push_back("KESTREL_SCREEN_DUMP=" + dump);
-  if (terminal) env.push_back("TERM=xterm");
-  std::string faketime = "@1994-03-06 14:35:00";
-  if (speed > 1) faketime += " x" + std::to_string(speed);
-  for (std::string& e : FakedClock(faketime)) env.push_back(std::move(e));
-  return StartProcess({NODLOG_BINARY, argument}, env, b.board.DriveC().string(), errors, terminal);
-}
-
-int Wait(pid_t pid) { return WaitProcess(pid); }
-
-int RunProcess(const WhoBoard& b, const std::string& argument, const std::string& dump = "",
-               int speed = 1) {
-  return Wait(Start(b, argument, dump, speed));
-}
 
 const std::string kRule(77, '\xC4');
 
@@ -142,49 +119,6 @@ TEST(EndToEndTest, AnEndOtherThanACompletedRunLeavesOneLineOnStandardError) {
   EXPECT_EQ(Wait(pid), 5);
   EXPECT_NE(shown.find("PCBOARD.SYS was not found."), std::string::npos) << shown;
   EXPECT_EQ(shown.find("nodlog:"), std::string::npos) << shown;
-}
-
-TEST(EndToEndTest, SixtyFourNodesAtOnceOnANewWhoDat) {
-  constexpr int kNodes = 64;
-  WhoBoard b(kNodes);
-  const auto users = WhoBoard::Users();
-  for (int node = 1; node <= kNodes; ++node) {
-    b.LogOn(node, static_cast<uint16_t>(2 + node % 3), "14:35", "9600");
-  }
-  std::vector<pid_t> pids;
-  for (int node = 1; node <= kNodes; ++node) pids.push_back(Start(b, std::to_string(node) + ":ON"));
-  for (int node = 1; node <= kNodes; ++node) EXPECT_EQ(Wait(pids[node - 1]), 0) << node;
-
-  const int16_t day = 65;  // 6 March 1994, the faked clock's day
-  const std::string stamp{static_cast<char>(day & 0xFF), static_cast<char>(day >> 8)};
-  std::string who = b.WhoDat();
-  ASSERT_EQ(who.size(), 69u * kNodes);
-  for (int node = 1; node <= kNodes; ++node) {
-    const board::User& u = users[1 + node % 3];
-    const std::string record = who.substr(size_t{69} * (node - 1), 69);
-    EXPECT_EQ(record.substr(0, 2), stamp) << node;
-    EXPECT_EQ(record.substr(12, 25), FitField(u.name, 25)) << node;
-    EXPECT_EQ(static_cast<uint8_t>(record[61]), u.security) << node;
-    EXPECT_EQ(record.substr(62, 5), "9600 ") << node;
-    EXPECT_GT(static_cast<uint8_t>(record[67]) | (static_cast<uint8_t>(record[68]) << 8), 1)
-        << node;
-  }
-
-  for (int node = 1; node <= kNodes; ++node) b.LogOff(node, static_cast<uint16_t>(2 + node % 3));
-  pids.clear();
-  for (int node = 1; node <= kNodes; ++node) {
-    pids.push_back(Start(b, std::to_string(node) + ":OFF"));
-  }
-  for (int node = 1; node <= kNodes; ++node) EXPECT_EQ(Wait(pids[node - 1]), 0) << node;
-  who = b.WhoDat();
-  ASSERT_EQ(who.size(), 69u * kNodes);
-  const std::string cleared = stamp + std::string(10, '\0') + std::string(55, ' ') + "\0\0"s;
-  for (int node = 1; node <= kNodes; ++node) {
-    EXPECT_EQ(who.substr(size_t{69} * (node - 1), 69), cleared) << node;
-  }
-  for (int node = 1; node <= kNodes; ++node) {
-    EXPECT_NE(b.Bulletin(node).find("Min used : 15 "), std::string::npos) << node;
-  }
 }
 
 // A path in a data file is a DOS path: a leading `/` is a separator, rooted on drive C:

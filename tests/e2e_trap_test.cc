@@ -217,20 +217,20 @@ std::vector<std::string> Entries(const fs::path& dir) {
 TEST(E2eTrapTest, DirectoryThatCannotBeListedCreatesNothing) {
   struct Case {
     std::string file;     // as the board writes it
-    std::string on_disk;  // its name in another spelling
+    std::string on_disk;  // its name in a spelling that only a listing finds
     std::string tail;
     int status;
   };
   const std::vector<Case> cases = {
-      {"C:\\KESTREL\\Kestrel.opt", "KESTREL.OPT", "1:ON", 0},
-      {"C:\\KESTREL\\Kestrel.cfg", "KESTREL.CFG", "1:ON", 75},
-      {"C:\\KESTREL\\Kestrel.dat", "KESTREL.DAT", "1:ON", 0},
-      {"C:\\KESTREL\\Who.dat", "WHO.DAT", "1:ON", 75},
-      {"C:\\PCB\\NODE1\\PCBOARD.DAT", "PCBOARD.DAT", "1:ON", 5},
-      {"C:\\PCB\\NODE1\\PCBOARD.SYS", "PCBOARD.SYS", "1:ON", 5},
+      {"C:\\KESTREL\\Kestrel.opt", "kestrel.opt", "1:ON", 0},
+      {"C:\\KESTREL\\Kestrel.cfg", "kestrel.cfg", "1:ON", 75},
+      {"C:\\KESTREL\\Kestrel.dat", "kestrel.dat", "1:ON", 0},
+      {"C:\\KESTREL\\Who.dat", "who.dat", "1:ON", 75},
+      {"C:\\PCB\\NODE1\\PCBOARD.DAT", "PCBoard.Dat", "1:ON", 5},
+      {"C:\\PCB\\NODE1\\PCBOARD.SYS", "PCBoard.Sys", "1:ON", 5},
       {WhoBoard::kUsersPath, "users", "1:ON", 5},
       {"C:\\PCB\\MAIN\\CALLER1", "caller1", "1:OFF", 75},
-      {WhoBoard::BulletinFile(1), "WHO1.BLT", "1:ON", 75},
+      {WhoBoard::BulletinFile(1), "who1.blt", "1:ON", 75},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -242,7 +242,7 @@ TEST(E2eTrapTest, DirectoryThatCannotBeListedCreatesNothing) {
     const fs::path dir = host.parent_path();
     fs::rename(host, dir / c.on_disk);
     // The program names pcboard.dat as PCBoard writes it only when PCBOARD.SYS is the test.
-    if (c.on_disk == "PCBOARD.SYS") fs::rename(dir / "PCBOARD.DAT", dir / "pcboard.dat");
+    if (c.on_disk == "PCBoard.Sys") fs::rename(dir / "PCBOARD.DAT", dir / "pcboard.dat");
     OpenToEveryone(board);
     const std::vector<std::string> before = Entries(dir);
     fs::permissions(dir, fs::perms::owner_write | fs::perms::owner_exec | fs::perms::group_write |

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "binary_for_nobody.h"
+#include "board/pcboard_files.h"
 #include "platform_lock_holder.h"
 #include "process.h"
 #include "who_board_fixture.h"
@@ -314,6 +315,11 @@ TEST_F(CheckTest, WhoShowsTheCallersOnLine) {
   ASSERT_EQ(r.status, 0) << r.err;
   nlohmann::json j = nlohmann::json::parse(r.out);
   ASSERT_EQ(j["nodes"].size(), 2u);
+  // Since today (on the clock of the run): kestrel_who_test.cc shows the days on a fixed one.
+  EXPECT_TRUE(j["nodes"][0]["since"].is_string()) << r.out;
+  EXPECT_EQ(j["nodes"][0]["stale"], false);
+  j["nodes"][0].erase("since");
+  j["nodes"][0].erase("stale");
   EXPECT_EQ(j["nodes"][0], nlohmann::json::parse(R"({"node": 1, "on_line": true,
       "name": "JOHN DOE", "city": "SPRINGFIELD, IL", "security": 20, "speed": "14400",
       "sysop": false})"));
@@ -331,18 +337,86 @@ TEST_F(CheckTest, WhoShowsTheCallersOnLine) {
   EXPECT_EQ(j["nodes"][0]["on_line"], false);
 }
 
+// Data that nodlog takes without a failure but that makes a wrong bulletin line or file:
+// each is said, with what nodlog would then do.
+TEST_F(CheckTest, SaysWhatBadDataMakesNodlogWrite) {
+  const std::string home = WhoBoard::kHome;
+  const struct {
+    std::function<void(WhoBoard&)> damage;
+    std::string line;
+  } cases[] = {
+      {[&](WhoBoard& b) { b.board.WriteOptions(home, board::StandardOptions("C:\\PCB\\BLT")); },
+       "FAIL  bulletin directory \"C:\\PCB\\BLT\" does not end in a backslash: nodlog writes the "
+       "bulletins as C:\\PCB\\BLTWho1.BLT, ..."},
+      {[&](WhoBoard& b) {
+         b.board.WriteOptions(home, board::StandardOptions("C:\\PCB\\BLT\\", 0));
+       },
+       "warn  bulletin line limit 0: every log-on starts the bulletin afresh"},
+      {[&](WhoBoard& b) {
+         b.board.WriteNodeConfig(home, {"C:\\PCB\\NODE1\\", "C:\\PCB\\NODE2"});
+       },
+       "warn  PCBoard directory C:\\PCB\\NODE1\\ ends in a backslash: nodlog names "
+       "C:\\PCB\\NODE1\\\\pcboard.dat"},
+      {[&](WhoBoard& b) {
+         b.board.WriteNodeConfig(home, {"PCB\\NODE1", "C:\\PCB\\NODE2"});
+       },
+       "warn  PCBoard directory PCB\\NODE1 is relative"},
+      {[&](WhoBoard& b) {
+         board::WritePcboardSys(b.board, WhoBoard::NodeDir(1), {"14:35", "14400", "X", 99});
+       },
+       "warn  PCBOARD.SYS names USERS record 99, beyond the 4 records of the USERS file: a log-on "
+       "now writes a caller line of blanks"},
+  };
+  for (const auto& c : cases) {
+    WhoBoard board(2);
+    board.LogOn(1, 2);
+    board.LogOff(1, 2);
+    c.damage(board);
+    std::vector<std::string> env = board.board.Environment("C:\\KESTREL");
+    ProcessResult r = RunProcess({KESTREL_BINARY, "check", "1"}, env, board.root.string());
+    EXPECT_THAT(r.out, HasSubstr(c.line));
+  }
+}
+
+// The last call of the caller log as a log-off reads it: nodlog 1:ON has stored JOHN DOE, and
+// only once PCBoard has written his log-off lines does the log end as that run needs.
+TEST_F(CheckTest, SaysWhenTheCallerLogDoesNotEndAsALogOffReadsIt) {
+  ASSERT_EQ(Nodlog("1:ON"), 0) << screen_;
+  EXPECT_THAT(Check({"1"}).out,
+              HasSubstr("warn  caller log: the last call does not end as a log-off reads it: its "
+                        "next-to-last record reads \""));
+  EXPECT_THAT(Check({"1"}).out,
+              HasSubstr("\", without JOHN DOE; a log-off now writes no time off"));
+  board_.LogOff(1, 2);
+  EXPECT_THAT(Check({"1"}).out, Not(HasSubstr("caller log: the last call")));
+}
+
+// Node numbers are 16-bit: of a 16 MiB Kestrel.cfg (192841 records) nodes 1 to 32767 are
+// looked at, and the sysop is told why the rest are not.
+TEST_F(CheckTest, RecordsBeyondTheLastNodeNumberAreNotLookedAt) {
+  std::string cfg = board_.board.ReadFile("C:\\KESTREL\\Kestrel.cfg").substr(0, 87);
+  std::string big;
+  for (int i = 0; i < (16 << 20) / 87; ++i) big += cfg;
+  board_.board.WriteFile("C:\\KESTREL\\Kestrel.cfg", big);
+
+  ProcessResult check = Check({"1"});
+  EXPECT_THAT(check.out, HasSubstr("warn  Kestrel.cfg: node numbers go up to 32767, so the "
+                                   "records after that one are never read"));
+  ProcessResult who = Kestrel({"who"});
+  EXPECT_EQ(who.status, 0) << who.err;
+  EXPECT_THAT(who.out, ::testing::EndsWith("\n32767 free\n"));
+}
+
 TEST_F(CheckTest, WhoRefusesADamagedWhoFile) {
   struct Case {
-    std::string bytes;  // empty: no file
+    std::string bytes;
     std::string said;
   } cases[] = {
-      {"", "Who.dat: not found"},
       {std::string(68, ' '), "68 bytes, not whole 69-byte node records"},
       {std::string(140, ' '), "140 bytes"},
   };
   for (const auto& c : cases) {
-    std::filesystem::remove(board_.board.Host("C:\\KESTREL\\Who.dat"));
-    if (!c.bytes.empty()) board_.board.WriteFile("C:\\KESTREL\\Who.dat", c.bytes);
+    board_.board.WriteFile("C:\\KESTREL\\Who.dat", c.bytes);
     ProcessResult r = Kestrel({"who", "--json"});
     EXPECT_EQ(r.status, 1) << c.said;
     EXPECT_EQ(r.out, "");

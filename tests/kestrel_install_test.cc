@@ -47,8 +47,9 @@ TEST(KestrelInstall, PutsCommandsManualPagesAndMessagesUnderThePrefix) {
       {"PATH=/usr/bin:/bin"});
   ASSERT_EQ(r.status, 0) << r.err;
   for (const char* f :
-       {"bin/nodlog", "bin/kestrel", "share/man/man1/nodlog.1", "share/man/man1/kestrel.1",
-        "share/kestrel/Kestrel.dat", "share/kestrel/messages.txt"}) {
+       {"bin/nodlog", "bin/kestrel", "share/man/man1/nodlog.1.gz", "share/man/man1/kestrel.1.gz",
+        "share/kestrel/Kestrel.dat", "share/kestrel/messages.txt", "share/doc/kestrelkit/copyright",
+        "share/doc/kestrelkit/changelog.gz"}) {
     EXPECT_TRUE(std::filesystem::exists(tree.Path(std::string("usr/") + f))) << f;
   }
   EXPECT_EQ(tree.Read("usr/share/kestrel/Kestrel.dat"), [] {
@@ -58,6 +59,32 @@ TEST(KestrelInstall, PutsCommandsManualPagesAndMessagesUnderThePrefix) {
   ProcessResult version = RunProcess({tree.Path("usr/bin/kestrel"), "--version"}, {});
   EXPECT_EQ(version.status, 0);
   EXPECT_THAT(version.out, HasSubstr("kestrel (KestrelKit)"));
+}
+
+// The Debian package as lintian sees it: no error, the manual pages and the changelog
+// compressed and the copyright file beside them.
+TEST(KestrelInstall, DebianPackagePassesLintian) {
+  TempTree tree;
+  const std::vector<std::string> env = {"PATH=/usr/bin:/bin", "HOME=" + tree.root()};
+  ProcessResult pack =
+      RunProcess({"/usr/bin/cpack", "-G", "DEB", "--config",
+                  std::string(NODLOG_BUILD_DIR) + "/CPackConfig.cmake", "-B", tree.Path("pack")},
+                 env);
+  ASSERT_EQ(pack.status, 0) << pack.out << pack.err;
+  std::string deb;
+  for (const auto& e : std::filesystem::directory_iterator(tree.Path("pack"))) {
+    if (e.path().extension() == ".deb") deb = e.path().string();
+  }
+  ASSERT_FALSE(deb.empty()) << pack.out;
+  ProcessResult lint = RunProcess({"/usr/bin/lintian", "--fail-on", "error", deb}, env);
+  EXPECT_EQ(lint.status, 0) << lint.out << lint.err;
+  EXPECT_THAT(lint.out, ::testing::Not(HasSubstr("E: "))) << lint.out;
+  ProcessResult list = RunProcess({"/usr/bin/dpkg-deb", "-c", deb}, env);
+  for (const char* f :
+       {"./usr/share/man/man1/kestrel.1.gz", "./usr/share/man/man1/nodlog.1.gz",
+        "./usr/share/doc/kestrelkit/changelog.gz", "./usr/share/doc/kestrelkit/copyright"}) {
+    EXPECT_THAT(list.out, HasSubstr(f));
+  }
 }
 
 }  // namespace

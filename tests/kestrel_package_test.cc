@@ -1,5 +1,6 @@
 // kestrel init and kestrel dump, run as the built command.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -104,19 +105,19 @@ version = "V1.0"
 beep_frequency = -32768
 sound = false
 bulletin_max_lines = 32767
-bulletin_dir = "  D:\\BBS's \u0001\t\\"
+bulletin_dir = "  D:\\BBS's \u00e9\\"
 [[node]]
 pcboard_dir = 'C:\PCB\NODE1'
 [[node]]
-pcboard_dir = ""
+pcboard_dir = "\\PCB\\NODE2"
 [[node]]
 pcboard_dir = 'C:\PCB\NÖDE3 ─│┌┐'
 )",
                                             R"([options]
 beep_frequency = 7000
 sound = true
-bulletin_max_lines = 0
-bulletin_dir = ""
+bulletin_max_lines = 1
+bulletin_dir = 'C:\'
 [messages]
 1 = "first"
 49 = "  Run \"kestrel check\"\t"
@@ -207,11 +208,36 @@ TEST(KestrelInit, RefusesWhatDoesNotFitAndWritesNothing) {
       {options, {"[[node]]", "missing"}},
       {"node = []\n" + options, {"at least one node"}},
       {"node = 'C:\\PCB'\n" + options, {"node must be an array of tables"}},
+      // Values that fit their fields but that nodlog cannot use.
+      {with("C:\\PCB\\GEN\\", "C:\\PCB\\GEN"),
+       {"options.bulletin_dir = 'C:\\PCB\\GEN' does not end in a backslash",
+        "C:\\PCB\\GENWho1.BLT"}},
+      {with("C:\\PCB\\GEN\\", ""), {"options.bulletin_dir = '' names no directory"}},
+      {with("200", "0"), {"options.bulletin_max_lines = 0", "afresh"}},
+      {with("200", "-5"), {"options.bulletin_max_lines = -5", "afresh"}},
+      {with("C:\\PCB\\NODE1", "C:\\PCB\\NODE1\\"),
+       {"[[node]] 1: pcboard_dir", "ends in a backslash"}},
+      {with("C:\\PCB\\NODE1", "PCB\\NODE1"),
+       {"[[node]] 1: pcboard_dir = 'PCB\\NODE1' is relative"}},
+      {with("C:\\PCB\\NODE1", ""), {"[[node]] 1: pcboard_dir = '' names no directory"}},
+      // A DOS path in double quotes: its backslashes are escapes.
+      {with("'C:\\PCB\\GEN\\'", "\"C:\\PCB\\GEN\\\""),
+       {"site.toml:5", "escape", "write a DOS path in single quotes"}},
+      {with("'C:\\PCB\\NODE1'", "\"C:\\new\""),
+       {"pcboard_dir holds a control character", "write a DOS path in single quotes"}},
       {options + node + "[messages]\n0 = 'x'\n", {"messages.0", "from 1 to 32767"}},
       {options + node + "[messages]\n5 = '" + std::string(71, 'm') + "'\n",
        {"messages.5", "71 characters", "at most 70"}},
-      {"message_file = 'none.txt'\n" + options + node,
-       {"message_file", "none.txt", "cannot be read"}},
+      {"message_file = 'none.txt'\n" + options + node, {"message_file", "none.txt", "not found"}},
+      // Only a regular file of a size a message text can have; one with a message at least.
+      {"message_file = 'dir'\n" + options + node, {"message_file", "dir: is a directory"}},
+      {"message_file = 'empty.txt'\n" + options + node, {"empty.txt holds no message"}},
+      {"message_file = 'comments.txt'\n" + options + node, {"comments.txt holds no message"}},
+      {"message_file = '/dev/zero'\n" + options + node, {"/dev/zero: is not a regular file"}},
+      {"message_file = 'fifo'\n" + options + node, {"fifo: is not a regular file"}},
+      {"message_file = 'huge.txt'\n" + options + node,
+       {"huge.txt: 9437184 bytes; a message text is at most 8388608 bytes"}},
+      {options + node + "[messages]\n", {"[messages] holds no message"}},
       {"message_file = 'bad.txt'\n" + options + node, {"bad.txt", "line 2", "longer than 70"}},
       {"message_file = 'm.txt'\n" + options + node + "[messages]\n1 = 'x'\n", {"not both"}},
       {options + "[[node\n", {"site.toml:6"}},
@@ -220,6 +246,11 @@ TEST(KestrelInit, RefusesWhatDoesNotFitAndWritesNothing) {
     TempTree tree;
     tree.Write("bad.txt", "1 fine\n2 " + std::string(71, 'x') + "\n");
     tree.Write("m.txt", "1 fine\n");
+    tree.MakeDir("dir");
+    tree.Write("empty.txt", "");
+    tree.Write("comments.txt", "# nothing yet\n\n");
+    ASSERT_EQ(mkfifo(tree.Path("fifo").c_str(), 0600), 0);
+    std::filesystem::resize_file(tree.Write("huge.txt", "1 x\n"), 9 << 20);
     std::string config = tree.Write("site.toml", c.toml);
     ProcessResult r = Kestrel({"init", tree.Path("home"), "--config", config});
     EXPECT_EQ(r.status, 1) << c.toml;
@@ -227,6 +258,34 @@ TEST(KestrelInit, RefusesWhatDoesNotFitAndWritesNothing) {
       EXPECT_NE(r.err.find(s), std::string::npos) << s << " in " << r.err;
     EXPECT_FALSE(std::filesystem::exists(tree.Path("home"))) << c.toml;
   }
+}
+
+// The configuration itself: a regular file of at most 16 MiB, read without waiting.
+TEST(KestrelInit, RefusesAConfigurationThatIsNoFileOrTooLarge) {
+  TempTree tree;
+  ASSERT_EQ(mkfifo(tree.Path("fifo").c_str(), 0600), 0);
+  std::filesystem::resize_file(tree.Write("huge.toml", kSite), 17 << 20);
+  const struct {
+    std::string config;
+    std::string said;
+  } cases[] = {
+      {"/dev/zero", "kestrel init: /dev/zero: is not a regular file\n"},
+      {tree.Path("fifo"), "kestrel init: " + tree.Path("fifo") + ": is not a regular file\n"},
+      {tree.Path("huge.toml"), "kestrel init: " + tree.Path("huge.toml") +
+                                   ": more than 16777216 bytes; a configuration is at most "
+                                   "that\nNothing was written.\n"},
+  };
+  for (const auto& c : cases) {
+    ProcessResult r = Kestrel({"init", tree.Path("home"), "--config", c.config});
+    EXPECT_EQ(r.status, 1) << c.config;
+    EXPECT_EQ(r.err, c.said);
+    EXPECT_FALSE(std::filesystem::exists(tree.Path("home")));
+  }
+  ProcessResult piped = Kestrel({"init", tree.Path("home")}, std::string((16 << 20) + 1, '#'));
+  EXPECT_EQ(piped.status, 1);
+  EXPECT_EQ(piped.err,
+            "kestrel init: (standard input): more than 16777216 bytes; a configuration is at "
+            "most that\nNothing was written.\n");
 }
 
 TEST(KestrelInit, ReplacesPackageFilesOnlyWhenTold) {
@@ -364,7 +423,7 @@ TEST(KestrelCommand, AWrongCommandLineIsOneLineAndStatusTwo) {
        "kestrel check: NODE: Value 32768 not in range 1 to 32767 (kestrel check --help)\n"},
       {{"init", "home", "--config", "/no/such.toml"},
        "kestrel init: --config: File does not exist: /no/such.toml (kestrel init --help)\n"},
-      {{"show"}, "kestrel show: FILE is required (kestrel show --help)\n"},
+      {{"show"}, "kestrel show: FILE or --node is required (kestrel show --help)\n"},
   };
   for (const auto& c : cases) {
     TempTree tree;

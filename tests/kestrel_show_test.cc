@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "fake_platform.h"
 #include "headless_chromium.h"
 #include "platform_temp_tree.h"
 #include "process.h"
@@ -173,6 +174,46 @@ TEST_F(ShowTest, TheBrowserPaintsEveryCellInTheTerminalsColours) {
   }
   EXPECT_GT(blanks, 400u);
   EXPECT_GT(coloured, 20u);  // the title bar's blue, not only the black around it
+}
+
+// The bulletin named as nodlog names it: a DOS path through the drive mapping, whatever its
+// case, or the node's number; a host path from / as it stands. Each shows the same page.
+TEST(KestrelShow, FindsTheBulletinAsNodlogDoes) {
+  WhoBoard board(2);
+  board.LogOn(1, 2);
+  testing::FakePlatform p;
+  ASSERT_EQ(board.Run(p, "1:ON"), 0);
+  std::vector<std::string> env = board.board.Environment("C:\\KESTREL");
+  auto show = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), {KESTREL_BINARY, "show", "--color", "never"});
+    return RunProcess(args, env, board.root.string());
+  };
+  ProcessResult host = show({board.board.Host(WhoBoard::BulletinFile(1)).string()});
+  ASSERT_EQ(host.status, 0) << host.err;
+  EXPECT_THAT(host.out, HasSubstr("JOHN DOE"));
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"C:\\PCB\\BLT\\Who1.BLT"}, {"c:\\pcb\\blt\\WHO1.blt"}, {"--node", "1"}}) {
+    ProcessResult r = show(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, host.out) << args[0];
+  }
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string said;
+  } faults[] = {
+      {{"--node", "2"}, 1, "kestrel show: C:\\PCB\\BLT\\Who2.BLT ("},
+      {{"D:\\Who1.BLT"},
+       1,
+       "kestrel show: D:\\Who1.BLT: its drive is not mapped (no KESTREL_DRIVE_D)\n"},
+      {{}, 2, "kestrel show: FILE or --node is required (kestrel show --help)\n"},
+      {{"Who1.BLT", "--node", "1"}, 2, "kestrel show: FILE excludes --node"},
+  };
+  for (const auto& f : faults) {
+    ProcessResult r = show(f.args);
+    EXPECT_EQ(r.status, f.status) << f.said;
+    EXPECT_THAT(r.err, HasSubstr(f.said));
+  }
 }
 
 TEST(KestrelShow, RefusesWhatIsNoBulletin) {

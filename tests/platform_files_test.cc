@@ -86,7 +86,8 @@ TEST_F(PosixFilesTest, OpenFailuresAreTheDosNumbers) {
 // A directory that cannot be listed may hold the name in another spelling: the open is that
 // failure, and no second file is made beside the real one.
 TEST_F(PosixFilesTest, UnreadableDirectoryIsAFailureAndCreatesNothing) {
-  tree.Write("c/Locked/USERS", "users");
+  tree.Write("c/Locked/Users", "users");
+  tree.Write("c/Locked/PCBOARD.SYS", "sys");
   chmod(tree.Path("c/Locked").c_str(), 0333);
   struct Case {
     FileMode mode;
@@ -103,13 +104,54 @@ TEST_F(PosixFilesTest, UnreadableDirectoryIsAFailureAndCreatesNothing) {
               }),
               75);
   }
-  EXPECT_EQ(RunUnprivileged([&] { return files.CanOpenForReading("C:\\LOCKED\\users") ? 1 : 0; }),
-            0);
-  // The exact name needs no listing.
-  EXPECT_EQ(RunUnprivileged([&] { return files.CanOpenForReading("C:\\LOCKED\\USERS") ? 1 : 0; }),
-            1);
+  auto exists_unprivileged = [&](const std::string& dos) {
+    return RunUnprivileged([&] { return files.CanOpenForReading(dos) ? 1 : 0; });
+  };
+  EXPECT_EQ(exists_unprivileged("C:\\LOCKED\\users"), 0);
+  // The exact name needs no listing, nor does the upper-case spelling (the first of all
+  // spellings in byte order).
+  EXPECT_EQ(exists_unprivileged("C:\\LOCKED\\Users"), 1);
+  EXPECT_EQ(exists_unprivileged("C:\\LOCKED\\pcboard.sys"), 1);
   chmod(tree.Path("c/Locked").c_str(), 0755);
   EXPECT_FALSE(std::filesystem::exists(tree.Path("c/Locked/users")));
+}
+
+// What the files remember of names within a run never hides what happened on the disk: a
+// file removed is missed, one renamed or made by another process is found, and a name the
+// program made itself is not made twice in two spellings.
+TEST_F(PosixFilesTest, RememberedNamesFollowTheDisk) {
+  auto exists = [&](const std::string& dos) { return files.CanOpenForReading(dos); };
+  // Removed by another process after it was found.
+  ASSERT_TRUE(exists("C:\\DATA\\MIXED.TXT"));
+  std::filesystem::remove(Host("Data/Mixed.Txt"));
+  EXPECT_FALSE(exists("C:\\DATA\\MIXED.TXT"));
+  EXPECT_EQ(
+      FailureOf([&] { files.Open("C:\\DATA\\MIXED.TXT", FileMode::kInput, FileAccess::kRead); }),
+      53);
+  // Made again by another process, in another spelling.
+  tree.Write("c/Data/MIXED.txt", "again");
+  EXPECT_TRUE(exists("C:\\DATA\\MIXED.TXT"));
+  // Renamed by another process after it was found.
+  std::filesystem::rename(Host("Data/MIXED.txt"), Host("Data/mixed.TXT"));
+  EXPECT_EQ(files.Open("C:\\DATA\\MIXED.TXT", FileMode::kInput, FileAccess::kRead)->ReadLine(),
+            "again");
+  // Made by another process after it was missed, in the program's spelling.
+  EXPECT_FALSE(exists("C:\\DATA\\LATER.TXT"));
+  tree.Write("c/Data/LATER.TXT", "later");
+  EXPECT_TRUE(exists("C:\\DATA\\LATER.TXT"));
+  // Made by the program in a directory it has listed: found under any spelling after.
+  files.Open("C:\\DATA\\Made.Bin", FileMode::kBinary, FileAccess::kReadWrite)->Put(1, "m");
+  files.Open("C:\\DATA\\MADE.BIN", FileMode::kBinary, FileAccess::kReadWrite)->Put(2, "n");
+  EXPECT_EQ(tree.Read("c/Data/Made.Bin"), "mn");
+  EXPECT_FALSE(std::filesystem::exists(Host("Data/MADE.BIN")));
+  // Deleted by the program, then made by another process in another spelling.
+  files.Remove("C:\\DATA\\MADE.BIN");
+  EXPECT_FALSE(exists("C:\\DATA\\made.bin"));
+  tree.Write("c/Data/MADE.bin", "other");
+  EXPECT_TRUE(exists("C:\\DATA\\made.bin"));
+  // A directory on the way renamed by another process.
+  std::filesystem::rename(tree.Path("c/Data"), tree.Path("c/dATA"));
+  EXPECT_TRUE(exists("C:\\DATA\\made.bin"));
 }
 
 TEST_F(PosixFilesTest, CanOpenForReading) {

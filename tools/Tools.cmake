@@ -22,20 +22,39 @@ set_target_properties(kestrel PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY
 # readable text) for a sysop to copy into a home directory.
 include(GNUInstallDirs)
 install(TARGETS nodlog kestrel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${CMAKE_SOURCE_DIR}/man/nodlog.1 ${CMAKE_SOURCE_DIR}/man/kestrel.1
+# Manual pages and the changelog go compressed, as Debian has them (gzip -n: no time stamp,
+# so that a rebuild gives the same bytes).
+set(KESTREL_GZIPPED)
+foreach(source man/nodlog.1 man/kestrel.1 packaging/changelog)
+  get_filename_component(name ${source} NAME)
+  set(gz ${CMAKE_BINARY_DIR}/gz/${name}.gz)
+  add_custom_command(OUTPUT ${gz}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/gz
+    COMMAND gzip -9 -n -c ${CMAKE_SOURCE_DIR}/${source} > ${gz}
+    DEPENDS ${CMAKE_SOURCE_DIR}/${source}
+    COMMENT "Compressing ${name}")
+  list(APPEND KESTREL_GZIPPED ${gz})
+endforeach()
+add_custom_target(gzipped_docs ALL DEPENDS ${KESTREL_GZIPPED})
+install(FILES ${CMAKE_BINARY_DIR}/gz/nodlog.1.gz ${CMAKE_BINARY_DIR}/gz/kestrel.1.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/copyright ${CMAKE_BINARY_DIR}/gz/changelog.gz
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/kestrelkit)
 install(FILES ${CMAKE_BINARY_DIR}/Kestrel.dat ${CMAKE_SOURCE_DIR}/data/messages.txt
         DESTINATION ${CMAKE_INSTALL_DATADIR}/kestrel)
 
 # A Debian package: cpack -G DEB in the build directory.
 set(CPACK_PACKAGE_NAME "kestrelkit")
 set(CPACK_PACKAGE_VENDOR "KestrelKit")
-set(CPACK_PACKAGE_CONTACT "KestrelKit maintainers <kestrelkit@localhost>")
+# Packagers set their own address.
+set(KESTRELKIT_MAINTAINER "KestrelKit maintainers <kestrelkit@example.org>"
+    CACHE STRING "The Maintainer of the Debian package")
+set(CPACK_PACKAGE_CONTACT "${KESTRELKIT_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "Who-called logger for multi-node PCBoard systems, with its set-up companion")
 set(CPACK_PACKAGE_DESCRIPTION
-    "nodlog keeps the list of who called each node of a PCBoard bulletin-board system; \
-kestrel writes, checks and shows its package files and bulletins.")
+    "nodlog keeps the list of who called each node of a PCBoard bulletin-board\n\
+system; kestrel writes, checks and shows its package files and bulletins.")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -38,42 +38,76 @@ bool IsWithin(std::string_view path, std::string_view root) {
                           path[root.size()] == '/');
 }
 
+// `name` in upper case, when that spelling is in `dir` and differs from `name`. Upper-case
+// letters sort before lower-case ones, so of all the spellings of a name the upper-case one
+// comes first in byte order: when it is there, it is the case-blind match, and no listing
+// of the directory is needed to know it.
+std::optional<std::string> UpperSpellingIn(const std::string& dir, std::string_view name) {
+  std::string upper(name);
+  for (char& c : upper) {
+    c = AsciiUpper(c);
+  }
+  struct stat st;
+  if (upper == name || lstat(Join(dir, upper).c_str(), &st) != 0) {
+    return std::nullopt;
+  }
+  return upper;
+}
+
 }  // namespace
+
+int ListDirectory(const std::string& dir, DirectoryListing& listing) {
+  listing.clear();
+  std::unique_ptr<DIR, int (*)(DIR*)> d(opendir(dir.c_str()), closedir);
+  if (!d) {
+    // A directory that is not there holds no name; one that is there but cannot be read
+    // may well hold any.
+    return errno == ENOENT || errno == ENOTDIR ? 0 : errno;
+  }
+  for (;;) {
+    errno = 0;
+    dirent* e = readdir(d.get());
+    if (e == nullptr) {
+      if (errno != 0) {
+        listing.clear();
+        return errno;
+      }
+      return 0;
+    }
+    listing.emplace_back(e->d_name);
+  }
+}
+
+std::optional<std::string> MatchInListing(const DirectoryListing& listing, std::string_view name) {
+  // A run asks a listing for a few names only: a scan costs less than indexing every name.
+  const std::string* best = nullptr;
+  for (const std::string& candidate : listing) {
+    if (EqualsIgnoringAsciiCase(candidate, name) && (best == nullptr || candidate < *best)) {
+      best = &candidate;
+    }
+  }
+  if (best == nullptr) {
+    return std::nullopt;
+  }
+  return *best;
+}
 
 std::optional<std::string> FindName(const std::string& dir, std::string_view name, int* error) {
   struct stat st;
   if (lstat(Join(dir, name).c_str(), &st) == 0) {
     return std::string(name);
   }
-  std::unique_ptr<DIR, int (*)(DIR*)> d(opendir(dir.c_str()), closedir);
-  if (!d) {
-    // A directory that is not there holds no name; one that is there but cannot be read
-    // may well hold it.
-    if (error != nullptr && errno != ENOENT && errno != ENOTDIR) {
-      *error = errno;
+  if (std::optional<std::string> upper = UpperSpellingIn(dir, name)) {
+    return upper;
+  }
+  DirectoryListing listing;
+  if (int err = ListDirectory(dir, listing); err != 0) {
+    if (error != nullptr) {
+      *error = err;
     }
     return std::nullopt;
   }
-  std::optional<std::string> best;
-  for (;;) {
-    errno = 0;
-    dirent* e = readdir(d.get());
-    if (e == nullptr) {
-      if (errno != 0 && error != nullptr) {
-        *error = errno;
-        return std::nullopt;
-      }
-      break;
-    }
-    std::string_view candidate = e->d_name;
-    if (!EqualsIgnoringAsciiCase(candidate, name)) {
-      continue;
-    }
-    if (!best || candidate < *best) {
-      best = std::string(candidate);
-    }
-  }
-  return best;
+  return MatchInListing(listing, name);
 }
 
 namespace {
@@ -237,7 +271,54 @@ std::optional<std::string> PathMap::DriveRoot(char letter) const {
   return drives_[static_cast<size_t>(letter - 'A')];
 }
 
+std::optional<std::string> PathMap::LookUp(const std::string& dir, std::string_view name,
+                                           int& error, bool try_as_written) const {
+  struct stat st;
+  if (try_as_written && lstat(Join(dir, name).c_str(), &st) == 0) {
+    return std::string(name);
+  }
+  if (std::optional<std::string> upper = UpperSpellingIn(dir, name)) {
+    return upper;
+  }
+  // A name in a remembered listing is taken from it (an open finds out if it has gone
+  // since); a name not in it is looked for in a fresh one, so that what another process
+  // made meanwhile is found.
+  auto listed = listings_.find(dir);
+  if (listed != listings_.end()) {
+    if (std::optional<std::string> match = MatchInListing(listed->second, name)) {
+      return match;
+    }
+  }
+  DirectoryListing listing;
+  if (int err = ListDirectory(dir, listing); err != 0) {
+    listings_.erase(dir);
+    error = err;
+    return std::nullopt;
+  }
+  std::optional<std::string> match = MatchInListing(listing, name);
+  listings_[dir] = std::move(listing);
+  return match;
+}
+
+void PathMap::Forget(std::string_view dos_path) const {
+  resolved_.erase(std::string(dos_path));
+  // Not only the file's own directory: one on its way may have been renamed. Listings are
+  // few, and each is read again only when a name not remembered is looked for.
+  listings_.clear();
+}
+
 PathMap::Resolution PathMap::Resolve(std::string_view dos_path) const {
+  if (auto known = resolved_.find(std::string(dos_path)); known != resolved_.end()) {
+    return Resolution{known->second, 0, true};
+  }
+  Resolution r = ResolveAfresh(dos_path);
+  if (r.failure == 0 && r.found) {
+    resolved_.emplace(std::string(dos_path), r.host_path);
+  }
+  return r;
+}
+
+PathMap::Resolution PathMap::ResolveAfresh(std::string_view dos_path) const {
   Resolution r;
   // A path the host could not take even as written is refused before any look-up.
   if (dos_path.empty() || dos_path.size() >= PATH_MAX ||
@@ -286,13 +367,17 @@ PathMap::Resolution PathMap::Resolve(std::string_view dos_path) const {
   const std::vector<std::string_view> names = PathNames(rest);
   if (std::optional<std::string> exact = ExactPath(base, names)) {
     r.host_path = std::move(*exact);
+    r.found = true;
     return r;
   }
 
   std::string path = base;
   bool missing = false;
-  for (std::string_view name : names) {
+  bool as_written = true;  // every name so far is its own match, no ".." among them
+  for (size_t i = 0; i < names.size(); ++i) {
+    const std::string_view name = names[i];
     if (name == "..") {
+      as_written = false;
       if (path != floor) {
         path.erase(path.rfind('/'));
         if (path.empty()) {
@@ -309,7 +394,10 @@ PathMap::Resolution PathMap::Resolve(std::string_view dos_path) const {
     std::optional<std::string> found;
     if (!missing) {
       int error = 0;
-      found = FindName(path, name, &error);
+      // The whole path as written was just looked for: its last name is not there so.
+      const bool known_absent = as_written && i + 1 == names.size();
+      found = LookUp(path, name, error, !known_absent);
+      as_written = as_written && found && *found == name;
       if (error != 0) {
         // The name may be there in another spelling: taking it as missing would create a
         // second file beside it.
@@ -323,6 +411,7 @@ PathMap::Resolution PathMap::Resolve(std::string_view dos_path) const {
     path = Join(path, found ? *found : std::string(name));
   }
   r.host_path = path;
+  r.found = !missing;
   return r;
 }
 

@@ -6,9 +6,19 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace nodlog {
+
+// The names of a host directory, in the order the host gives them.
+using DirectoryListing = std::vector<std::string>;
+
+// Reads `dir` into `listing`. Returns 0, with an empty listing when `dir` does not exist, or
+// the errno value when it exists but cannot be read.
+int ListDirectory(const std::string& dir, DirectoryListing& listing);
+// The spelling in `listing` that equals `name` without regard to ASCII case.
+std::optional<std::string> MatchInListing(const DirectoryListing& listing, std::string_view name);
 
 // Maps DOS paths onto the host's directories.
 //
@@ -28,6 +38,12 @@ namespace nodlog {
 // - Every name is matched without regard to ASCII case against what exists, an exact match
 //   first; a name that does not exist is kept as written, and so is everything after it
 //   until a `..` climbs out of it.
+//
+// A map remembers, for the run, the host path of each DOS path that named something, and the
+// listing of each directory it had to read for a case-blind match; a name missing from a
+// remembered listing is looked for in a fresh one. The user of the map calls Forget when
+// what is remembered may be out of date: an open that missed, a delete, or an open that
+// created a name.
 class PathMap {
  public:
   // `environment` holds "NAME=value" strings; `working_dir` is a host directory.
@@ -39,8 +55,12 @@ class PathMap {
     // failure::kBadFileName for a name that is not usable, and for a directory on the way
     // that cannot be read, its error's number (FailureFromErrno).
     int16_t failure = 0;
+    bool found = false;  // every name was there (as remembered, or looked up now)
   };
   Resolution Resolve(std::string_view dos_path) const;
+  // Drops the remembered host path of `dos_path` and every remembered listing, so that the
+  // next Resolve looks at the disk again.
+  void Forget(std::string_view dos_path) const;
 
   // The host directory of a drive letter (either case), if mapped.
   std::optional<std::string> DriveRoot(char letter) const;
@@ -52,6 +72,15 @@ class PathMap {
   const std::string& WorkingDir() const { return working_dir_; }
 
  private:
+  Resolution ResolveAfresh(std::string_view dos_path) const;
+  // FindName through the remembered listing of `dir`; `error` as FindName's. Without
+  // `try_as_written` the name as written is known to be absent and is not looked for.
+  std::optional<std::string> LookUp(const std::string& dir, std::string_view name, int& error,
+                                    bool try_as_written) const;
+
+  // What is remembered is no part of the map's meaning, hence mutable.
+  mutable std::unordered_map<std::string, std::string> resolved_;       // DOS path -> host path
+  mutable std::unordered_map<std::string, DirectoryListing> listings_;  // host dir -> names
   std::array<std::optional<std::string>, 26> drives_;
   std::string working_dir_;
   std::optional<char> current_drive_;

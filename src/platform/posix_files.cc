@@ -62,17 +62,40 @@ class FdCloser {
 
 }  // namespace
 
-std::string PosixFiles::HostPath(const std::string& path) const {
+PathMap::Resolution PosixFiles::Resolved(const std::string& path) const {
   PathMap::Resolution r = map_.Resolve(path);
   if (r.failure != 0) {
     throw Failure{r.failure, false, path};
   }
-  return r.host_path;
+  return r;
+}
+
+int PosixFiles::OpenResolved(const std::string& path, std::string& host, int flags) const {
+  PathMap::Resolution r = Resolved(path);
+  auto open_host = [&](int with) {
+    int fd;
+    do {
+      fd = open(r.host_path.c_str(), with, 0666);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+  };
+  // A name found (now or earlier in the run) is opened without creating, so that a file
+  // gone meanwhile is looked up again rather than made anew in a stale spelling.
+  int fd = open_host(r.found ? flags & ~O_CREAT : flags);
+  if (fd < 0 && errno == ENOENT && r.found) {
+    map_.Forget(path);
+    r = Resolved(path);
+    fd = open_host(flags);
+  }
+  if (fd >= 0 && !r.found && (flags & O_CREAT) != 0) {
+    map_.Forget(path);  // a name was made in its directory
+  }
+  host = std::move(r.host_path);
+  return fd;
 }
 
 std::unique_ptr<FileChannel> PosixFiles::Open(const std::string& path, FileMode mode,
                                               FileAccess access) const {
-  std::string host = HostPath(path);
   if (mode == FileMode::kInput) {
     access = FileAccess::kRead;
   }
@@ -80,10 +103,8 @@ std::unique_ptr<FileChannel> PosixFiles::Open(const std::string& path, FileMode 
       (mode == FileMode::kAppend && access != FileAccess::kReadWrite)) {
     access = FileAccess::kWrite;
   }
-  int fd;
-  do {
-    fd = open(host.c_str(), OpenFlags(mode, access), 0666);
-  } while (fd < 0 && errno == EINTR);
+  std::string host;
+  int fd = OpenResolved(path, host, OpenFlags(mode, access));
   if (fd < 0) {
     ThrowHostError(errno, host, path);
   }
@@ -114,14 +135,13 @@ std::unique_ptr<FileChannel> PosixFiles::Open(const std::string& path, FileMode 
 }
 
 bool PosixFiles::CanOpenForReading(const std::string& path) const {
-  PathMap::Resolution r = map_.Resolve(path);
-  if (r.failure != 0) {
+  std::string host;
+  int fd;
+  try {
+    fd = OpenResolved(path, host, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  } catch (const Failure&) {
     return false;
   }
-  int fd;
-  do {
-    fd = open(r.host_path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     return false;
   }
@@ -131,12 +151,14 @@ bool PosixFiles::CanOpenForReading(const std::string& path) const {
     return false;
   }
   // A record lock never stops an open, whatever it covers: only the reads of its bytes
-  // fail. An exclusive flock stands for a share mode that denies others.
-  return !ExclusiveFlockHeldByOther(fd);
+  // fail. An exclusive flock stands for a share mode that denies others. The shared flock
+  // this probe may take goes with the descriptor, closed at once.
+  return !ExclusiveFlockHeldByOther(fd, FlockProbe::kClosingAfter);
 }
 
 void PosixFiles::Remove(const std::string& path) const {
-  std::string host = HostPath(path);
+  std::string host = Resolved(path).host_path;
+  map_.Forget(path);
   struct stat st;
   if (lstat(host.c_str(), &st) != 0) {
     ThrowHostError(errno, host, path);

@@ -25,8 +25,12 @@ class PosixFiles {
   const PathMap& Map() const { return map_; }
 
  private:
-  // The host path of a DOS path; throws Failure when there is none.
-  std::string HostPath(const std::string& path) const;
+  // The resolution of a DOS path; throws Failure when it has no host path.
+  PathMap::Resolution Resolved(const std::string& path) const;
+  // Opens the host file of `path` (open(2) `flags`), setting `host` to its host path; the
+  // descriptor, or -1 with errno set. Keeps the map's memory true: a remembered name that
+  // has gone is looked up again, and a created name makes its directory be read afresh.
+  int OpenResolved(const std::string& path, std::string& host, int flags) const;
 
   PathMap map_;
 };

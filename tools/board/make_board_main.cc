@@ -1,8 +1,8 @@
-// make_board DIR: writes the sample board into DIR. DIR/c stands for drive C: (run the
+// make_board DIR [NODES]: writes the sample board into DIR. DIR/c stands for drive C: (run the
 // program with KESTREL_DRIVE_C=DIR/c); the package lives in C:\KESTREL\ (KESTREL=C:\KESTREL).
-// The board has three nodes (C:\PCB\NODE1 to NODE3, each with PCBOARD.DAT and PCBOARD.SYS),
-// one USERS file (C:\PCB\MAIN\USERS, the sysop in record 1) and a caller log per node
-// (C:\PCB\MAIN\CALLER1 to CALLER3).
+// The board has NODES nodes, three unless given (C:\PCB\NODE1 to NODE3, each with PCBOARD.DAT
+// and PCBOARD.SYS), one USERS file (C:\PCB\MAIN\USERS, the sysop in record 1) and a caller
+// log per node (C:\PCB\MAIN\CALLER1 to CALLER3).
 //
 // make_board logon DIR NODE RECORD HH:MM SPEED: what PCBoard does when the caller of USERS
 //   record RECORD logs on to NODE: writes the node's PCBOARD.SYS and appends the log-on to
@@ -30,7 +30,7 @@ namespace board = nodlog::board;
 using board::standard::CallerLog;
 using board::standard::kHome;
 using board::standard::NodeDir;
-constexpr int kNodes = 3;
+constexpr int kSampleNodes = 3;
 
 const std::vector<board::User>& SampleUsers() {
   static const std::vector<board::User> users{
@@ -49,9 +49,9 @@ std::string LogDate() {
   return text;
 }
 
-void MakeSampleBoard(const std::filesystem::path& dir) {
-  board::standard::WriteBoard(board::Board(dir / "c"), kNodes, SampleUsers(), /*max_lines=*/200,
-                              kNodes);
+void MakeSampleBoard(const std::filesystem::path& dir, int nodes) {
+  board::standard::WriteBoard(board::Board(dir / "c"), nodes, SampleUsers(), /*max_lines=*/200,
+                              nodes);
 }
 
 int Number(const std::string& text) {
@@ -87,7 +87,7 @@ void LogOff(const std::filesystem::path& dir, int node, const std::string& time,
 }
 
 int Usage() {
-  std::cerr << "usage: make_board DIR\n"
+  std::cerr << "usage: make_board DIR [NODES]\n"
                "       make_board logon DIR NODE RECORD HH:MM SPEED\n"
                "       make_board logoff DIR NODE HH:MM MINUTES\n";
   return 2;
@@ -98,8 +98,10 @@ int Usage() {
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   try {
-    if (args.size() == 1) {
-      MakeSampleBoard(args[0]);
+    if (args.size() == 1 || (args.size() == 2 && args[0] != "logon" && args[0] != "logoff")) {
+      const int nodes = args.size() == 2 ? Number(args[1]) : kSampleNodes;
+      if (nodes < 1 || nodes > 32767) throw std::invalid_argument("nodes from 1 to 32767");
+      MakeSampleBoard(args[0], nodes);
       std::cout << "Sample board written: drive C: is " << args[0] << "/c, the package is in "
                 << kHome << "\n";
     } else if (args.size() == 6 && args[0] == "logon") {

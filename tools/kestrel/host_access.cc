@@ -4,12 +4,76 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <iostream>
 
 #include "platform/file_locks.h"
 
 namespace nodlog::kestrel {
+namespace {
+
+// Opens a regular file for reading; -1 with `error` set otherwise.
+int OpenRegular(const std::string& host_path, struct stat& st, std::string& error) {
+  int fd = open(host_path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    error = errno == ENOENT ? "not found"
+                            : std::string("cannot be read (") + std::strerror(errno) + ")";
+    return -1;
+  }
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    error = S_ISDIR(st.st_mode) ? "is a directory, not a file" : "is not a regular file";
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+}  // namespace
+
+HostFile ReadRegularFile(const std::string& host_path, size_t limit) {
+  HostFile f;
+  struct stat st {};
+  int fd = OpenRegular(host_path, st, f.error);
+  if (fd < 0) return f;
+  f.size = static_cast<uint64_t>(st.st_size);
+  f.bytes.resize(static_cast<size_t>(std::min<uint64_t>(f.size, limit)));
+  size_t done = 0;
+  while (done < f.bytes.size()) {
+    ssize_t n = read(fd, f.bytes.data() + done, f.bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      f.error = std::string("cannot be read (") + std::strerror(errno) + ")";
+      close(fd);
+      return f;
+    }
+    if (n == 0) break;  // cut short meanwhile
+    done += static_cast<size_t>(n);
+  }
+  f.bytes.resize(done);
+  close(fd);
+  f.ok = true;
+  return f;
+}
+
+std::string ReadStandardInput(size_t limit) {
+  std::string text;
+  char chunk[64 * 1024];
+  while (text.size() <= limit && std::cin.read(chunk, sizeof chunk).gcount() > 0) {
+    text.append(chunk, static_cast<size_t>(std::cin.gcount()));
+  }
+  if (text.size() > limit + 1) text.resize(limit + 1);
+  return text;
+}
+
+std::string RegularFileFault(const std::string& host_path) {
+  struct stat st {};
+  std::string error;
+  int fd = OpenRegular(host_path, st, error);
+  if (fd >= 0) close(fd);
+  return error;
+}
 
 bool IsHostDirectory(const std::string& host_path) {
   struct stat st {};

@@ -1,7 +1,9 @@
 #ifndef NODLOG_TOOLS_KESTREL_HOST_ACCESS_H_
 #define NODLOG_TOOLS_KESTREL_HOST_ACCESS_H_
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace nodlog::kestrel {
 
@@ -21,6 +23,23 @@ std::string HeldLock(const std::string& host_path);
 
 // True when the host path is a directory.
 bool IsHostDirectory(const std::string& host_path);
+
+// A regular host file read for the tools: never a directory, device or FIFO (opened without
+// waiting, so a FIFO cannot block), and never more than the caller's limit.
+struct HostFile {
+  bool ok = false;
+  std::string bytes;  // the first min(size, limit) bytes
+  uint64_t size = 0;  // the file's length
+  std::string error;  // when not ok: "not found", "is a directory, not a file", ...
+};
+HostFile ReadRegularFile(const std::string& host_path, size_t limit);
+
+// Standard input, at most `limit` + 1 bytes (so that more than `limit` can be told).
+std::string ReadStandardInput(size_t limit);
+
+// Why a host path is no regular file that can be read ("not found", "is a directory, not a
+// file", ...), or empty; the look never waits, not even on a FIFO.
+std::string RegularFileFault(const std::string& host_path);
 
 }  // namespace nodlog::kestrel
 

@@ -2,12 +2,11 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <memory>
-#include <sstream>
 
 #include "kestrel/commands.h"
+#include "kestrel/host_access.h"
 #include "kestrel/package_config.h"
 #include "kestrel/package_files.h"
 
@@ -18,51 +17,48 @@ int RunInit(const std::string& dir, const std::string& config_path, bool replace
   std::string text;
   std::string source;
   std::filesystem::path base;
+  bool too_big = false;
   if (config_path.empty() || config_path == "-") {
     if (config_path.empty() && isatty(STDIN_FILENO)) {
       err << "kestrel init: give the configuration with --config FILE (or on standard "
              "input); \"kestrel dump\" of an installation shows the form\n";
-      return 1;
+      return kExitNotDone;
     }
-    std::stringstream s;
-    s << std::cin.rdbuf();
-    text = s.str();
+    text = ReadStandardInput(kMaxConfigSize);
+    too_big = text.size() > kMaxConfigSize;
     source = "(standard input)";
     base = std::filesystem::current_path();
   } else {
-    std::ifstream in(config_path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    if (!in || std::filesystem::is_directory(config_path)) {
-      err << "kestrel init: " << config_path << ": cannot be read\n";
-      return 1;
+    HostFile file = ReadRegularFile(config_path, kMaxConfigSize);
+    if (!file.ok) {
+      err << "kestrel init: " << config_path << ": " << file.error << "\n";
+      return kExitNotDone;
     }
-    text = s.str();
+    text = std::move(file.bytes);
+    too_big = file.size > kMaxConfigSize;
     source = config_path;
     base = std::filesystem::absolute(config_path).parent_path();
+  }
+  if (too_big) {
+    err << "kestrel init: " << source << ": more than " << kMaxConfigSize
+        << " bytes; a configuration is at most that\nNothing was written.\n";
+    return kExitNotDone;
   }
   PackageConfig config;
   std::string error;
   if (!ParseConfig(text, source, base, config, error)) {
     err << "kestrel init: " << error << "\nNothing was written.\n";
-    return 1;
-  }
-  const std::string& bulletin_dir = config.options.BulletinDir;
-  size_t end = bulletin_dir.find_last_not_of(' ');
-  if (end != std::string::npos && bulletin_dir[end] != '\\' && bulletin_dir[end] != '/') {
-    err << "kestrel init: note: options.bulletin_dir does not end in a backslash, so the "
-           "bulletin names are glued to its last name ("
-        << bulletin_dir.substr(0, end + 1) << "Who1.BLT)\n";
+    return kExitNotDone;
   }
   if (!WritePackageFiles(dir, BuildPackageFiles(config), replace, error)) {
     err << "kestrel init: " << error << "\nNothing was written.\n";
-    return 1;
+    return kExitNotDone;
   }
   out << "Wrote Kestrel.opt, Kestrel.cfg (" << config.pcboard_dirs.size()
       << (config.pcboard_dirs.size() == 1 ? " node" : " nodes") << ") and Kestrel.dat ("
       << (config.default_messages ? "the default messages" : "your messages") << ") in " << dir
       << "\n";
-  return 0;
+  return kExitDone;
 }
 
 int RunDump(const std::string& dir, std::ostream& out, std::ostream& err) {
@@ -71,11 +67,11 @@ int RunDump(const std::string& dir, std::ostream& out, std::ostream& err) {
   std::string error;
   if (!ReadPackage(dir, config, notes, error)) {
     err << "kestrel dump: " << error << "\n";
-    return 1;
+    return kExitNotDone;
   }
   for (const auto& n : notes) err << "kestrel dump: note: " << n << "\n";
   out << FormatConfig(config, std::filesystem::absolute(dir).lexically_normal().string());
-  return 0;
+  return kExitDone;
 }
 
 void AddInitCommand(CLI::App& app, Invocation& inv) {

@@ -3,12 +3,11 @@
 #include <toml++/toml.h>
 
 #include <cstdio>
-#include <fstream>
 #include <optional>
-#include <sstream>
 
 #include "frame/node_config_record.h"
 #include "kestrel/cp437.h"
+#include "kestrel/host_access.h"
 #include "messages/message_text.h"
 
 namespace nodlog::kestrel {
@@ -38,6 +37,30 @@ std::string TypeName(const toml::node& n) {
       return "nothing";
   }
 }
+
+// In a double-quoted TOML string a backslash begins an escape, so a DOS path there fails to
+// parse or, worse, holds a control character ("C:\new" a line feed).
+constexpr const char* kSingleQuoteHint =
+    "hint: in double quotes a backslash begins an escape; write a DOS path in single quotes, "
+    "as in bulletin_dir = 'C:\\PCB\\BLT\\'";
+
+// Line `n` (from 1) of `text`.
+std::string_view LineAt(std::string_view text, size_t n) {
+  for (size_t i = 1; i < n && !text.empty(); ++i) {
+    size_t end = text.find('\n');
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+  }
+  return text.substr(0, text.find('\n'));
+}
+
+bool HoldsControl(std::string_view bytes) {
+  for (unsigned char c : bytes) {
+    if (c < 0x20 || c == 0x7F) return true;
+  }
+  return false;
+}
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 // Collects the first error, prefixed with the file and the line of the node.
 class Checker {
@@ -90,6 +113,23 @@ class Checker {
     return static_cast<int16_t>(v);
   }
 
+  // A DOS directory: text without control characters. `why_not` says what nodlog cannot use
+  // in it, or is empty.
+  std::optional<std::string> Directory(const toml::node& n, const std::string& name, size_t width,
+                                       std::string (*why_not)(std::string_view dir)) {
+    std::optional<std::string> dir = Text(n, name, width);
+    if (!dir) return std::nullopt;
+    if (HoldsControl(*dir)) {
+      Fail(n.source(), name + " holds a control character\n" + kSingleQuoteHint);
+      return std::nullopt;
+    }
+    if (std::string why = why_not(*dir); !why.empty()) {
+      Fail(n.source(), name + " = '" + Cp437ToText(*dir) + "' " + why);
+      return std::nullopt;
+    }
+    return dir;
+  }
+
   std::optional<bool> Bool(const toml::node& n, const std::string& name) {
     if (!n.is_boolean()) {
       Fail(n.source(), name + " must be true or false, not " + TypeName(n));
@@ -122,6 +162,30 @@ class Checker {
   std::string error_;
 };
 
+// Why nodlog cannot use a bulletin directory, or empty.
+std::string BulletinDirFault(std::string_view dir) {
+  if (dir.empty()) return "names no directory: the bulletins would go wherever nodlog is run";
+  if (!IsSeparator(dir.back())) {
+    return "does not end in a backslash: nodlog would glue the file name to it (" +
+           Cp437ToText(dir) + "Who1.BLT)";
+  }
+  return "";
+}
+
+// Why nodlog cannot use a PCBoard directory, or empty.
+std::string PcboardDirFault(std::string_view dir) {
+  if (dir.empty()) return "names no directory";
+  if (IsSeparator(dir.back())) {
+    return "ends in a backslash: nodlog adds \\pcboard.dat itself, and DOS refuses the two "
+           "backslashes";
+  }
+  if (!(dir.size() >= 2 && dir[1] == ':') && !IsSeparator(dir.front())) {
+    return "is relative: nodlog would look for it from wherever it is run; give the drive "
+           "(C:\\PCB\\NODE1)";
+  }
+  return "";
+}
+
 void ParseOptions(const toml::table& root, Checker& c, OptionsRecord& o) {
   const toml::node* node = c.Need(root, {}, "the table [options]", "options");
   if (node == nullptr) return;
@@ -147,10 +211,18 @@ void ParseOptions(const toml::table& root, Checker& c, OptionsRecord& o) {
   }
   if (const toml::node* v =
           c.Need(t, node->source(), "options.bulletin_max_lines", "bulletin_max_lines")) {
-    if (auto n = c.Int16(*v, "options.bulletin_max_lines")) o.BulletinMaxLines = *n;
+    if (auto n = c.Int16(*v, "options.bulletin_max_lines")) {
+      if (*n <= 0) {
+        c.Fail(v->source(), "options.bulletin_max_lines = " + std::to_string(*n) +
+                                ": every log-on would start the bulletin afresh; give the line "
+                                "count at which it starts afresh (200, say)");
+      }
+      o.BulletinMaxLines = *n;
+    }
   }
   if (const toml::node* v = c.Need(t, node->source(), "options.bulletin_dir", "bulletin_dir")) {
-    if (auto s = c.Text(*v, "options.bulletin_dir", OptionsRecord::kBulletinDirWidth)) {
+    if (auto s = c.Directory(*v, "options.bulletin_dir", OptionsRecord::kBulletinDirWidth,
+                             BulletinDirFault)) {
       o.BulletinDir = *s;
     }
   }
@@ -178,7 +250,8 @@ void ParseNodes(const toml::table& root, Checker& c, std::vector<std::string>& d
     std::string name = "[[node]] " + std::to_string(i + 1);
     c.OnlyKeys(t, " in [[node]] " + std::to_string(i + 1), {"pcboard_dir"});
     if (const toml::node* v = c.Need(t, t.source(), name + ": pcboard_dir", "pcboard_dir")) {
-      if (auto s = c.Text(*v, name + ": pcboard_dir", NodeConfigRecord::kPcboardDirWidth)) {
+      if (auto s = c.Directory(*v, name + ": pcboard_dir", NodeConfigRecord::kPcboardDirWidth,
+                               PcboardDirFault)) {
         dirs.push_back(*s);
       }
     }
@@ -200,16 +273,25 @@ void ParseMessages(const toml::table& root, Checker& c, const std::filesystem::p
     }
     std::filesystem::path path(file->as_string()->get());
     if (path.is_relative()) path = base_dir / path;
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    if (!in) {
-      c.Fail(file->source(), "message_file " + path.string() + " cannot be read");
+    HostFile text = ReadRegularFile(path.string(), kMaxMessageTextSize);
+    if (!text.ok) {
+      c.Fail(file->source(), "message_file " + path.string() + ": " + text.error);
+      return;
+    }
+    if (text.size > kMaxMessageTextSize) {
+      c.Fail(file->source(), "message_file " + path.string() + ": " + std::to_string(text.size) +
+                                 " bytes; a message text is at most " +
+                                 std::to_string(kMaxMessageTextSize) + " bytes");
       return;
     }
     std::string why;
-    if (!ParseMessageText(text.str(), config.messages, why)) {
+    if (!ParseMessageText(text.bytes, config.messages, why)) {
       c.Fail(file->source(), "message_file " + path.string() + ": " + why);
+      return;
+    }
+    if (config.messages.empty()) {
+      c.Fail(file->source(), "message_file " + path.string() +
+                                 " holds no message: Kestrel.dat would hold no record");
       return;
     }
     config.default_messages = false;
@@ -232,6 +314,10 @@ void ParseMessages(const toml::table& root, Checker& c, const std::filesystem::p
         return;
       }
       if (auto s = c.Text(value, "messages." + k, kMessageRecordSize)) config.messages[n] = *s;
+    }
+    if (config.messages.empty() && c.ok()) {
+      c.Fail(table->source(), "[messages] holds no message: Kestrel.dat would hold no record");
+      return;
     }
     config.default_messages = false;
     return;
@@ -280,6 +366,10 @@ bool ParseConfig(std::string_view toml_text, const std::string& source,
     const toml::parse_error& e = parsed.error();
     error =
         source + ":" + std::to_string(e.source().begin.line) + ": " + std::string(e.description());
+    if (LineAt(toml_text, e.source().begin.line).find('"') != std::string_view::npos &&
+        LineAt(toml_text, e.source().begin.line).find('\\') != std::string_view::npos) {
+      error += std::string("\n") + kSingleQuoteHint;
+    }
     return false;
   }
   const toml::table& root = parsed.table();

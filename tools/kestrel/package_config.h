@@ -26,6 +26,8 @@ struct PackageConfig {
 
 // The limit that the node number sets.
 inline constexpr int kMaxNodes = 32767;  // node numbers are 16-bit
+// The largest TOML read: every node and every message record, with room for comments.
+inline constexpr size_t kMaxConfigSize = 16 << 20;
 
 // Reads the TOML form. `source` names the file in messages ("site.toml"); a relative
 // message_file is found from `base_dir`. False with `error` naming the file, the line and the

@@ -6,35 +6,26 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <system_error>
 
 #include "frame/node_config_record.h"
+#include "kestrel/host_access.h"
 #include "messages/message_text.h"
 #include "platform/path_map.h"
 
 namespace nodlog::kestrel {
 namespace {
 
-bool ReadWhole(const std::filesystem::path& path, std::string& bytes, std::string& error) {
-  std::error_code ec;
-  if (!std::filesystem::exists(path, ec)) {
-    error = path.string() + ": not found";
+// Reads at most `limit` bytes of the package file at `path`; `size` gets its length.
+bool ReadPart(const std::filesystem::path& path, size_t limit, std::string& bytes, uint64_t& size,
+              std::string& error) {
+  HostFile f = ReadRegularFile(path.string(), limit);
+  if (!f.ok) {
+    error = path.string() + ": " + f.error;
     return false;
   }
-  if (std::filesystem::is_directory(path, ec)) {
-    error = path.string() + ": is a directory, not a file";
-    return false;
-  }
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  if (!in) {
-    error = path.string() + ": cannot be read";
-    return false;
-  }
-  bytes = s.str();
+  bytes = std::move(f.bytes);
+  size = f.size;
   return true;
 }
 
@@ -70,11 +61,12 @@ bool ReadPackage(const std::filesystem::path& dir, PackageConfig& config,
   }
 
   std::string opt;
+  uint64_t size = 0;
   auto opt_path = FindCaseBlind(dir, "Kestrel.opt");
-  if (!ReadWhole(opt_path, opt, error)) return false;
-  if (opt.size() != OptionsRecord::kSize) {
-    error = opt_path.string() + ": " + Plural(opt.size(), "byte") +
-            "; an options file is exactly " + std::to_string(OptionsRecord::kSize) +
+  if (!ReadPart(opt_path, OptionsRecord::kSize, opt, size, error)) return false;
+  if (size != OptionsRecord::kSize) {
+    error = opt_path.string() + ": " + Plural(size, "byte") + "; an options file is exactly " +
+            std::to_string(OptionsRecord::kSize) +
             " bytes, and the program refuses any other length";
     return false;
   }
@@ -87,7 +79,13 @@ bool ReadPackage(const std::filesystem::path& dir, PackageConfig& config,
 
   std::string cfg;
   auto cfg_path = FindCaseBlind(dir, "Kestrel.cfg");
-  if (!ReadWhole(cfg_path, cfg, error)) return false;
+  // Node numbers are 16-bit: records after node kMaxNodes are never read.
+  if (!ReadPart(cfg_path, NodeConfigRecord::kSize * kMaxNodes, cfg, size, error)) return false;
+  if (size > cfg.size()) {
+    notes.push_back(cfg_path.string() + ": " + Plural(size / NodeConfigRecord::kSize, "record") +
+                    "; node numbers go up to " + std::to_string(kMaxNodes) +
+                    ", so the records after that one are never read");
+  }
   size_t nodes = cfg.size() / NodeConfigRecord::kSize;
   if (nodes == 0) {
     error = cfg_path.string() + ": " + Plural(cfg.size(), "byte") + ", not one whole " +
@@ -107,7 +105,13 @@ bool ReadPackage(const std::filesystem::path& dir, PackageConfig& config,
 
   std::string dat;
   auto dat_path = FindCaseBlind(dir, "Kestrel.dat");
-  if (!ReadWhole(dat_path, dat, error)) return false;
+  // Record numbers are 16-bit: bytes after record kMaxMessageNumber are never read.
+  const size_t dat_limit = MessageOffset(kMaxMessageNumber + 1);
+  if (!ReadPart(dat_path, dat_limit, dat, size, error)) return false;
+  if (size > dat.size()) {
+    notes.push_back(dat_path.string() + ": the bytes after record " +
+                    std::to_string(kMaxMessageNumber) + " are never read");
+  }
   if (dat.size() < MessageOffset(1) + kMessageRecordSize) {
     error =
         dat_path.string() + ": " + Plural(dat.size(), "byte") + ", not one whole message record";

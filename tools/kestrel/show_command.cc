@@ -5,27 +5,32 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <sstream>
 
+#include "frame/options.h"
+#include "frame/program.h"
 #include "kestrel/bulletin_view.h"
 #include "kestrel/commands.h"
+#include "kestrel/host_access.h"
+#include "kestrel/package_config.h"
+#include "kestrel/quiet_platform.h"
+#include "platform/ascii_case.h"
+#include "support/files.h"
+#include "wholog/bulletin.h"
 
 namespace nodlog::kestrel {
 namespace {
 
-// Why the bytes are not a bulletin that can be shown, or empty.
-std::string BulletinFault(std::string_view bytes) {
-  if (bytes.size() <= 2) {
-    return "holds " + std::to_string(bytes.size()) +
+// Why the scanned bytes are not a bulletin that can be shown, or empty.
+std::string BulletinFault(const BulletinScan& scan) {
+  if (scan.size <= 2) {
+    return "holds " + std::to_string(scan.size) +
            " bytes, no bulletin (the next run starts it afresh)";
   }
-  size_t nul = bytes.find('\0');
-  if (nul != std::string_view::npos) {
-    return "holds a NUL byte at offset " + std::to_string(nul) + ": not a bulletin text";
+  if (scan.first_nul) {
+    return "holds a NUL byte at offset " + std::to_string(*scan.first_nul) +
+           ": not a bulletin text";
   }
-  if (bytes.back() != '\n' && bytes.back() != '\r') {
-    return "ends inside a line: the file is cut short";
-  }
+  if (scan.last != '\n' && scan.last != '\r') return "ends inside a line: the file is cut short";
   return "";
 }
 
@@ -38,66 +43,129 @@ bool ColorWanted(const std::string& when) {
 
 }  // namespace
 
-int RunShow(const std::string& bulletin, const std::optional<std::string>& html_path, bool color,
-            std::ostream& out, std::ostream& err) {
-  std::error_code ec;
-  if (!std::filesystem::exists(bulletin, ec)) {
-    err << "kestrel show: " << bulletin << ": not found\n";
-    return 1;
+bool ResolveBulletin(const std::string& file, std::optional<int> node,
+                     const std::vector<std::string>& environment, const std::string& working_dir,
+                     std::string& host, std::string& shown, std::string& error) {
+  if (!file.empty() && file.front() == '/') {
+    host = shown = file;
+    return true;
+  }
+  QuietPlatform platform(environment, working_dir);
+  shown = file;
+  if (node) {
+    Program prog(platform);
+    FindHomeDir(prog);
+    const std::string opt = prog.HomeDir + "Kestrel.opt";
+    std::string bytes;
+    if (FileExists(platform, opt)) {
+      try {
+        bytes =
+            platform.Open(opt, FileMode::kBinary, FileAccess::kRead)->Get(1, OptionsRecord::kSize);
+      } catch (const Failure&) {
+      }
+    }
+    if (bytes.size() < OptionsRecord::kSize) {
+      error = (prog.HomeDir.empty() ? working_dir + "/" : prog.HomeDir) +
+              "Kestrel.opt: not found or short: no bulletin directory (see \"kestrel check\")";
+      return false;
+    }
+    shown = BulletinPath(OptionsRecord::Parse(bytes).BulletinDir, *node);
+  }
+  PathMap::Resolution r = platform.Map().Resolve(shown);
+  if (r.failure != 0) {
+    const bool drive = shown.size() >= 2 && shown[1] == ':';
+    error = shown + ": " +
+            (r.failure == failure::kPathNotFound && drive
+                 ? std::string("its drive is not mapped (no KESTREL_DRIVE_") +
+                       AsciiUpper(shown[0]) + ")"
+                 : "not a usable path (failure " + std::to_string(r.failure) + ")");
+    return false;
+  }
+  host = r.host_path;
+  if (host != shown) shown += " (" + host + ")";
+  return true;
+}
+
+int RunShow(const std::string& bulletin, const std::string& shown,
+            const std::optional<std::string>& html_path, bool color, std::ostream& out,
+            std::ostream& err) {
+  // Checked before the open, which would wait for good on a FIFO.
+  if (std::string fault = RegularFileFault(bulletin); !fault.empty()) {
+    err << "kestrel show: " << shown << ": " << fault << "\n";
+    return kExitNotDone;
   }
   std::ifstream in(bulletin, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  if (!in || std::filesystem::is_directory(bulletin, ec)) {
-    err << "kestrel show: " << bulletin << ": cannot be read\n";
-    return 1;
+  BulletinScan scan = ScanBulletin(in);
+  if (in.bad() || !in.is_open()) {
+    err << "kestrel show: " << shown << ": cannot be read\n";
+    return kExitNotDone;
   }
-  std::string bytes = s.str();
-  if (std::string fault = BulletinFault(bytes); !fault.empty()) {
-    err << "kestrel show: " << bulletin << ": " << fault << "\n";
-    return 1;
+  if (std::string fault = BulletinFault(scan); !fault.empty()) {
+    err << "kestrel show: " << shown << ": " << fault << "\n";
+    return kExitNotDone;
   }
-  BulletinView view = RenderBulletin(bytes);
   if (!html_path) {
-    out << ViewToAnsi(view, color);
-    return out.good() ? 0 : 1;
+    AnsiWriter writer(out, color);
+    RenderBulletin(in, scan, writer);
+    return out.good() ? kExitDone : kExitNotDone;
   }
+  std::error_code ec;
   std::filesystem::path target(*html_path);
   std::filesystem::path temp = target;
   temp += ".tmp";
   {
     std::ofstream page(temp, std::ios::binary | std::ios::trunc);
-    page << ViewToHtml(view, std::filesystem::path(bulletin).filename().string());
+    HtmlWriter writer(page, std::filesystem::path(bulletin).filename().string());
+    RenderBulletin(in, scan, writer);
+    writer.Finish();
     if (!page.flush()) {
       page.close();
       std::filesystem::remove(temp, ec);
       err << "kestrel show: " << *html_path << ": cannot be written\n";
-      return 1;
+      return kExitNotDone;
     }
   }
   std::filesystem::rename(temp, target, ec);
   if (ec) {
     std::filesystem::remove(temp, ec);
     err << "kestrel show: " << *html_path << ": cannot be written\n";
-    return 1;
+    return kExitNotDone;
   }
-  return 0;
+  return kExitDone;
 }
 
 void AddShowCommand(CLI::App& app, Invocation& inv) {
   struct Options {
     std::string bulletin, html, color = "auto";
+    int node = 0;
   };
   auto o = std::make_shared<Options>();
   auto* show = app.add_subcommand("show", "show a bulletin as callers see it");
-  show->add_option("FILE", o->bulletin, "the bulletin (WhoN.BLT)")->required();
+  auto* file = show->add_option(
+      "FILE", o->bulletin,
+      "the bulletin: a DOS path (C:\\PCB\\BLT\\Who1.BLT) through the drive mapping, or a host "
+      "path from /");
+  auto* node = show->add_option("--node", o->node, "node N's bulletin, as nodlog names it")
+                   ->check(CLI::Range(1, kMaxNodes))
+                   ->option_text("N")
+                   ->excludes(file);
   auto* html = show->add_option("--html", o->html, "write a standalone HTML page instead");
   show->add_option("--color", o->color, "ANSI colours: auto, always or never")
       ->check(CLI::IsMember({"auto", "always", "never"}));
-  show->callback([o, html, &inv] {
+  show->callback([o, file, node, html, &inv] {
+    if (file->count() == 0 && node->count() == 0) throw CLI::RequiredError("FILE or --node");
+    std::optional<int> only;
+    if (node->count() > 0) only = o->node;
+    std::string host, shown, error;
+    if (!ResolveBulletin(o->bulletin, only, inv.environment, inv.WorkingDir(), host, shown,
+                         error)) {
+      inv.err << "kestrel show: " << error << "\n";
+      inv.status = kExitNotDone;
+      return;
+    }
     std::optional<std::string> html_path;
     if (html->count() > 0) html_path = o->html;
-    inv.status = RunShow(o->bulletin, html_path, ColorWanted(o->color), inv.out, inv.err);
+    inv.status = RunShow(host, shown, html_path, ColorWanted(o->color), inv.out, inv.err);
   });
 }
 

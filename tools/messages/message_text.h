@@ -13,6 +13,9 @@ namespace nodlog {
 
 // Record numbers are 16-bit, and a larger one would make the file enormous.
 inline constexpr int kMaxMessageNumber = 32767;
+// The largest message text read: every record number's line (at most 78 bytes) three times
+// over, so that comments have room.
+inline constexpr size_t kMaxMessageTextSize = 8 << 20;
 
 // The readable message text: one message a line, "NNN text" (the number, one blank, the
 // text as it stands); blank lines and lines starting with '#' are comments. Returns false

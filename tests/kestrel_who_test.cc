@@ -1,0 +1,160 @@
+// kestrel who on boards whose Who.dat the built nodlog wrote or the test laid out byte by
+// byte, on a clock fixed at 03-10-2026 (day 69 of the year).
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "fake_platform.h"
+#include "process.h"
+#include "who_board_fixture.h"
+
+namespace nodlog {
+namespace {
+
+using ::testing::HasSubstr;
+using testing::ProcessResult;
+using testing::RunProcess;
+using testing::WhoBoard;
+
+constexpr int kToday = 69;  // 03-10-2026
+
+// A Who.dat record laid out by hand: day stamp, bytes 6-7, name, city, security, speed and
+// USERS position; the reserved words are 0.
+std::string Record(int stamp, const std::string& name,
+                   const std::string& bytes6 = std::string(2, 0), char security = 20,
+                   int user_pos = 401) {
+  std::string r;
+  r += static_cast<char>(stamp & 0xFF);
+  r += static_cast<char>(stamp >> 8);
+  r += std::string(4, '\0') + bytes6.substr(0, 2) + std::string(4, '\0');
+  std::string text = name;
+  text.resize(25, ' ');
+  r += text;
+  text = name.empty() ? "" : "SPRINGFIELD, IL";
+  text.resize(24, ' ');
+  r += text;
+  r += name.empty() ? ' ' : security;
+  r += name.empty() ? "     " : "14400";
+  const int pos = name.empty() ? 0 : user_pos;
+  r += static_cast<char>(pos & 0xFF);
+  r += static_cast<char>(pos >> 8);
+  return r;
+}
+
+class WhoTest : public ::testing::Test {
+ protected:
+  WhoTest() : board_(5) {}
+
+  ProcessResult Kestrel(const std::vector<std::string>& args) {
+    std::vector<std::string> argv{KESTREL_BINARY};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<std::string> env = board_.board.Environment("C:\\KESTREL");
+    for (std::string& e : testing::FakedClock("@2026-03-10 12:00:00")) env.push_back(std::move(e));
+    return RunProcess(argv, env, board_.root.string());
+  }
+  void WriteWho(const std::string& bytes) {
+    board_.board.WriteFile(std::string(WhoBoard::kHome) + "Who.dat", bytes);
+  }
+  bool WhoExists() const { return board_.board.Exists(std::string(WhoBoard::kHome) + "Who.dat"); }
+
+  WhoBoard board_;
+};
+
+TEST_F(WhoTest, TellsALiveCallFromOneLeftByAnEarlierDay) {
+  // Node 5 was added to Kestrel.cfg after Who.dat was made: it has no record yet.
+  WriteWho(Record(kToday, "JOHN DOE") + Record(60, "JANE ROE") + Record(300, "OLD CALLER") +
+           Record(kToday, ""));
+  ProcessResult r = Kestrel({"who", "--json"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  nlohmann::json nodes = nlohmann::json::parse(r.out)["nodes"];
+  ASSERT_EQ(nodes.size(), 5u);
+  const struct {
+    const char* name;
+    const char* since;
+    bool stale;
+  } on_line[] = {
+      {"JOHN DOE", "2026-03-10", false},
+      {"JANE ROE", "2026-03-01", true},
+      {"OLD CALLER", "2025-10-27", true},  // a day later in the year than today: last year
+  };
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(nodes[i]["name"], on_line[i].name);
+    EXPECT_EQ(nodes[i]["since"], on_line[i].since) << on_line[i].name;
+    EXPECT_EQ(nodes[i]["stale"], on_line[i].stale) << on_line[i].name;
+  }
+  EXPECT_EQ(nodes[3], nlohmann::json::parse(R"({"node": 4, "on_line": false})"));
+  EXPECT_EQ(nodes[4], nlohmann::json::parse(R"({"node": 5, "on_line": false})"));
+
+  ProcessResult table = Kestrel({"who"});
+  EXPECT_EQ(table.status, 0);
+  EXPECT_EQ(table.out,
+            "Node  Name                       City                      Sec  Speed  Since\n"
+            "1     JOHN DOE                   SPRINGFIELD, IL           20   14400  03-10-2026\n"
+            "2     JANE ROE                   SPRINGFIELD, IL           20   14400  03-01-2026"
+            "  stale: no log-off since (kestrel who --clear 2)\n"
+            "3     OLD CALLER                 SPRINGFIELD, IL           20   14400  10-27-2025"
+            "  stale: no log-off since (kestrel who --clear 3)\n"
+            "4     free\n"
+            "5     free\n");
+}
+
+TEST_F(WhoTest, WithoutWhoDatEveryNodeIsFree) {
+  ASSERT_FALSE(WhoExists());
+  ProcessResult r = Kestrel({"who"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_THAT(r.out, HasSubstr("1     free\n2     free\n3     free\n4     free\n5     free\n"));
+  ProcessResult clear = Kestrel({"who", "--clear", "1"});
+  EXPECT_EQ(clear.status, 0) << clear.err;
+  EXPECT_FALSE(WhoExists());
+}
+
+// Control bytes in a name reach JSON escaped, 0x7F included, so no terminal acts on them.
+TEST_F(WhoTest, JsonEscapesEveryControlByte) {
+  WriteWho(Record(kToday, std::string("\x1b[2J\x7f") + "X\x07"));
+  ProcessResult r = Kestrel({"who", "--json"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_THAT(r.out, HasSubstr(R"("name": "\u001b[2J\u007fX\u0007")"));
+  for (char c : r.out) EXPECT_TRUE(c == '\n' || (c >= 0x20 && c < 0x7F)) << static_cast<int>(c);
+}
+
+// --clear leaves Who.dat exactly as nodlog's log-off of that node would: the record emptied,
+// its day stamp and bytes 6-7 kept, every other record as it was.
+TEST_F(WhoTest, ClearEmptiesAStaleRecordAsALogOffDoes) {
+  const std::string before =
+      Record(kToday, "JOHN DOE") + Record(60, "JANE ROE", "\x12\x34") + Record(kToday, "");
+  // What nodlog's log-off of node 2 makes of it.
+  WriteWho(before);
+  board_.LogOff(2, 3);
+  testing::FakePlatform p;
+  p.date = "03-10-2026";
+  ASSERT_EQ(board_.Run(p, "2:OFF"), 0);
+  const std::string logged_off = board_.WhoDat();
+  ASSERT_EQ(logged_off.substr(69, 69), Record(60, "", "\x12\x34"));
+
+  WriteWho(before);
+  ProcessResult r = Kestrel({"who", "--clear", "2"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "node 2: the record of JANE ROE (on line since 03-01-2026) is cleared\n");
+  EXPECT_EQ(board_.WhoDat(), logged_off);
+
+  // A record of today may be a live call: left unless forced. A free node stays as it is.
+  ProcessResult live = Kestrel({"who", "--clear", "1"});
+  EXPECT_EQ(live.status, 1);
+  EXPECT_THAT(live.err, HasSubstr("JOHN DOE logged on today"));
+  EXPECT_EQ(board_.WhoDat(), logged_off);
+  ProcessResult free = Kestrel({"who", "--clear", "3"});
+  EXPECT_EQ(free.status, 0);
+  EXPECT_EQ(free.out, "node 3 is free already\n");
+  EXPECT_EQ(board_.WhoDat(), logged_off);
+  ProcessResult forced = Kestrel({"who", "--clear", "1", "--force"});
+  EXPECT_EQ(forced.status, 0) << forced.err;
+  EXPECT_EQ(board_.WhoDat().substr(0, 69), Record(kToday, ""));
+  EXPECT_EQ(board_.WhoDat().substr(69), logged_off.substr(69));
+}
+
+}  // namespace
+}  // namespace nodlog

@@ -1,0 +1,207 @@
+// kestrel check: the files of one node, one check each, driven by one table.
+#include <string>
+#include <vector>
+
+#include "frame/error_log.h"
+#include "frame/node_config_record.h"
+#include "kestrel/board_check.h"
+#include "kestrel/host_access.h"
+#include "support/files.h"
+#include "support/strings.h"
+#include "wholog/bulletin.h"
+#include "wholog/pcboard_records.h"
+#include "wholog/who_record.h"
+
+namespace nodlog::kestrel {
+
+// What the checks of a node find for the checks after them.
+struct BoardCheck::NodeFiles {
+  int node = 0;
+  std::string dir;                // the PCBoard directory, once it exists
+  std::optional<PcboardDat> dat;  // what PCBOARD.DAT says, once read
+  std::optional<int64_t> users;   // the USERS file's length, once found
+};
+
+namespace {
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+}  // namespace
+
+void BoardCheck::Node(int node) {
+  report_.Heading("Node " + std::to_string(node));
+  if (node < 1 || node > node_count_) {
+    report_.Fail("Kestrel.cfg holds nodes 1 to " + std::to_string(node_count_) + ": \"nodlog " +
+                 std::to_string(node) + ":ON\" shows the syntax window");
+    return;
+  }
+  // Each check runs when what it needs has been found by those before it.
+  enum class Needs { kNothing, kDirectory, kPcboardDat };
+  struct NodeCheck {
+    Needs needs;
+    void (BoardCheck::*check)(NodeFiles& n);
+  };
+  static constexpr NodeCheck kNodeChecks[] = {
+      {Needs::kNothing, &BoardCheck::PcboardDirectory},
+      {Needs::kDirectory, &BoardCheck::PcboardDatFile},
+      {Needs::kPcboardDat, &BoardCheck::UsersFile},
+      {Needs::kPcboardDat, &BoardCheck::CallerLogFile},
+      {Needs::kDirectory, &BoardCheck::PcboardSysFile},
+      {Needs::kNothing, &BoardCheck::BulletinFile},
+      {Needs::kNothing, &BoardCheck::ErrorLogFile},
+  };
+  NodeFiles n;
+  n.node = node;
+  for (const NodeCheck& c : kNodeChecks) {
+    const bool found = c.needs == Needs::kNothing ||
+                       (c.needs == Needs::kDirectory && !n.dir.empty()) ||
+                       (c.needs == Needs::kPcboardDat && n.dat.has_value());
+    if (found) (this->*c.check)(n);
+  }
+}
+
+void BoardCheck::PcboardDirectory(NodeFiles& n) {
+  const std::string cfg = prog_.HomeDir + "Kestrel.cfg";
+  std::string bytes =
+      ReadBytes(cfg, static_cast<int64_t>(NodeConfigRecord::kSize) * (n.node - 1) + 1,
+                NodeConfigRecord::kSize);
+  bytes.resize(NodeConfigRecord::kSize, ' ');
+  prog_.NodeConfig = NodeConfigRecord::Parse(bytes);
+  const std::string dir = DosPathFromFile(Trim(prog_.NodeConfig.PcboardDir));
+  if (dir.empty()) {
+    report_.Fail("the node's record in Kestrel.cfg names no PCBoard directory");
+    return;
+  }
+  if (IsSeparator(dir.back())) {
+    report_.Warn("PCBoard directory " + dir + " ends in a backslash: nodlog names " +
+                 PcboardFilePath(dir, "pcboard.dat") +
+                 ", with two backslashes, which DOS refuses (this host takes it)");
+  }
+  if (!(dir.size() >= 2 && dir[1] == ':') && !IsSeparator(dir.front())) {
+    report_.Warn("PCBoard directory " + dir +
+                 " is relative: nodlog finds it from the directory PCBoard runs it in");
+  }
+  auto host = Host(dir, "PCBoard directory");
+  if (!host) return;
+  if (!IsHostDirectory(*host)) {
+    report_.Fail("PCBoard directory " + Shown(dir, *host) + " does not exist");
+    return;
+  }
+  report_.Ok("PCBoard directory " + Shown(dir, *host));
+  n.dir = dir;
+}
+
+void BoardCheck::PcboardDatFile(NodeFiles& n) {
+  const std::string dos = PcboardFilePath(n.dir, "pcboard.dat");
+  const auto host = Present("PCBOARD.DAT", dos, "nodlog ends, status 5");
+  if (!host) return;
+  PcboardDat dat;
+  int lines = 0;
+  try {
+    auto in = platform_.Open(dos, FileMode::kInput, FileAccess::kRead);
+    while (!in->AtEnd() && lines < pcboard_dat::kLinesRead) dat.TakeLine(++lines, in->ReadLine());
+  } catch (const Failure&) {
+  }
+  if (lines < pcboard_dat::kLinesRead) {
+    report_.Fail("PCBOARD.DAT " + Shown(dos, *host) + ": " + std::to_string(lines) +
+                 " lines; nodlog reads " + std::to_string(pcboard_dat::kLinesRead));
+    return;
+  }
+  report_.Ok("PCBOARD.DAT " + Shown(dos, *host));
+  n.dat = dat;
+}
+
+void BoardCheck::UsersFile(NodeFiles& n) {
+  const std::string& dos = n.dat->UsersPath;
+  const std::string what = "USERS file (line 29)";
+  const auto host = Present(what, dos, "a log-on ends, status 5");
+  if (!host) return;
+  report_.Ok(what + " " + Shown(dos, *host));
+  Writable(dos, *host, "USERS file",
+           "a log-on opens it for reading and writing, though it only reads", true);
+  n.users = Length(dos).value_or(0);
+}
+
+void BoardCheck::CallerLogFile(NodeFiles& n) {
+  const std::string dos = n.dat->CallerLog();
+  std::string what = "caller log (line 30";
+  what +=
+      dos == n.dat->CallerLogPath ? ")" : ", with \"" + n.dat->CallerLogSuffix + "\" of line 91)";
+  const auto host = Present(what, dos, "a log-off fails");
+  if (!host) return;
+  const int64_t records = caller_log::RecordCount(Length(dos).value_or(0));
+  if (records < 2) {
+    report_.Warn(what + " " + Shown(dos, *host) + ": " + std::to_string(records) +
+                 " records; a log-off reads the last two (PCBoard writes the log-on's first)");
+    return;
+  }
+  report_.Ok(what + " " + Shown(dos, *host) + ": " + std::to_string(records) + " records");
+
+  // What a log-off now would take from the log, for the caller Who.dat holds on the node
+  // (anyone when the node is free).
+  std::string name;
+  const std::string who_path = prog_.HomeDir + "Who.dat";
+  if (FileExists(platform_, who_path)) {  // a byte open would make it
+    const std::string who = ReadBytes(who_path, WhoRecordPos(n.node), WhoRecord::kSize);
+    if (who.size() == WhoRecord::kSize) name = Trim(WhoRecord::Parse(who).CallerName);
+  }
+  LogOffSearch search(records, name);
+  std::string next_to_last;
+  while (auto k = search.Wanted()) {
+    if (*k < 1) break;
+    const std::string record =
+        ReadBytes(dos, caller_log::RecordPosition(*k), caller_log::kRecordSize);
+    if (*k == records - 1) next_to_last = Trim(record.substr(0, caller_log::kTextWidth));
+    search.Take(record);
+  }
+  const LogOffEntry& entry = search.Entry();
+  const std::string there = "its next-to-last record reads \"" + next_to_last + "\"";
+  if (!entry.named) {
+    report_.Warn("caller log: the last call does not end as a log-off reads it: " + there +
+                 (name.empty() ? "" : ", without " + name) +
+                 "; a log-off now writes no time off and no minutes (as while a caller is on "
+                 "line)");
+  } else if (Trim(entry.TimeOff).empty() || !entry.MinutesUsed) {
+    report_.Warn("caller log: the last call does not end as a log-off reads it: " + there +
+                 "; a log-off now writes time off \"" + entry.TimeOff + "\" and minutes \"" +
+                 entry.MinutesUsed.value_or("") + "\"");
+  }
+}
+
+void BoardCheck::PcboardSysFile(NodeFiles& n) {
+  const std::string dos = PcboardFilePath(n.dir, "pcboard.sys");
+  const auto host = Present("PCBOARD.SYS", dos, "nodlog ends, status 5");
+  if (!host) return;
+  report_.Ok("PCBOARD.SYS " + Shown(dos, *host));
+  if (Length(dos).value_or(0) < static_cast<int64_t>(pcboard_sys::kBytesRead)) {
+    report_.Info("PCBOARD.SYS holds no caller yet (PCBoard writes it at each log-on)");
+    return;
+  }
+  if (!n.users) return;
+  const PcboardSys sys = PcboardSys::Parse(ReadBytes(dos, 1, pcboard_sys::kBytesRead));
+  const int64_t users = *n.users / static_cast<int64_t>(UserRecord::kSize);
+  if (sys.SysUserRecord < 1) {
+    report_.Info("PCBOARD.SYS names no caller (USERS record 0); PCBoard writes it at each log-on");
+  } else if (sys.SysUserRecord > users) {
+    report_.Warn("PCBOARD.SYS names USERS record " + std::to_string(sys.SysUserRecord) +
+                 ", beyond the " + std::to_string(users) +
+                 " records of the USERS file: a log-on now writes a caller line of blanks");
+  }
+}
+
+void BoardCheck::BulletinFile(NodeFiles& n) {
+  if (!options_usable_) return;
+  const std::string dos = BulletinPath(prog_.Options.BulletinDir, n.node);
+  if (auto host = Host(dos, "bulletin")) {
+    Writable(dos, *host, "bulletin", "every run appends to it", true);
+  }
+}
+
+void BoardCheck::ErrorLogFile(NodeFiles&) {
+  const std::string dos = ErrorLogPath(prog_);
+  if (auto host = Host(dos, "error log KESTREL.ERR")) {
+    Writable(dos, *host, "error log", "a failure could not be logged", false);
+  }
+}
+
+}  // namespace nodlog::kestrel
