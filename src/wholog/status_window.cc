@@ -32,22 +32,11 @@ void EraseStatus(Program& prog) {
 }  // namespace
 
 WindowSpec StatusWindowSpec() {
-  return {.handle = 3,
-          .top = 8,
-          .left = 12,
-          .bottom = 18,
-          .right = 68,
-          .text_fg = 0,
-          .text_bg = 7,
-          .border_fg = 1,
-          .border_bg = 7,
-          .title_fg = 14,
-          .movable = 0,
-          .closable = 0,
-          .sizable = 0,
-          .modal = -1,
-          .border_style = 1,
-          .title = ""};
+  // clang-format off
+  return {.handle = 3, .top = 8, .left = 12, .bottom = 18, .right = 68, .text_fg = 0,
+          .text_bg = 7, .border_fg = 1, .border_bg = 7, .title_fg = 14, .movable = 0,
+          .closable = 0, .sizable = 0, .modal = -1, .border_style = 1, .title = ""};
+  // clang-format on
 }
 
 void DrawStatusFrame(Program& prog, RunState& state) {

@@ -23,22 +23,11 @@ constexpr int kArgumentFields = 3;
 // The two windows that end the run share their frame: window 1, black on grey text in a
 // red on grey single-line border, modal, no title.
 WindowSpec EndWindow(int top, int bottom) {
-  return {.handle = 1,
-          .top = top,
-          .left = 10,
-          .bottom = bottom,
-          .right = 70,
-          .text_fg = 0,
-          .text_bg = 7,
-          .border_fg = 4,
-          .border_bg = 7,
-          .title_fg = 15,
-          .movable = 0,
-          .closable = 0,
-          .sizable = 0,
-          .modal = -1,
-          .border_style = 1,
-          .title = ""};
+  // clang-format off
+  return {.handle = 1, .top = top, .left = 10, .bottom = bottom, .right = 70, .text_fg = 0,
+          .text_bg = 7, .border_fg = 4, .border_bg = 7, .title_fg = 15, .movable = 0,
+          .closable = 0, .sizable = 0, .modal = -1, .border_style = 1, .title = ""};
+  // clang-format on
 }
 
 [[noreturn]] void EndAfterWindow(Program& prog, const std::string& why) {
