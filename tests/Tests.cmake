@@ -13,6 +13,10 @@ find_program(NODLOG_TMUX tmux)
 nodlog_require_tool(NODLOG_TMUX "tmux")
 find_program(NODLOG_CHROMIUM chromium)
 nodlog_require_tool(NODLOG_CHROMIUM "chromium")
+find_program(NODLOG_LINTIAN lintian)
+nodlog_require_tool(NODLOG_LINTIAN "lintian")
+find_program(NODLOG_DPKG_DEB dpkg-deb)
+nodlog_require_tool(NODLOG_DPKG_DEB "dpkg-deb")
 # The faked clock is preloaded into the built programs, so the library itself is wanted.
 find_library(NODLOG_FAKETIME_LIBRARY NAMES libfaketime.so.1 faketime PATH_SUFFIXES faketime)
 nodlog_require_tool(NODLOG_FAKETIME_LIBRARY "libfaketime (package libfaketime)")
@@ -31,6 +35,9 @@ target_compile_definitions(nodlog_tests PRIVATE
   NODLOG_RENDER_DEMO="$<TARGET_FILE:render_demo>"
   NODLOG_BUILD_DIR="${CMAKE_BINARY_DIR}"
   NODLOG_CMAKE_COMMAND="${CMAKE_COMMAND}"
+  NODLOG_CPACK_COMMAND="${CMAKE_CPACK_COMMAND}"
+  NODLOG_LINTIAN="${NODLOG_LINTIAN}"
+  NODLOG_DPKG_DEB="${NODLOG_DPKG_DEB}"
   NODLOG_TMUX="${NODLOG_TMUX}"
   NODLOG_CHROMIUM="${NODLOG_CHROMIUM}"
   NODLOG_FAKETIME_LIBRARY="${NODLOG_FAKETIME_LIBRARY}")

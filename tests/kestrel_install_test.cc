@@ -67,7 +67,7 @@ TEST(KestrelInstall, DebianPackagePassesLintian) {
   TempTree tree;
   const std::vector<std::string> env = {"PATH=/usr/bin:/bin", "HOME=" + tree.root()};
   ProcessResult pack =
-      RunProcess({"/usr/bin/cpack", "-G", "DEB", "--config",
+      RunProcess({NODLOG_CPACK_COMMAND, "-G", "DEB", "--config",
                   std::string(NODLOG_BUILD_DIR) + "/CPackConfig.cmake", "-B", tree.Path("pack")},
                  env);
   ASSERT_EQ(pack.status, 0) << pack.out << pack.err;
@@ -76,10 +76,10 @@ TEST(KestrelInstall, DebianPackagePassesLintian) {
     if (e.path().extension() == ".deb") deb = e.path().string();
   }
   ASSERT_FALSE(deb.empty()) << pack.out;
-  ProcessResult lint = RunProcess({"/usr/bin/lintian", "--fail-on", "error", deb}, env);
+  ProcessResult lint = RunProcess({NODLOG_LINTIAN, "--fail-on", "error", deb}, env);
   EXPECT_EQ(lint.status, 0) << lint.out << lint.err;
   EXPECT_THAT(lint.out, ::testing::Not(HasSubstr("E: "))) << lint.out;
-  ProcessResult list = RunProcess({"/usr/bin/dpkg-deb", "-c", deb}, env);
+  ProcessResult list = RunProcess({NODLOG_DPKG_DEB, "-c", deb}, env);
   for (const char* f :
        {"./usr/share/man/man1/kestrel.1.gz", "./usr/share/man/man1/nodlog.1.gz",
         "./usr/share/doc/kestrelkit/changelog.gz", "./usr/share/doc/kestrelkit/copyright"}) {
