@@ -48,7 +48,7 @@ void BM_CountLinesOfAFile(benchmark::State& state) {
   char arg0[] = "bench";
   char* argv[] = {arg0, nullptr};
   auto platform = CreatePosixPlatform(1, argv);
-  constexpr int64_t kChunk = 64 * 1024;
+  constexpr int64_t kChunk = int64_t{64} * 1024;
   for (auto _ : state) {
     auto file = platform->Open(path.string(), FileMode::kBinary, FileAccess::kRead);
     const int64_t length = file->Length();

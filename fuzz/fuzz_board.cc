@@ -6,7 +6,7 @@
 
 namespace nodlog::fuzz {
 
-FuzzPlatform::FuzzPlatform(std::filesystem::path root, Outside outside)
+FuzzPlatform::FuzzPlatform(const std::filesystem::path& root, Outside outside)
     : root_(NormalizeHostPath(std::filesystem::absolute(root).string())), outside_(outside) {}
 
 bool FuzzPlatform::Inside(const std::string& path) {

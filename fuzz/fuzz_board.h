@@ -31,7 +31,7 @@ enum class Outside {
 // `root`.
 class FuzzPlatform : public testing::FakePlatform {
  public:
-  FuzzPlatform(std::filesystem::path root, Outside outside);
+  FuzzPlatform(const std::filesystem::path& root, Outside outside);
 
   std::unique_ptr<FileChannel> Open(const std::string& path, FileMode mode,
                                     FileAccess access) override;

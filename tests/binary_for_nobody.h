@@ -7,6 +7,8 @@
 #include <string>
 #include <system_error>
 
+#include "platform_temp_tree.h"
+
 namespace nodlog::testing {
 
 // A copy of a built program that an unprivileged user can run. The build tree may lie in a
@@ -16,9 +18,7 @@ class BinaryForNobody {
  public:
   explicit BinaryForNobody(const std::string& binary) : path_(binary) {
     namespace fs = std::filesystem;
-    std::string dir = (fs::temp_directory_path() / "nodlog-bin-XXXXXX").string();
-    if (mkdtemp(dir.data()) == nullptr) return;
-    dir_ = dir;
+    dir_ = MakeTempDir("nodlog-bin");
     const auto open = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                       fs::perms::others_read | fs::perms::others_exec;
     std::error_code ec;

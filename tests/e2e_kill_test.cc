@@ -59,7 +59,6 @@ uint16_t UserPos(const std::string& record) {
 }
 
 TEST(KillTest, AKillAtAnyMomentLeavesWholeRecordsAndLinesAndTheNextRunWorks) {
-  if (!std::filesystem::exists(kFakeTimeLib)) GTEST_SKIP() << "needs libfaketime";
   constexpr int kNodes = 3;
   constexpr int kKills = 240;
   // A low line limit, so that the bulletin is restarted (deleted, header written) often.

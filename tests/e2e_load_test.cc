@@ -42,7 +42,6 @@ std::vector<std::string> ErrorLogs(const WhoBoard& b) {
 class NodesAtOnceTest : public ::testing::TestWithParam<int> {};
 
 TEST_P(NodesAtOnceTest, LogOnsThenLogOffsAtOnceOnANewWhoDat) {
-  if (!std::filesystem::exists(kFakeTimeLib)) GTEST_SKIP() << "needs libfaketime";
   const int nodes = GetParam();
   WhoBoard b(nodes);
   const auto users = WhoBoard::Users();
@@ -87,7 +86,6 @@ INSTANTIATE_TEST_SUITE_P(Nodes, NodesAtOnceTest, ::testing::Values(64, 256));
 // 64 nodes each log on and off 20 times, all nodes at the same time: every call is in its
 // node's bulletin once, every record ends empty.
 TEST(LoadTest, SixtyFourNodesTwentyRoundsEachAllAtOnce) {
-  if (!std::filesystem::exists(kFakeTimeLib)) GTEST_SKIP() << "needs libfaketime";
   constexpr int kNodes = 64;
   constexpr int kRounds = 20;
   WhoBoard b(kNodes);
@@ -112,7 +110,7 @@ TEST(LoadTest, SixtyFourNodesTwentyRoundsEachAllAtOnce) {
   const std::string who = b.WhoDat();
   ASSERT_EQ(who.size(), kRecord * kNodes);
   for (int node = 1; node <= kNodes; ++node) {
-    EXPECT_EQ(statuses[node], std::vector<int>(2 * kRounds, 0)) << node;
+    EXPECT_EQ(statuses[node], std::vector<int>(size_t{2} * kRounds, 0)) << node;
     EXPECT_EQ(who.substr(kRecord * (node - 1), kRecord), kDayStamp + kEmpty) << node;
     std::vector<std::string> lines = HeaderLines(node);
     for (int round = 1; round <= kRounds; ++round) {

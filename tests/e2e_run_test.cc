@@ -25,7 +25,6 @@ using std::string_literals::operator""s;
 const std::string kRule(77, '\xC4');
 
 TEST(EndToEndTest, LogOnAndLogOffWriteWhoDatAndTheBulletin) {
-  if (!std::filesystem::exists(kFakeTimeLib)) GTEST_SKIP() << "needs libfaketime";
   WhoBoard b(3);
   b.LogOn(2, 2, "14:35", "14400");
   const std::string dump = (b.root / "screen.txt").string();

@@ -16,6 +16,7 @@
 
 #include "board/board.h"
 #include "frame_fixture.h"
+#include "process.h"
 #include "support/strings.h"
 
 namespace nodlog {
@@ -58,35 +59,11 @@ class StartupTest : public testing::BoardTest {
     std::vector<std::string> env = platform_.environment;
     env.push_back("KESTREL_SCREEN_DUMP=" + dump_path);
     env.push_back("TERM=xterm");
-    std::vector<std::string> argv_strings{NODLOG_BINARY};
-    argv_strings.insert(argv_strings.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : argv_strings) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    const std::string cwd = board_.DriveC().string();
-
+    std::vector<std::string> argv{NODLOG_BINARY};
+    argv.insert(argv.end(), args.begin(), args.end());
     int master = -1;
-    pid_t pid;
-    if (terminal) {
-      winsize size{25, 80, 0, 0};
-      pid = forkpty(&master, nullptr, nullptr, &size);
-    } else {
-      pid = fork();
-    }
-    if (pid == 0) {
-      if (!terminal) {
-        int null = open("/dev/null", O_RDWR);
-        dup2(null, 0);
-        dup2(null, 1);
-        dup2(null, 2);
-      }
-      if (chdir(cwd.c_str()) != 0) _exit(126);
-      execve(argv[0], argv.data(), envp.data());
-      _exit(127);
-    }
+    const pid_t pid = testing::StartProcess(argv, env, board_.DriveC().string(), "",
+                                            terminal ? &master : nullptr);
     Result result;
     if (pid < 0) {
       ADD_FAILURE() << "cannot start " << NODLOG_BINARY;

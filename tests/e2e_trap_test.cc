@@ -23,6 +23,7 @@
 
 #include "binary_for_nobody.h"
 #include "platform_lock_holder.h"
+#include "process.h"
 #include "who_board_fixture.h"
 
 namespace nodlog {
@@ -32,7 +33,6 @@ namespace fs = std::filesystem;
 using testing::LockHolder;
 using testing::WhoBoard;
 
-constexpr const char* kFaketimeLibrary = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
 constexpr uid_t kNobody = 65534;
 
 std::string Lines(std::initializer_list<std::string> lines) {
@@ -69,33 +69,12 @@ class Nodlog {
     std::vector<std::string> env = board.board.Environment("C:\\KESTREL");
     env.push_back("KESTREL_SCREEN_DUMP=" + dump_.string());
     env.push_back("TZ=UTC");
-    if (!faketime.empty() && fs::exists(kFaketimeLibrary)) {
-      env.push_back(std::string("LD_PRELOAD=") + kFaketimeLibrary);
-      env.push_back("FAKETIME=" + faketime);
-      env.push_back("FAKETIME_NO_CACHE=1");
+    if (!faketime.empty()) {
+      for (std::string& e : testing::FakedClock(faketime)) env.push_back(std::move(e));
       faked_ = true;
     }
-    const std::string working_dir = board.board.DriveC().string();
-    pid_ = fork();
-    if (pid_ == 0) {
-      int null = open("/dev/null", O_RDWR);
-      dup2(null, 0);
-      dup2(null, 1);
-      dup2(null, 2);
-      // Nothing of the test's own (a lock holder's pipe) may stay open in the program.
-      close_range(3, ~0U, 0);
-      if (chdir(working_dir.c_str()) != 0) _exit(126);
-      if (unprivileged && geteuid() == 0) {
-        if (setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(125);
-      }
-      std::vector<char*> args{const_cast<char*>(program.c_str()), const_cast<char*>(tail.c_str()),
-                              nullptr};
-      std::vector<char*> envp;
-      for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-      envp.push_back(nullptr);
-      execve(args[0], args.data(), envp.data());
-      _exit(127);
-    }
+    pid_ = testing::StartProcess({program, tail}, env, board.board.DriveC().string(), "", nullptr,
+                                 unprivileged && geteuid() == 0 ? static_cast<int>(kNobody) : -1);
   }
   ~Nodlog() {
     if (pid_ > 0 && !status_) {
@@ -108,20 +87,7 @@ class Nodlog {
 
   // The exit status; -1 when the program was killed after `limit`.
   int Wait(std::chrono::seconds limit = std::chrono::seconds(120)) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!status_) {
-      int w = 0;
-      pid_t r = waitpid(pid_, &w, WNOHANG);
-      if (r == pid_) {
-        status_ = WIFEXITED(w) ? WEXITSTATUS(w) : -1;
-      } else if (std::chrono::steady_clock::now() > end) {
-        kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
-        status_ = -1;
-      } else {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      }
-    }
+    if (!status_) status_ = testing::WaitProcess(pid_, limit);
     return *status_;
   }
   bool Running() {

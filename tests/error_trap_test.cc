@@ -14,6 +14,7 @@
 #include "board/board.h"
 #include "fake_platform.h"
 #include "frame/error_log.h"
+#include "platform_temp_tree.h"
 
 namespace nodlog {
 namespace {
@@ -41,8 +42,7 @@ class ScreenAtWait : public FakePlatform {
 class ErrorTrapTest : public ::testing::Test {
  protected:
   ErrorTrapTest() {
-    std::string pattern = (fs::temp_directory_path() / "trap-XXXXXX").string();
-    drive_c_ = mkdtemp(pattern.data());
+    drive_c_ = testing::MakeTempDir("trap");
     board_.emplace(drive_c_);
     fs::create_directories(drive_c_ / "PCB");
     fs::create_directories(drive_c_ / "KESTREL");
@@ -459,7 +459,7 @@ TEST_F(ErrorTrapTest, UtilityFailureGoesToItsFallbackOnceArmed) {
 
 TEST_F(ErrorTrapTest, OutOfMemoryFromTheStepIsFailureSeven) {
   EnterRun();
-  fake_.memory = {10 * 1024 + 5, 300 * 1024, 777};
+  fake_.memory = {int64_t{10} * 1024 + 5, int64_t{300} * 1024, 777};
   EXPECT_EQ(RunStep([] { throw std::bad_alloc(); }), 7);
   EXPECT_EQ(prog_.ErrorLines[2], "Str=10*Left=300*Stack=777");
 }

@@ -126,18 +126,19 @@ std::unique_ptr<FileChannel> FakePlatform::Open(const std::string& path, FileMod
   opens.push_back(OpenRecord{path, mode, access});
   MaybeFail(path, FileOp::kOpen);
   if (mode != FileMode::kInput) RefuseWriteOutsideTemp(path);
-  return std::make_unique<InjectingChannel>(*this, path, Files().Open(path, mode, access));
+  return std::make_unique<InjectingChannel>(*this, path,
+                                            HostFilesPlatform::Open(path, mode, access));
 }
 
 bool FakePlatform::CanOpenForReading(const std::string& path) {
   if (DueInjection(path, FileOp::kOpen)) return false;
-  return Files().CanOpenForReading(path);
+  return HostFilesPlatform::CanOpenForReading(path);
 }
 
 void FakePlatform::Remove(const std::string& path) {
   MaybeFail(path, FileOp::kRemove);
   RefuseWriteOutsideTemp(path);
-  Files().Remove(path);
+  HostFilesPlatform::Remove(path);
 }
 
 std::optional<int> FakePlatform::ReadKey() {

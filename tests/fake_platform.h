@@ -7,11 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
-
-namespace nodlog {
-class PosixFiles;
-}
+#include "platform/host_files_platform.h"
+#include "platform/posix_files.h"
 
 namespace nodlog::testing {
 
@@ -20,7 +17,7 @@ namespace nodlog::testing {
 // `working_dir`), so boards made by the board builder in a temporary directory serve as
 // they are; failures can be injected per path and operation. The clock is virtual: a
 // sleep or tone advances it and costs no real time. Keys and mouse are scripted by tick.
-class FakePlatform : public Platform {
+class FakePlatform : public HostFilesPlatform {
  public:
   enum class FileOp { kOpen, kRead, kWrite, kRemove };
 
@@ -116,7 +113,7 @@ class FakePlatform : public Platform {
     MouseState state;
   };
   // The host files as `environment` and `working_dir` now say.
-  const PosixFiles& Files();
+  const PosixFiles& Files() override;
   Injection* DueInjection(const std::string& path, FileOp op);
 
   std::vector<Injection> injections_;

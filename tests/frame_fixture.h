@@ -14,6 +14,8 @@
 #include "fake_platform.h"
 #include "frame/program.h"
 #include "platform/failure.h"
+#include "platform_temp_tree.h"
+#include "screen_compare.h"
 
 namespace nodlog::testing {
 
@@ -73,12 +75,6 @@ class BoardTest : public ::testing::Test {
     return -1;
   }
 
-  static std::filesystem::path MakeTempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "nodlog-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    return pattern;
-  }
-
   std::filesystem::path dir_;
   board::Board board_;
   PromptWatchingPlatform platform_;
@@ -92,21 +88,16 @@ struct ExpectedScreen {
   std::vector<std::string> attrs;
 };
 
-// Compares every cell; reports each row that differs.
+// Compares every cell (as ExpectScreen of screen_compare.h), the attribute letters of
+// `expected` translated through `legend`.
 inline void ExpectScreen(const ScreenBuffer& actual, const ExpectedScreen& expected,
                          const std::function<uint8_t(char)>& legend) {
-  ASSERT_EQ(expected.text.size(), 25u);
-  ASSERT_EQ(expected.attrs.size(), 25u);
-  for (int row = 1; row <= 25; ++row) {
-    const std::string& want_text = expected.text[row - 1];
-    const std::string& want_attrs = expected.attrs[row - 1];
-    ASSERT_EQ(want_text.size(), 80u) << "expected text of row " << row;
-    ASSERT_EQ(want_attrs.size(), 80u) << "expected attributes of row " << row;
-    std::string attrs;
-    for (char c : want_attrs) attrs.push_back(static_cast<char>(legend(c)));
-    EXPECT_EQ(actual.RowText(row), want_text) << "text of row " << row;
-    EXPECT_EQ(actual.RowAttributes(row), attrs) << "attributes of row " << row;
+  ScreenImage image{expected.text, {}};
+  for (const std::string& letters : expected.attrs) {
+    std::string& attrs = image.attrs.emplace_back();
+    for (char c : letters) attrs.push_back(static_cast<char>(legend(c)));
   }
+  ExpectScreen(actual, image);
 }
 
 }  // namespace nodlog::testing

@@ -53,59 +53,44 @@ TEST_F(HomeDirTest, VariableNameIsCaseBlindAndNsIsClearedOnEverySearch) {
   EXPECT_EQ(prog().NoShareCheck, 0);
 }
 
-TEST_F(HomeDirTest, PathDirectoryNeedsBothProgramAndMessageFile) {
+// The PATH search. C:\KIT holds Kestrel.exe and Kestrel.dat; C:\ONE only the program and
+// C:\TWO only the message file. "<kit>" in a case stands for C:\KIT's host path.
+TEST_F(HomeDirTest, PathSearch) {
+  board_.WriteFile("C:\\KIT\\Kestrel.exe", "x");
+  board_.WriteFile("C:\\KIT\\Kestrel.dat", "x");
   board_.WriteFile("C:\\ONE\\Kestrel.exe", "x");
   board_.WriteFile("C:\\TWO\\Kestrel.dat", "x");
-  board_.WriteFile("C:\\THREE\\Kestrel.exe", "x");
-  board_.WriteFile("C:\\THREE\\Kestrel.dat", "x");
-  platform_.environment = board_.Environment("");
-  platform_.environment.push_back("PATH=C:\\ONE;c:\\two\\;C:\\THREE");
-  FindHomeDir(prog());
-  EXPECT_EQ(prog().HomeDir, "C:\\THREE\\");
-}
-
-TEST_F(HomeDirTest, KestrelWithoutDirectoryLeavesTheSearchToThePath) {
-  board_.WriteFile("C:\\KIT\\Kestrel.exe", "x");
-  board_.WriteFile("C:\\KIT\\Kestrel.dat", "x");
-  platform_.environment = board_.Environment("");
-  platform_.environment.push_back("KESTREL=NS");
-  platform_.environment.push_back("PATH=C:\\KIT");
-  FindHomeDir(prog());
-  EXPECT_EQ(prog().HomeDir, "C:\\KIT\\");
-  EXPECT_EQ(prog().NoShareCheck, -1);
-}
-
-TEST_F(HomeDirTest, KestrelTakesPrecedenceOverThePath) {
-  board_.WriteFile("C:\\KIT\\Kestrel.exe", "x");
-  board_.WriteFile("C:\\KIT\\Kestrel.dat", "x");
-  platform_.environment = board_.Environment("C:\\ELSEWHERE");
-  platform_.environment.push_back("PATH=C:\\KIT");
-  FindHomeDir(prog());
-  EXPECT_EQ(prog().HomeDir, "C:\\ELSEWHERE\\");
-}
-
-TEST_F(HomeDirTest, OnlyTwentyFivePathEntriesAreExamined) {
-  board_.WriteFile("C:\\KIT\\Kestrel.exe", "x");
-  board_.WriteFile("C:\\KIT\\Kestrel.dat", "x");
-  for (int before : {24, 25}) {
-    std::string path = "PATH=";
-    for (int i = 1; i <= before; ++i) path += "C:\\D" + std::to_string(i) + ";";
-    path += "C:\\KIT";
-    Program prog(platform_);
-    platform_.environment = board_.Environment("");
-    platform_.environment.push_back(path);
-    FindHomeDir(prog);
-    EXPECT_EQ(prog.HomeDir, before == 24 ? "C:\\KIT\\" : "") << before << " entries before";
-  }
-}
-
-TEST_F(HomeDirTest, HostPathListIsSplitAtColons) {
-  board_.WriteFile("C:\\KIT\\Kestrel.exe", "x");
-  board_.WriteFile("C:\\KIT\\Kestrel.dat", "x");
+  const auto entries_before_kit = [](int n) {
+    std::string path;
+    for (int i = 1; i <= n; ++i) path += "C:\\D" + std::to_string(i) + ";";
+    return path + "C:\\KIT";
+  };
   const std::string kit = board_.Host("C:\\KIT").string();
-  platform_.environment = {"PATH=/usr/bin:" + kit + ":/bin"};
-  FindHomeDir(prog());
-  EXPECT_EQ(prog().HomeDir, UpperCase(kit) + "\\");
+  struct Case {
+    const char* what;
+    std::string kestrel;  // empty: no KESTREL
+    std::string path;
+    std::string home;
+    int16_t no_share;
+  } cases[] = {
+      {"a directory needs both the program and the message file", "", "C:\\ONE;c:\\two\\;C:\\KIT",
+       "C:\\KIT\\", 0},
+      {"KESTREL without a directory leaves the search to the PATH", "NS", "C:\\KIT", "C:\\KIT\\",
+       -1},
+      {"KESTREL takes precedence over the PATH", "C:\\ELSEWHERE", "C:\\KIT", "C:\\ELSEWHERE\\", 0},
+      {"the 25th entry is examined", "", entries_before_kit(24), "C:\\KIT\\", 0},
+      {"the 26th entry is not", "", entries_before_kit(25), "", 0},
+      {"a host path list is split at colons", "", "/usr/bin:" + kit + ":/bin",
+       UpperCase(kit) + "\\", 0},
+  };
+  for (const Case& c : cases) {
+    Program prog(platform_);
+    platform_.environment = board_.Environment(c.kestrel);
+    platform_.environment.push_back("PATH=" + c.path);
+    FindHomeDir(prog);
+    EXPECT_EQ(prog.HomeDir, c.home) << c.what;
+    EXPECT_EQ(prog.NoShareCheck, c.no_share) << c.what;
+  }
 }
 
 TEST_F(HomeDirTest, FoundOnceStaysFoundWhileNotFoundSearchesAgain) {

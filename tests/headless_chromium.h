@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "kestrel_process.h"
+#include "process.h"
 
 namespace nodlog::testing {
 
@@ -16,13 +16,9 @@ namespace nodlog::testing {
 inline const std::vector<std::string> kToolEnv = {"PATH=/usr/bin:/bin", "LANG=C.UTF-8",
                                                   "LC_ALL=C.UTF-8"};
 
-inline bool Have(const std::string& program) {
-  return RunProcess({"/usr/bin/which", program}, kToolEnv).status == 0;
-}
-
 // Headless Chromium with its own profile directory, nothing fetched from the network.
 inline std::vector<std::string> ChromiumFlags(const std::string& profile) {
-  std::vector<std::string> flags = {"/usr/bin/chromium",
+  std::vector<std::string> flags = {NODLOG_CHROMIUM,
                                     "--headless",
                                     "--disable-gpu",
                                     "--disable-quic",

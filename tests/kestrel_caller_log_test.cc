@@ -122,7 +122,7 @@ TEST(CallerLogParser, CallsAndHowTheyEnd) {
         "1999-12-31 23:00- ?m n3 A||2400 none"},
        2},
       {"an empty log", "", {}, 0},
-      {"blanks without a line end", std::string(64 * 3, ' '), {}, 0},
+      {"blanks without a line end", std::string(size_t{64} * 3, ' '), {}, 0},
       {"a line longer than any record is skipped as one",
        kJohn + std::string(5000, 'x') + "\r\n" + kJane,
        {"1994-03-06 15:02-15:09 7m n3 JANE ROE|DAYTON, OH|2400 normal",

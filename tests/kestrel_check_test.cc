@@ -10,13 +10,14 @@
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "binary_for_nobody.h"
 #include "board/pcboard_files.h"
-#include "kestrel_process.h"
 #include "platform_lock_holder.h"
+#include "process.h"
 #include "who_board_fixture.h"
 
 namespace nodlog {
@@ -30,8 +31,9 @@ using testing::WhoBoard;
 
 constexpr int kNobody = 65534;
 
+// The fixture's board and helpers are public, for the table of board faults.
 class CheckTest : public ::testing::Test {
- protected:
+ public:
   CheckTest() : board_(2) {
     env_ = board_.board.Environment("C:\\KESTREL");
     env_.push_back("PATH=/usr/bin:/bin");
@@ -58,8 +60,7 @@ class CheckTest : public ::testing::Test {
     std::string dump = (board_.root / "screen.dump").string();
     std::vector<std::string> env = env_;
     env.push_back("KESTREL_SCREEN_DUMP=" + dump);
-    env.push_back("LD_PRELOAD=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1");
-    env.push_back("FAKETIME=+0 x50");
+    for (std::string& e : testing::FakedClock("+0 x50")) env.push_back(std::move(e));
     const std::string program = nodlog_copy_ ? nodlog_copy_->path() : NODLOG_BINARY;
     ProcessResult r = RunProcess({program, arg}, env, board_.root.string(), "", uid_);
     std::ifstream in(dump, std::ios::binary);
@@ -182,89 +183,100 @@ TEST_F(CheckTest, NoKestrelAndNoPathEntry) {
   EXPECT_THAT(r.out, HasSubstr("holds Kestrel.exe and Kestrel.dat: it is the home directory"));
 }
 
-TEST_F(CheckTest, OptionsFileOf286Bytes) {
-  std::string opt = board_.board.ReadFile("C:\\KESTREL\\Kestrel.opt") + '\0';
-  board_.board.WriteFile("C:\\KESTREL\\Kestrel.opt", opt);
-  ProcessResult r = Check();
-  EXPECT_EQ(r.status, 1);
-  EXPECT_THAT(r.out, HasSubstr("FAIL  Kestrel.opt C:\\KESTREL\\Kestrel.opt ("));
-  EXPECT_THAT(r.out, HasSubstr("286 bytes"));
-  EXPECT_THAT(r.out, HasSubstr("it must be 285 bytes"));
+// A fault on the board: what `kestrel check` says of it, and that nodlog then fails.
+struct BoardFault {
+  const char* name;
+  std::function<void(CheckTest&)> make;  // breaks the board (and may drop to user nobody)
+  std::vector<std::string> args;         // of kestrel check
+  std::vector<std::string> said;         // each in its report
+  int nodlog_status;                     // of nodlog 1:ON; -1: any failure
+  const char* screen = "";               // on nodlog's final screen
+};
 
-  Nodlog("1:ON");
-  EXPECT_THAT(screen_, HasSubstr("KestrelKit Not Configured!"));
-  EXPECT_FALSE(LoggedOn());
-}
+void PrintTo(const BoardFault& f, std::ostream* os) { *os << f.name; }
 
-TEST_F(CheckTest, PcboardDirectoryMissing) {
-  std::filesystem::remove_all(board_.board.Host(WhoBoard::NodeDir(1)));
-  ProcessResult r = Check({"1"});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_THAT(r.out, HasSubstr("FAIL  PCBoard directory C:\\PCB\\NODE1 ("));
-  EXPECT_THAT(r.out, HasSubstr("does not exist"));
-  EXPECT_EQ(Check({"2"}).status, 0);  // the other node is fine
+class CheckFaultTest : public CheckTest, public ::testing::WithParamInterface<BoardFault> {};
 
-  EXPECT_EQ(Nodlog("1:ON"), 5);
-  EXPECT_FALSE(LoggedOn());
-}
-
-TEST_F(CheckTest, UsersFileNamedButMissing) {
-  std::filesystem::remove(board_.board.Host(WhoBoard::kUsersPath));
-  ProcessResult r = Check({"1"});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_THAT(r.out, HasSubstr("FAIL  USERS file (line 29) C:\\PCB\\MAIN\\USERS ("));
-  EXPECT_THAT(r.out, HasSubstr("not found"));
-
-  EXPECT_EQ(Nodlog("1:ON"), 5);
-  EXPECT_FALSE(LoggedOn());
-}
-
-// nodlog opens the USERS file for reading and writing, so one it may only read stops a
-// log-on through the trap.
-TEST_F(CheckTest, UsersFileThatCannotBeWritten) {
-  const std::filesystem::path users = board_.board.Host(WhoBoard::kUsersPath);
-  if (!RunAsNobody({WhoBoard::kUsersPath})) {
-    std::filesystem::permissions(users, std::filesystem::perms::owner_read);
+TEST_P(CheckFaultTest, CheckFailsAndNodlogDoesNotLogOn) {
+  const BoardFault& f = GetParam();
+  f.make(*this);
+  ProcessResult r = Check(f.args);
+  EXPECT_EQ(r.status, 1) << r.out;
+  for (const std::string& said : f.said) EXPECT_THAT(r.out, HasSubstr(said));
+  const int status = Nodlog("1:ON");
+  if (f.nodlog_status >= 0) {
+    EXPECT_EQ(status, f.nodlog_status) << screen_;
   } else {
-    std::filesystem::permissions(users, std::filesystem::perms::owner_all |
-                                            std::filesystem::perms::group_read |
-                                            std::filesystem::perms::others_read);
+    EXPECT_NE(status, 0) << screen_;
   }
-  ProcessResult r = Check({"1"});
-  EXPECT_EQ(r.status, 1) << r.out;
-  EXPECT_THAT(r.out, HasSubstr("FAIL  USERS file C:\\PCB\\MAIN\\USERS ("));
-  EXPECT_THAT(r.out, HasSubstr("cannot be written"));
-
-  EXPECT_NE(Nodlog("1:ON"), 0) << screen_;
+  EXPECT_THAT(screen_, HasSubstr(f.screen));
   EXPECT_FALSE(LoggedOn());
 }
 
-TEST_F(CheckTest, UnmappedDrive) {
-  // Node 1's PCBoard directory is on drive D:, which nothing maps.
-  board_.board.WriteNodeConfig(WhoBoard::kHome, {"D:\\PCB\\NODE1", WhoBoard::NodeDir(2)});
-  ProcessResult r = Check({"1"});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_THAT(r.out, HasSubstr("FAIL  PCBoard directory D:\\PCB\\NODE1: drive D: is not mapped "
-                               "(no KESTREL_DRIVE_D)"));
+const BoardFault kBoardFaults[] = {
+    {"OptionsFileOf286Bytes",
+     [](CheckTest& t) {
+       t.board_.board.WriteFile("C:\\KESTREL\\Kestrel.opt",
+                                t.board_.board.ReadFile("C:\\KESTREL\\Kestrel.opt") + '\0');
+     },
+     {},
+     {"FAIL  Kestrel.opt C:\\KESTREL\\Kestrel.opt (", "286 bytes", "it must be 285 bytes"},
+     0,
+     "KestrelKit Not Configured!"},
+    {"PcboardDirectoryMissing",
+     [](CheckTest& t) {
+       std::filesystem::remove_all(t.board_.board.Host(WhoBoard::NodeDir(1)));
+       EXPECT_EQ(t.Check({"2"}).status, 0);  // the other node is fine
+     },
+     {"1"},
+     {"FAIL  PCBoard directory C:\\PCB\\NODE1 (", "does not exist"},
+     5},
+    {"UsersFileNamedButMissing",
+     [](CheckTest& t) { std::filesystem::remove(t.board_.board.Host(WhoBoard::kUsersPath)); },
+     {"1"},
+     {"FAIL  USERS file (line 29) C:\\PCB\\MAIN\\USERS (", "not found"},
+     5},
+    // nodlog opens the USERS file for reading and writing, so one it may only read stops a
+    // log-on through the trap.
+    {"UsersFileThatCannotBeWritten",
+     [](CheckTest& t) {
+       namespace fs = std::filesystem;
+       const fs::path users = t.board_.board.Host(WhoBoard::kUsersPath);
+       if (!t.RunAsNobody({WhoBoard::kUsersPath})) {
+         fs::permissions(users, fs::perms::owner_read);
+       } else {
+         fs::permissions(users,
+                         fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
+       }
+     },
+     {"1"},
+     {"FAIL  USERS file C:\\PCB\\MAIN\\USERS (", "cannot be written"},
+     -1},
+    {"UnmappedDrive",
+     [](CheckTest& t) {
+       // Node 1's PCBoard directory is on drive D:, which nothing maps.
+       t.board_.board.WriteNodeConfig(WhoBoard::kHome, {"D:\\PCB\\NODE1", WhoBoard::NodeDir(2)});
+     },
+     {"1"},
+     {"FAIL  PCBoard directory D:\\PCB\\NODE1: drive D: is not mapped (no KESTREL_DRIVE_D)"},
+     5},
+    {"BulletinDirectoryCannotBeWritten",
+     [](CheckTest& t) {
+       namespace fs = std::filesystem;
+       if (!t.RunAsNobody({WhoBoard::kBulletinDir})) {
+         fs::permissions(t.board_.board.Host(WhoBoard::kBulletinDir),
+                         fs::perms::owner_read | fs::perms::owner_exec);
+       }
+     },
+     {"1"},
+     {"FAIL  bulletin C:\\PCB\\BLT\\Who1.BLT (", "cannot be written"},
+     -1},
+};
 
-  EXPECT_EQ(Nodlog("1:ON"), 5);
-  EXPECT_FALSE(LoggedOn());
-}
-
-TEST_F(CheckTest, BulletinDirectoryCannotBeWritten) {
-  if (!RunAsNobody({WhoBoard::kBulletinDir})) {
-    std::filesystem::permissions(
-        board_.board.Host(WhoBoard::kBulletinDir),
-        std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-  }
-  ProcessResult r = Check({"1"});
-  EXPECT_EQ(r.status, 1) << r.out;
-  EXPECT_THAT(r.out, HasSubstr("FAIL  bulletin C:\\PCB\\BLT\\Who1.BLT ("));
-  EXPECT_THAT(r.out, HasSubstr("cannot be written"));
-
-  EXPECT_NE(Nodlog("1:ON"), 0) << screen_;
-  EXPECT_FALSE(LoggedOn());
-}
+INSTANTIATE_TEST_SUITE_P(Faults, CheckFaultTest, ::testing::ValuesIn(kBoardFaults),
+                         [](const ::testing::TestParamInfo<BoardFault>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // A lock another process holds is a lock, not a missing file: nodlog would wait it out.
 TEST_F(CheckTest, LockedFilesAreReportedAsLocked) {

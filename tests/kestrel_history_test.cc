@@ -14,8 +14,8 @@
 #include "board/pcboard_files.h"
 #include "headless_chromium.h"
 #include "kestrel/svg_chart.h"
-#include "kestrel_process.h"
 #include "platform_temp_tree.h"
+#include "process.h"
 #include "who_board_fixture.h"
 
 namespace nodlog {
@@ -304,7 +304,6 @@ std::vector<Bar> BarsOf(const testing::Picture& shot, uint32_t color) {
 // The page of kestrel stats --html, drawn by headless Chromium: every bar stands in its row
 // as long as its number says, and no bar stands where a number is 0.
 TEST_F(HistoryTest, StatsPageDrawsTheBarsWhereTheNumbersSay) {
-  if (!testing::Have("chromium")) GTEST_SKIP() << "chromium is needed";
   const std::string page = (board_.root / "stats.html").string();
   ProcessResult r = Kestrel({"stats", "--sysop", "--html", page});
   ASSERT_EQ(r.status, 0) << r.err;

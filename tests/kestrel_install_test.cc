@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "frame/plain_usage.h"
-#include "kestrel_process.h"
 #include "platform_temp_tree.h"
+#include "process.h"
 
 namespace nodlog {
 namespace {
@@ -22,6 +22,7 @@ using testing::TempTree;
 std::optional<std::string> Usage(std::vector<std::string> args) {
   std::vector<char*> argv;
   args.insert(args.begin(), "nodlog");
+  argv.reserve(args.size());
   for (auto& a : args) argv.push_back(a.data());
   return PlainUsage(static_cast<int>(argv.size()), argv.data());
 }
@@ -41,9 +42,9 @@ TEST(PlainUsage, AnswersHelpAndVersionAloneOnly) {
 
 TEST(KestrelInstall, PutsCommandsManualPagesAndMessagesUnderThePrefix) {
   TempTree tree;
-  ProcessResult r =
-      RunProcess({"/usr/bin/cmake", "--install", NODLOG_BUILD_DIR, "--prefix", tree.Path("usr")},
-                 {"PATH=/usr/bin:/bin"});
+  ProcessResult r = RunProcess(
+      {NODLOG_CMAKE_COMMAND, "--install", NODLOG_BUILD_DIR, "--prefix", tree.Path("usr")},
+      {"PATH=/usr/bin:/bin"});
   ASSERT_EQ(r.status, 0) << r.err;
   for (const char* f :
        {"bin/nodlog", "bin/kestrel", "share/man/man1/nodlog.1.gz", "share/man/man1/kestrel.1.gz",
@@ -66,7 +67,7 @@ TEST(KestrelInstall, DebianPackagePassesLintian) {
   TempTree tree;
   const std::vector<std::string> env = {"PATH=/usr/bin:/bin", "HOME=" + tree.root()};
   ProcessResult pack =
-      RunProcess({"/usr/bin/cpack", "-G", "DEB", "--config",
+      RunProcess({NODLOG_CPACK_COMMAND, "-G", "DEB", "--config",
                   std::string(NODLOG_BUILD_DIR) + "/CPackConfig.cmake", "-B", tree.Path("pack")},
                  env);
   ASSERT_EQ(pack.status, 0) << pack.out << pack.err;
@@ -75,10 +76,10 @@ TEST(KestrelInstall, DebianPackagePassesLintian) {
     if (e.path().extension() == ".deb") deb = e.path().string();
   }
   ASSERT_FALSE(deb.empty()) << pack.out;
-  ProcessResult lint = RunProcess({"/usr/bin/lintian", "--fail-on", "error", deb}, env);
+  ProcessResult lint = RunProcess({NODLOG_LINTIAN, "--fail-on", "error", deb}, env);
   EXPECT_EQ(lint.status, 0) << lint.out << lint.err;
   EXPECT_THAT(lint.out, ::testing::Not(HasSubstr("E: "))) << lint.out;
-  ProcessResult list = RunProcess({"/usr/bin/dpkg-deb", "-c", deb}, env);
+  ProcessResult list = RunProcess({NODLOG_DPKG_DEB, "-c", deb}, env);
   for (const char* f :
        {"./usr/share/man/man1/kestrel.1.gz", "./usr/share/man/man1/nodlog.1.gz",
         "./usr/share/doc/kestrelkit/changelog.gz", "./usr/share/doc/kestrelkit/copyright"}) {

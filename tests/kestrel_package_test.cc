@@ -9,8 +9,8 @@
 
 #include "board/board.h"
 #include "frame/options_record.h"
-#include "kestrel_process.h"
 #include "platform_temp_tree.h"
+#include "process.h"
 
 namespace nodlog {
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "fake_platform.h"
-#include "kestrel_process.h"
+#include "process.h"
 #include "who_board_fixture.h"
 
 namespace nodlog {
@@ -20,7 +20,6 @@ using testing::ProcessResult;
 using testing::RunProcess;
 using testing::WhoBoard;
 
-constexpr const char* kFakeTimeLib = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
 constexpr int kToday = 69;  // 03-10-2026
 
 // A Who.dat record laid out by hand: day stamp, bytes 6-7, name, city, security, speed and
@@ -50,16 +49,11 @@ class WhoTest : public ::testing::Test {
  protected:
   WhoTest() : board_(5) {}
 
-  void SetUp() override {
-    if (!std::filesystem::exists(kFakeTimeLib)) GTEST_SKIP() << "needs libfaketime";
-  }
-
   ProcessResult Kestrel(const std::vector<std::string>& args) {
     std::vector<std::string> argv{KESTREL_BINARY};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<std::string> env = board_.board.Environment("C:\\KESTREL");
-    env.push_back(std::string("LD_PRELOAD=") + kFakeTimeLib);
-    env.push_back("FAKETIME=@2026-03-10 12:00:00");
+    for (std::string& e : testing::FakedClock("@2026-03-10 12:00:00")) env.push_back(std::move(e));
     return RunProcess(argv, env, board_.root.string());
   }
   void WriteWho(const std::string& bytes) {

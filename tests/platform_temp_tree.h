@@ -1,6 +1,9 @@
 #ifndef NODLOG_TESTS_PLATFORM_TEMP_TREE_H_
 #define NODLOG_TESTS_PLATFORM_TEMP_TREE_H_
 
+#include <stdlib.h>
+
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -8,12 +11,21 @@
 
 namespace nodlog::testing {
 
+// A new directory (mode 0700) under the system's temporary directory, its name starting with
+// `prefix`. Throws when none can be made, so that no test goes on in a directory it did not make.
+inline std::filesystem::path MakeTempDir(const std::string& prefix = "nodlog") {
+  std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
+  if (mkdtemp(pattern.data()) == nullptr) {
+    throw std::filesystem::filesystem_error("cannot make a temporary directory", pattern,
+                                            std::error_code(errno, std::generic_category()));
+  }
+  return pattern;
+}
+
 // A temporary host directory, removed with everything in it at the end of the test.
 class TempTree {
  public:
-  TempTree() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "nodlog-XXXXXX").string();
-    root_ = mkdtemp(pattern.data());
+  TempTree() : root_(MakeTempDir().string()) {
     std::filesystem::permissions(root_, std::filesystem::perms::all &
                                             ~std::filesystem::perms::others_write &
                                             ~std::filesystem::perms::group_write);

@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "platform_temp_tree.h"
+#include "process.h"
+#include "tmux_capture.h"
 #include "who_board_fixture.h"
 
 namespace nodlog {
@@ -22,8 +24,6 @@ namespace {
 
 using testing::TempTree;
 using testing::WhoBoard;
-
-constexpr const char* kFaketimeLibrary = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
 
 std::string Run(const std::string& command) {
   std::string out;
@@ -36,85 +36,18 @@ std::string Run(const std::string& command) {
   return out;
 }
 
-bool HaveTmux() { return system("tmux -V >/dev/null 2>&1") == 0; }
-
 std::string Quote(const std::string& s) {
   std::string q = "'";
   for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return q + "'";
 }
 
-// One shown cell: its glyph (UTF-8) and the PC attribute its SGR state stands for.
-struct ShownCell {
-  std::string glyph;
-  int attr = -1;  // -1: the terminal's default colours
-};
-
-// Reads `tmux capture-pane -e` output into rows of cells. SGR codes are interpreted back
-// into PC attributes (ANSI red 1 = PC 4, bright 90-97 = PC 8-15, blink 5 = bit 7).
-std::vector<std::vector<ShownCell>> ParseCapture(const std::string& capture) {
-  static constexpr int kPcOfAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-  std::vector<std::vector<ShownCell>> rows(1);
-  int fg = -1, bg = -1;
-  bool blink = false;
-  for (size_t i = 0; i < capture.size();) {
-    unsigned char c = static_cast<unsigned char>(capture[i]);
-    if (c == '\n') {
-      rows.emplace_back();
-      ++i;
-      continue;
-    }
-    if (c == 0x1b && i + 1 < capture.size() && capture[i + 1] == '[') {
-      size_t end = capture.find_first_of("ABCDEFGHJKSTfmhl", i + 2);
-      std::string params = capture.substr(i + 2, end - i - 2);
-      if (capture[end] == 'm') {
-        std::stringstream ss(params.empty() ? "0" : params);
-        std::string part;
-        while (std::getline(ss, part, ';')) {
-          int n = part.empty() ? 0 : std::stoi(part);
-          if (n == 0) {
-            fg = bg = -1;
-            blink = false;
-          } else if (n >= 30 && n <= 37) {
-            fg = kPcOfAnsi[n - 30];
-          } else if (n >= 90 && n <= 97) {
-            fg = 8 + kPcOfAnsi[n - 90];
-          } else if (n >= 40 && n <= 47) {
-            bg = kPcOfAnsi[n - 40];
-          } else if (n == 5) {
-            blink = true;
-          } else if (n == 25) {
-            blink = false;
-          } else if (n == 39) {
-            fg = -1;
-          } else if (n == 49) {
-            bg = -1;
-          }
-        }
-      }
-      i = end + 1;
-      continue;
-    }
-    size_t len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-    ShownCell cell{capture.substr(i, len), -1};
-    if (fg >= 0 && bg >= 0) cell.attr = (blink ? 0x80 : 0) | bg << 4 | fg;
-    rows.back().push_back(cell);
-    i += len;
-  }
-  return rows;
-}
-
-std::string RowText(const std::vector<ShownCell>& row) {
-  std::string s;
-  for (const ShownCell& c : row) s += c.glyph;
-  return s;
-}
-
 // A tmux server of its own, with one pane of `cols` x `rows` running `command`.
 class TmuxPane {
  public:
   TmuxPane(const TempTree& tree, const std::string& command, int cols = 80, int rows = 25)
-      : tmux_("tmux -S " + Quote(tree.Path("tmux.sock")) + " -f /dev/null ") {
+      : tmux_(std::string(NODLOG_TMUX) + " -S " + Quote(tree.Path("tmux.sock")) +
+              " -f /dev/null ") {
     Run(tmux_ + "new-session -d -x " + std::to_string(cols) + " -y " + std::to_string(rows) + " " +
         Quote(command) + " 2>&1");
   }
@@ -161,9 +94,6 @@ void ExpectCookedModes(const std::string& stty) {
 
 class TerminalTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed: the terminal rendering is not checked";
-  }
   TempTree tree;
 };
 
@@ -184,7 +114,7 @@ TEST_F(TerminalTest, BoxCharactersColoursAndGlyphsReachTheTerminal) {
   EXPECT_EQ(text[5], "☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼⌂");
   EXPECT_EQ(text[7], "END");
 
-  auto rows = ParseCapture(pane.Capture(true));
+  auto rows = testing::ParseTmuxCapture(pane.Capture(true));
   ASSERT_GE(rows.size(), 8u);
   ASSERT_GE(rows[2].size(), 18u);
   struct Case {
@@ -198,9 +128,9 @@ TEST_F(TerminalTest, BoxCharactersColoursAndGlyphsReachTheTerminal) {
       {5, 0, "☺", 0x0A}, {5, 31, "⌂", 0x0A}, {7, 0, "E", 0x07},
   };
   for (const Case& c : cases) {
-    ASSERT_LT(c.col, rows[c.row].size()) << RowText(rows[c.row]);
+    ASSERT_LT(c.col, rows[c.row].size()) << testing::RowText(rows[c.row]);
     EXPECT_EQ(rows[c.row][c.col].glyph, c.glyph) << c.row << "," << c.col;
-    EXPECT_EQ(rows[c.row][c.col].attr, c.attr) << c.row << "," << c.col;
+    EXPECT_EQ(rows[c.row][c.col].Attribute(), c.attr) << c.row << "," << c.col;
   }
   // The cursor stays where the program put it (row 10, column 3).
   EXPECT_EQ(pane.Cursor(), "2,9\n");
@@ -268,11 +198,9 @@ TEST_F(TerminalTest, SmallTerminalShowsTheScreenCutToIt) {
   board.LogOn(1, 2);
   const std::string dump = tree.Path("dump");
   const std::string after = tree.Path("after");
-  std::vector<std::string> env = {"KESTREL_SCREEN_DUMP=" + dump, "TERM=xterm"};
-  if (std::filesystem::exists(kFaketimeLibrary)) {
-    env.push_back(std::string("LD_PRELOAD=") + kFaketimeLibrary);
-    env.push_back("FAKETIME=+0 x40");
-  }
+  std::vector<std::string> env = testing::FakedClock("+0 x40");
+  env.push_back("KESTREL_SCREEN_DUMP=" + dump);
+  env.push_back("TERM=xterm");
   TmuxPane pane(tree, NodlogCommand(board, " 1:ON", tree.Path("pid"), env) + ThenRecordModes(after),
                 60, 20);
   const std::string stty = WaitForFile(after);

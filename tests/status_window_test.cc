@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "messages/message_text.h"
+#include "screen_compare.h"
 #include "who_board_fixture.h"
 
 namespace nodlog::testing {
@@ -149,19 +150,14 @@ const std::string kSysopRow16 =
 
 // Compares the whole screen: rows 1-6 and 21-25 blank in white on black, rows 7-20 as given.
 void ExpectScreen(const ScreenBuffer& screen, const Rows& text, const Rows& attributes) {
-  const std::string blank(80, ' ');
-  const std::string plain = [] {
-    std::string s;
-    for (int i = 0; i < 80; ++i) s += "0F";
-    return s;
-  }();
-  const std::string actual_attributes = ScreenAttributes(screen);
+  testing::ScreenImage image;
   for (int row = 1; row <= 25; ++row) {
     const bool window = row >= 7 && row <= 20;
-    EXPECT_EQ(screen.RowText(row), window ? ToCp437(text[row - 7]) : blank) << "row " << row;
-    EXPECT_EQ(actual_attributes.substr((row - 1) * 161, 160), window ? attributes[row - 7] : plain)
-        << "row " << row;
+    image.text.push_back(window ? ToCp437(text[row - 7]) : std::string(80, ' '));
+    image.attrs.push_back(window ? testing::AttributesFromHex(attributes[row - 7])
+                                 : std::string(80, '\x0F'));
   }
+  testing::ExpectScreen(screen, image);
   EXPECT_EQ(screen.CursorRow(), 23);
   EXPECT_EQ(screen.CursorCol(), 1);
   EXPECT_EQ(screen.Attribute(), 0x0F);

@@ -128,7 +128,7 @@ TEST(TrapRunTest, ShortPcboardDirIsClearedForTheRestOfTheRun) {
 
 // The host file of a DOS path whose name may differ in case from the one on disk.
 std::filesystem::path HostFileIgnoringCase(const WhoBoard& board, const std::string& dos) {
-  const std::filesystem::path named = board.board.Host(dos);
+  std::filesystem::path named = board.board.Host(dos);
   for (const auto& entry : std::filesystem::directory_iterator(named.parent_path())) {
     if (UpperCase(entry.path().filename().string()) == UpperCase(named.filename().string())) {
       return entry.path();

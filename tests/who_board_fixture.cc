@@ -6,38 +6,19 @@
 #include <stdexcept>
 #include <string>
 
+#include "board/standard_board.h"
 #include "frame/main_sequence.h"
+#include "platform_temp_tree.h"
 #include "wholog/who_called_run.h"
 
 namespace nodlog::testing {
-namespace {
 
-std::filesystem::path MakeTempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "nodlog-who-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  return pattern;
+WhoBoard::WhoBoard(int n, int16_t max_lines)
+    : root(MakeTempDir("nodlog-who")), board(root / "c"), nodes(n) {
+  board::standard::WriteBoard(board, nodes, Users(), max_lines, std::min(nodes, kNodesMadeAtOnce));
 }
 
-}  // namespace
-
-WhoBoard::WhoBoard(int n, int16_t max_lines) : root(MakeTempDir()), board(root / "c"), nodes(n) {
-  std::vector<std::string> dirs;
-  for (int node = 1; node <= nodes; ++node) dirs.push_back(NodeDir(node));
-  board.WritePackage(kHome, board::StandardOptions(kBulletinDir, max_lines), dirs);
-  std::filesystem::create_directories(board.Host(kBulletinDir));
-  board.WriteFile(kUsersPath, board::UsersFileBytes(Users()));
-  for (int node = 1; node <= std::min(nodes, kNodesMadeAtOnce); ++node) MakeNode(node);
-}
-
-void WhoBoard::MakeNode(int node) {
-  board::PcboardDat dat;
-  dat.users_path = kUsersPath;
-  dat.caller_log_path = kCallerLogPath;
-  dat.caller_log_suffix = std::to_string(node);
-  board::WritePcboardDat(board, NodeDir(node), dat);
-  board::WritePcboardSys(board, NodeDir(node), {});
-  board.WriteFile(CallerLog(node), board::CallerLogRule());
-}
+void WhoBoard::MakeNode(int node) { board::standard::WriteNode(board, node); }
 
 WhoBoard::~WhoBoard() {
   std::error_code ec;
@@ -51,13 +32,9 @@ std::vector<board::User> WhoBoard::Users() {
           {"BOB SMITH", "AUSTIN, TX", 10}};
 }
 
-std::string WhoBoard::NodeDir(int node) { return "C:\\PCB\\NODE" + std::to_string(node); }
-std::string WhoBoard::CallerLog(int node) {
-  return std::string(kCallerLogPath) + std::to_string(node);
-}
-std::string WhoBoard::BulletinFile(int node) {
-  return std::string(kBulletinDir) + "Who" + std::to_string(node) + ".BLT";
-}
+std::string WhoBoard::NodeDir(int node) { return board::standard::NodeDir(node); }
+std::string WhoBoard::CallerLog(int node) { return board::standard::CallerLog(node); }
+std::string WhoBoard::BulletinFile(int node) { return board::standard::BulletinFile(node); }
 
 void WhoBoard::LogOn(int node, uint16_t record, const std::string& time, const std::string& speed,
                      const std::string& name) {
@@ -85,20 +62,6 @@ void WhoBoard::Prepare(FakePlatform& platform, const std::string& tail) const {
 int WhoBoard::Run(FakePlatform& platform, const std::string& tail) const {
   Prepare(platform, tail);
   return RunProgram(platform, {WhoCalledRun, SyntaxScreen});
-}
-
-std::string ScreenAttributes(const ScreenBuffer& screen) {
-  static const char* kHex = "0123456789ABCDEF";
-  std::string out;
-  for (int row = 1; row <= ScreenBuffer::kRows; ++row) {
-    for (int col = 1; col <= ScreenBuffer::kCols; ++col) {
-      const uint8_t a = screen.At(row, col).attr;
-      out += kHex[a >> 4];
-      out += kHex[a & 15];
-    }
-    out += '\n';
-  }
-  return out;
 }
 
 }  // namespace nodlog::testing

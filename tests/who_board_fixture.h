@@ -8,20 +8,19 @@
 
 #include "board/board.h"
 #include "board/pcboard_files.h"
+#include "board/standard_board.h"
 #include "fake_platform.h"
 
 namespace nodlog::testing {
 
-// A board with `nodes` nodes whose PCBoard directories are C:\PCB\NODEn, sharing one USERS
-// file (C:\PCB\MAIN\USERS) and with one caller log per node (C:\PCB\MAIN\CALLERn, through
-// the suffix line of PCBOARD.DAT). The package is in C:\KESTREL\, bulletins go to
-// C:\PCB\BLT\. Lives in a fresh temporary directory, removed at the end.
+// The standard board (board/standard_board.h) with `nodes` nodes, in a fresh temporary
+// directory removed at the end.
 class WhoBoard {
  public:
-  static constexpr const char* kHome = "C:\\KESTREL\\";
-  static constexpr const char* kBulletinDir = "C:\\PCB\\BLT\\";
-  static constexpr const char* kUsersPath = "C:\\PCB\\MAIN\\USERS";
-  static constexpr const char* kCallerLogPath = "C:\\PCB\\MAIN\\CALLER";
+  static constexpr const char* kHome = board::standard::kHome;
+  static constexpr const char* kBulletinDir = board::standard::kBulletinDir;
+  static constexpr const char* kUsersPath = board::standard::kUsersPath;
+  static constexpr const char* kCallerLogPath = board::standard::kCallerLogPath;
 
   explicit WhoBoard(int nodes, int16_t max_lines = 200);
   ~WhoBoard();
@@ -60,9 +59,6 @@ class WhoBoard {
   int nodes;
   std::string date8 = "03-06-94";  // the caller log's date
 };
-
-// The screen as 25 lines of 80 characters and 25 of 80 attributes (two hex digits each).
-std::string ScreenAttributes(const ScreenBuffer& screen);
 
 }  // namespace nodlog::testing
 

@@ -3,6 +3,7 @@
 
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,31 +31,37 @@ const std::string kSysop = "\x41\x00"s + std::string(10, '\0') +
                            "2400 "
                            "\x01\x00"s;
 
-TEST(WhoFileTest, NewFileHoldsEveryNodeStampedWithTheYearThenTheRunsRecord) {
-  WhoBoard b(3);
-  b.LogOn(2, 2);
-  FakePlatform p;
-  EXPECT_EQ(b.Run(p, "2:ON"), 0);
-  EXPECT_EQ(b.WhoDat(), kEmpty1994 + kJohnDoe + kEmpty1994);
-}
-
-TEST(WhoFileTest, ShorterThanOneRecordCountsAsNew) {
-  WhoBoard b(3);
-  b.board.WriteFile("C:\\KESTREL\\Who.dat", std::string(68, 'x'));
-  b.LogOn(2, 2);
-  FakePlatform p;
-  EXPECT_EQ(b.Run(p, "2:ON"), 0);
-  EXPECT_EQ(b.WhoDat(), kEmpty1994 + kJohnDoe + kEmpty1994);
-}
-
-TEST(WhoFileTest, AnExistingFileIsNotRecreatedAndOtherRecordsStay) {
-  WhoBoard b(3);
+TEST(WhoFileTest, ALogOnFromEachStartStateOfWhoDat) {
   const std::string other = kJohnDoe.substr(0, 6) + "\x12\x34"s + kJohnDoe.substr(8);
-  b.board.WriteFile("C:\\KESTREL\\Who.dat", other + kEmpty1994 + kJohnDoe);
-  b.LogOn(2, 1, "09:00", "2400");
-  FakePlatform p;
-  EXPECT_EQ(b.Run(p, "2:ON"), 0);
-  EXPECT_EQ(b.WhoDat(), other + kSysop + kJohnDoe);
+  struct Case {
+    const char* what;
+    std::optional<std::string> before;  // Who.dat before the run; none: no file
+    int node;
+    uint16_t record;  // 1: the sysop, at 09:00 and 2400; else at 14:35 and 14400
+    std::string after;
+  } cases[] = {
+      {"a new file holds every node stamped with the year, then the run's record", std::nullopt, 2,
+       2, kEmpty1994 + kJohnDoe + kEmpty1994},
+      {"a file shorter than one record counts as new", std::string(68, 'x'), 2, 2,
+       kEmpty1994 + kJohnDoe + kEmpty1994},
+      {"an existing file is not made again and the other records stay",
+       other + kEmpty1994 + kJohnDoe, 2, 1, other + kSysop + kJohnDoe},
+      {"the sysop stores position one", std::nullopt, 2, 1, kEmpty1994 + kSysop + kEmpty1994},
+      {"a record beyond the end reads empty and the write extends the file", kEmptyDay65, 3, 2,
+       kEmptyDay65 + std::string(69, '\0') + kJohnDoe},
+  };
+  for (const Case& c : cases) {
+    WhoBoard b(3);
+    if (c.before) b.board.WriteFile("C:\\KESTREL\\Who.dat", *c.before);
+    if (c.record == 1) {
+      b.LogOn(c.node, 1, "09:00", "2400");
+    } else {
+      b.LogOn(c.node, c.record);
+    }
+    FakePlatform p;
+    EXPECT_EQ(b.Run(p, std::to_string(c.node) + ":ON"), 0) << c.what;
+    EXPECT_EQ(b.WhoDat(), c.after) << c.what;
+  }
 }
 
 TEST(WhoFileTest, LogOffEmptiesTheRecordButKeepsTheDayOfTheLogOn) {
@@ -130,23 +137,6 @@ TEST(WhoFileTest, TheGuardCoversTheLengthTestAndTheCreationOnly) {
             (std::vector<std::string>{"Guard", "Length", "Unguard", "Get 70", "Put 70 69"}));
 }
 
-TEST(WhoFileTest, TheSysopStoresPositionOne) {
-  WhoBoard b(3);
-  b.LogOn(2, 1, "09:00", "2400");
-  FakePlatform p;
-  EXPECT_EQ(b.Run(p, "2:ON"), 0);
-  EXPECT_EQ(b.WhoDat(), kEmpty1994 + kSysop + kEmpty1994);
-}
-
-TEST(WhoFileTest, ARecordBeyondTheEndReadsEmptyAndTheWriteExtendsTheFile) {
-  WhoBoard b(3);
-  b.board.WriteFile("C:\\KESTREL\\Who.dat", kEmptyDay65);  // made when there was one node
-  b.LogOn(3, 2);
-  FakePlatform p;
-  EXPECT_EQ(b.Run(p, "3:ON"), 0);
-  EXPECT_EQ(b.WhoDat(), kEmptyDay65 + std::string(69, '\0') + kJohnDoe);
-}
-
 TEST(WhoFileTest, NodesBeyondFourHundredSeventyFiveHaveTheirRecord) {
   WhoBoard b(500);
   b.LogOn(500, 2);
@@ -154,8 +144,8 @@ TEST(WhoFileTest, NodesBeyondFourHundredSeventyFiveHaveTheirRecord) {
   EXPECT_EQ(b.Run(p, "500:ON"), 0);
   const std::string who = b.WhoDat();
   ASSERT_EQ(who.size(), 500u * 69);
-  EXPECT_EQ(who.substr(499 * 69), kJohnDoe);
-  EXPECT_EQ(who.substr(475 * 69, 69), kEmpty1994);
+  EXPECT_EQ(who.substr(size_t{499} * 69), kJohnDoe);
+  EXPECT_EQ(who.substr(size_t{475} * 69, 69), kEmpty1994);
 }
 
 TEST(WhoFileTest, CallersBeyondSixteenBitPositionsAreOrdinaryCallers) {

@@ -18,9 +18,6 @@ target_compile_definitions(kestrel PRIVATE KESTREL_VERSION="${PROJECT_VERSION}")
 target_link_options(kestrel PRIVATE -static-libstdc++ -static-libgcc)
 set_target_properties(kestrel PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 
-# nodlog's own --version text.
-target_compile_definitions(nodlog_lib PRIVATE NODLOG_VERSION="${PROJECT_VERSION}")
-
 # Installation: both commands, their manual pages, and the default message file (with its
 # readable text) for a sysop to copy into a home directory.
 include(GNUInstallDirs)

@@ -12,14 +12,14 @@ namespace nodlog {
 // File channel numbers. Each file the program opens has its own number, so a close-all
 // closes everything and the trap's log channel never collides with another file.
 namespace channel {
-inline constexpr int kMessageFile = 1;    // Kestrel.dat
-inline constexpr int kPackageFile = 2;    // Kestrel.opt, Kestrel.cfg
-inline constexpr int kWhoFile = 3;        // Who.dat
-inline constexpr int kPcboardFile = 4;    // PCBOARD.DAT, PCBOARD.SYS
-inline constexpr int kErrorLog = 5;       // KESTREL.ERR
-inline constexpr int kUsersFile = 6;      // USERS
-inline constexpr int kCallerLog = 7;      // the node's caller log
-inline constexpr int kBulletin = 8;       // Who<node>.BLT
+inline constexpr int kMessageFile = 1;  // Kestrel.dat
+inline constexpr int kPackageFile = 2;  // Kestrel.opt, Kestrel.cfg
+inline constexpr int kWhoFile = 3;      // Who.dat
+inline constexpr int kPcboardFile = 4;  // PCBOARD.DAT, PCBOARD.SYS
+inline constexpr int kErrorLog = 5;     // KESTREL.ERR
+inline constexpr int kUsersFile = 6;    // USERS
+inline constexpr int kCallerLog = 7;    // the node's caller log
+inline constexpr int kBulletin = 8;     // Who<node>.BLT
 }  // namespace channel
 
 // The open channels by number, as BASIC keeps them.

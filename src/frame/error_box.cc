@@ -3,17 +3,17 @@
 #include <string>
 
 #include "frame/error_trap.h"
+#include "platform/box_chars.h"
 
 namespace nodlog {
 namespace {
 
-// Code page 437 single-line box characters.
-constexpr char kTopLeft = '\xDA';
-constexpr char kTopRight = '\xBF';
-constexpr char kBottomLeft = '\xC0';
-constexpr char kBottomRight = '\xD9';
-constexpr char kHorizontal = '\xC4';
-constexpr char kVertical = '\xB3';
+using box::kBottomLeft;
+using box::kBottomRight;
+using box::kHorizontal;
+using box::kTopLeft;
+using box::kTopRight;
+using box::kVertical;
 
 constexpr int kTop = 10;
 constexpr int kLeft = 10;
@@ -23,7 +23,7 @@ constexpr int kInnerRows = 6;
 }  // namespace
 
 void ErrorBox(Program& prog) {
-  ProcedureScope scope(prog, TrapGroup::kFrontEnd);
+  ProcedureScope scope(prog, Procedure::kErrorBox);
   ScreenBuffer& screen = prog.screen();
   screen.SetColor(4, 7);
 

@@ -1,6 +1,7 @@
 #include "frame/error_log.h"
 
 #include "frame/error_trap.h"
+#include "frame/package_names.h"
 #include "support/files.h"
 #include "support/strings.h"
 
@@ -8,7 +9,7 @@ namespace nodlog {
 
 std::string ErrorLogPath(const Program& prog) {
   const std::string dir = DosPathFromFile(Trim(prog.NodeConfig.PcboardDir));
-  return (dir.size() > 2 ? dir : std::string()) + "\\KESTREL.ERR";
+  return (dir.size() > 2 ? dir : std::string()) + "\\" + package_file::kErrorLog;
 }
 
 void OpenErrorLog(Program& prog, TrapGroup copy) {

@@ -5,8 +5,10 @@
 #include "frame/error_box.h"
 #include "frame/error_log.h"
 #include "frame/failure_report.h"
+#include "platform/exit_status.h"
 #include "support/files.h"
 #include "support/strings.h"
+#include "textwin/print_mode.h"
 
 namespace nodlog {
 namespace {
@@ -56,11 +58,11 @@ class BusyMark {
   const std::string what =
       "Error " + std::to_string(number) + " while reporting error " + std::to_string(reported);
   screen.Print(what + ".  Exiting...", true);
-  throw ProgramEnd{255, f.path.empty() ? what : what + ": " + f.path};
+  throw ProgramEnd{exit_status::kTrapExhausted, f.path.empty() ? what : what + ": " + f.path};
 }
 
 void PrintInRetryWindow(Program& prog, int row, int fg, const std::string& text) {
-  prog.windows.PrintAt(row, 2, fg, 7, -1, text);
+  prog.windows.PrintAt(row, 2, fg, 7, print_mode::kStayOnRow, text);
 }
 
 // Permission denied: returns to repeat the step, or ends the program after the last retry.
@@ -81,6 +83,7 @@ void ReportPermissionDenied(Program& prog, TrapCopy& copy, const std::string& fi
 
   if (copy.TrapRetryCount == 1) {
     WriteErrorLog(prog, denied);
+    // The file line twice, on purpose: KESTREL.ERR keeps the sequence it has always had.
     WriteErrorLog(prog, file_line);
     WriteErrorLog(prog, file_line);
     WriteErrorLog(prog, prog.ErrorLines[4]);

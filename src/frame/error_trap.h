@@ -5,6 +5,7 @@
 #include <optional>
 #include <utility>
 
+#include "frame/procedure_groups.h"
 #include "frame/program.h"
 
 namespace nodlog {
@@ -17,6 +18,8 @@ void ArmTrap(Program& prog, TrapGroup group);
 // nearest calling procedure that is.
 class ProcedureScope {
  public:
+  // The scope of `procedure`, in its group of kProcedureGroups.
+  ProcedureScope(Program& prog, Procedure procedure) : ProcedureScope(prog, GroupOf(procedure)) {}
   ProcedureScope(Program& prog, TrapGroup group) : prog_(prog) {
     prog_.procedures.push_back(group);
   }

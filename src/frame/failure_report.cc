@@ -1,5 +1,7 @@
 #include "frame/failure_report.h"
 
+#include "frame/file_code.h"
+#include "frame/package_names.h"
 #include "support/strings.h"
 
 namespace nodlog {
@@ -10,14 +12,14 @@ namespace {
 
 std::string AnnouncedFileName(const Program& prog) {
   switch (prog.FileCode) {
-    case 1:
-      return Trim(prog.HomeDir) + "Kestrel.dat";
-    case 3:
+    case file_code::kMessageFile:
+      return Trim(prog.HomeDir) + package_file::kMessages;
+    case file_code::kPcboardDat:
       return Trim(prog.NodeConfig.PcboardDir) + "\\PCBoard.dat";
-    case 4:
-      return Trim(prog.HomeDir) + "Kestrel.cfg";
-    case 5:
-      return Trim(prog.HomeDir) + "Kestrel.opt";
+    case file_code::kNodeConfig:
+      return Trim(prog.HomeDir) + package_file::kNodeConfig;
+    case file_code::kOptions:
+      return Trim(prog.HomeDir) + package_file::kOptions;
     default:
       return "????????.???";
   }
@@ -86,12 +88,13 @@ ReportLines ReportLinesFor(int16_t number, TrapGroup copy, int16_t where,
     case failure::kPathNotFound:
       return {"Path/file access error opening:", file_name};
     default:
+      // Two blanks after "=", as the report has always read.
       return {"Misc Error =  " + std::to_string(number), code};
   }
 }
 
 std::string ReportInOneLine(const std::string& first, const std::string& second) {
-  const std::string a = Trim(first);
+  std::string a = Trim(first);
   const std::string b = Trim(second);
   if (b.empty()) return a;
   return a + (!a.empty() && a.back() == ':' ? " " : ", ") + b;

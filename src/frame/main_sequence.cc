@@ -7,6 +7,8 @@
 #include "frame/error_trap.h"
 #include "frame/message_file.h"
 #include "frame/options.h"
+#include "frame/where_code.h"
+#include "platform/exit_status.h"
 #include "support/files.h"
 #include "support/strings.h"
 
@@ -23,6 +25,7 @@ void SetUpScreen(ScreenBuffer& screen) {
   screen.Clear();
   screen.Locate(1, 1);
   screen.SetColor(15, 0);
+  // Spelt as the screen has always shown it.
   screen.Print("Initalizing...", true);
 }
 
@@ -37,14 +40,14 @@ void CheckFileSharing(Program& prog) {
   prog.channels.CloseAll();
   prog.platform.Tone(kNoShareFrequency, kNoShareTicks);
   screen.Print("DOS Share / Novell not detected.  See Kestrel.doc for information.", true);
-  throw ProgramEnd{0, "DOS Share / Novell not detected"};
+  throw ProgramEnd{exit_status::kDone, "DOS Share / Novell not detected"};
 }
 
 }  // namespace
 
 void MainSequence(Program& prog, const Procedures& procedures) {
-  ProcedureScope scope(prog, TrapGroup::kFrontEnd);
-  prog.WhereCode = 66;
+  ProcedureScope scope(prog, Procedure::kMainSequence);
+  prog.WhereCode = where_code::kMainSequence;
   ArmTrap(prog, TrapGroup::kFrontEnd);
   LoadOptions(prog);
   OpenMessageFile(prog);
@@ -61,7 +64,7 @@ void MainSequence(Program& prog, const Procedures& procedures) {
     screen.SetColor(15, 0);
     screen.Clear();
     prog.channels.CloseAll();
-    throw ProgramEnd{0, why};
+    throw ProgramEnd{exit_status::kDone, why};
   }
   if (procedures.who_called_run) procedures.who_called_run(prog, tail);
   prog.channels.CloseAll();
@@ -73,9 +76,9 @@ int RunProgram(Platform& platform, const Procedures& procedures) {
   {
     Program prog(platform);
     try {
-      ProcedureScope scope(prog, TrapGroup::kFrontEnd);
+      ProcedureScope scope(prog, Procedure::kProgramStart);
       ArmTrap(prog, TrapGroup::kFrontEnd);
-      prog.WhereCode = 0;
+      prog.WhereCode = where_code::kProgramStart;
       prog.FrontEndTrap.TrapRetryCount = 0;
       prog.RunTrap.TrapRetryCount = 0;
       MainSequence(prog, procedures);

@@ -3,8 +3,12 @@
 #include <string>
 
 #include "frame/error_trap.h"
+#include "frame/file_code.h"
 #include "frame/message_record.h"
 #include "frame/options.h"
+#include "frame/package_names.h"
+#include "frame/where_code.h"
+#include "platform/exit_status.h"
 #include "support/files.h"
 #include "support/strings.h"
 
@@ -23,11 +27,11 @@ constexpr int kTicksPerWait = 2;
 }  // namespace
 
 void OpenMessageFile(Program& prog) {
-  ProcedureScope scope(prog, TrapGroup::kFrontEnd);
+  ProcedureScope scope(prog, Procedure::kOpenMessageFile);
   LoadOptions(prog);
   prog.channels.Close(channel::kMessageFile);
-  prog.FileCode = 1;
-  const std::string path = prog.HomeDir + "Kestrel.dat";
+  prog.FileCode = file_code::kMessageFile;
+  const std::string path = prog.HomeDir + package_file::kMessages;
   if (!FileExists(prog.platform, path)) {
     ScreenBuffer& screen = prog.screen();
     screen.SetColor(15, 0);
@@ -36,7 +40,7 @@ void OpenMessageFile(Program& prog) {
     screen.Print("File name : " + path, true);
     screen.Print("Exiting", true);
     prog.channels.CloseAll();
-    throw ProgramEnd{0, "text file " + path + " not found"};
+    throw ProgramEnd{exit_status::kDone, "text file " + path + " not found"};
   }
   // Read and write access, as every node has always opened it; nothing writes it.
   Step(prog, [&] {
@@ -46,7 +50,7 @@ void OpenMessageFile(Program& prog) {
 }
 
 std::string ReadMessage(Program& prog, int n) {
-  ProcedureScope scope(prog, TrapGroup::kFrontEnd);
+  ProcedureScope scope(prog, Procedure::kReadMessage);
   std::string text = Step(prog, [&] {
     // 1-based position of the record's first byte.
     const int64_t position = static_cast<int64_t>(kMessageRecordSize) * n;
@@ -58,8 +62,8 @@ std::string ReadMessage(Program& prog, int n) {
 }
 
 void Beep(Program& prog) {
-  ProcedureScope scope(prog, TrapGroup::kFrontEnd);
-  prog.WhereCode = 5;
+  ProcedureScope scope(prog, Procedure::kBeep);
+  prog.WhereCode = where_code::kBeep;
   if (prog.SoundEnabled == 0) return;
   const int frequency = prog.Options.BeepFrequency;
   if (frequency > 0 && frequency < kSilentFrequency) {
@@ -70,7 +74,7 @@ void Beep(Program& prog) {
 }
 
 void ContinuePrompt(Program& prog) {
-  ProcedureScope scope(prog, TrapGroup::kRun);
+  ProcedureScope scope(prog, Procedure::kContinuePrompt);
   Beep(prog);
   const MouseState at_start = prog.windows.ReadMouse();
   ScreenBuffer& screen = prog.screen();

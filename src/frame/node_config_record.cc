@@ -8,8 +8,7 @@
 namespace nodlog {
 
 int NodeConfigRecord::NodeCount(int64_t length) {
-  return static_cast<int>(
-      std::clamp<int64_t>(length / static_cast<int64_t>(kSize), 0, INT_MAX));
+  return static_cast<int>(std::clamp<int64_t>(length / static_cast<int64_t>(kSize), 0, INT_MAX));
 }
 
 NodeConfigRecord NodeConfigRecord::Parse(std::string_view bytes) {

@@ -6,18 +6,19 @@
 #include <vector>
 
 #include "frame/error_trap.h"
+#include "frame/file_code.h"
+#include "frame/package_names.h"
+#include "frame/where_code.h"
 #include "platform/ascii_case.h"
+#include "platform/exit_status.h"
 #include "support/files.h"
 #include "support/strings.h"
 
 namespace nodlog {
 namespace {
 
-constexpr std::string_view kOptionsFile = "Kestrel.opt";
-constexpr std::string_view kNodeConfigFile = "Kestrel.cfg";
 constexpr int kKestrelParts = 3;
 constexpr int kPathParts = 25;
-// Bit 2 of OptionFlags1 (mask 0x40): the beep sounds.
 
 bool StartsWithName(std::string_view entry, std::string_view name_and_equals) {
   return EqualsIgnoringAsciiCase(entry.substr(0, name_and_equals.size()), name_and_equals);
@@ -62,7 +63,7 @@ void OpenPackageFile(Program& prog, const std::string& path, FileAccess access) 
 }  // namespace
 
 void FindHomeDir(Program& prog) {
-  ProcedureScope scope(prog, TrapGroup::kRun);
+  ProcedureScope scope(prog, Procedure::kFindHomeDir);
   prog.NoShareCheck = 0;
   const std::vector<std::string>& environment =
       Step(prog, [&]() -> const std::vector<std::string>& { return prog.platform.Environment(); });
@@ -100,8 +101,8 @@ void FindHomeDir(Program& prog) {
         part = Trim(UpperCase(part));
         if (part.empty()) continue;
         std::string candidate = WithBackslash(part);
-        if (FileExists(prog.platform, candidate + "Kestrel.exe") &&
-            FileExists(prog.platform, candidate + "Kestrel.dat")) {
+        if (FileExists(prog.platform, candidate + package_file::kProgram) &&
+            FileExists(prog.platform, candidate + package_file::kMessages)) {
           prog.HomeDir = candidate;
           prog.HomeDirFound = true;
           found = true;
@@ -116,10 +117,10 @@ void FindHomeDir(Program& prog) {
 }
 
 void LoadOptions(Program& prog) {
-  ProcedureScope scope(prog, TrapGroup::kFrontEnd);
+  ProcedureScope scope(prog, Procedure::kLoadOptions);
   FindHomeDir(prog);
-  prog.FileCode = 5;
-  const std::string path = prog.HomeDir + std::string(kOptionsFile);
+  prog.FileCode = file_code::kOptions;
+  const std::string path = prog.HomeDir + package_file::kOptions;
   if (!FileExists(prog.platform, path)) NotConfiguredExit(prog, path + " not found");
   OpenPackageFile(prog, path, FileAccess::kRead);
   const int64_t length = PackageFileLength(prog);
@@ -135,13 +136,13 @@ void LoadOptions(Program& prog) {
 }
 
 void CheckConfiguration(Program& prog) {
-  ProcedureScope scope(prog, TrapGroup::kFrontEnd);
-  prog.WhereCode = 1;
+  ProcedureScope scope(prog, Procedure::kCheckConfiguration);
+  prog.WhereCode = where_code::kCheckConfiguration;
   ArmTrap(prog, TrapGroup::kFrontEnd);
   LoadOptions(prog);
 
-  prog.FileCode = 4;
-  const std::string config = prog.HomeDir + std::string(kNodeConfigFile);
+  prog.FileCode = file_code::kNodeConfig;
+  const std::string config = prog.HomeDir + package_file::kNodeConfig;
   OpenPackageFile(prog, config, FileAccess::kRead);
   const int64_t config_length = PackageFileLength(prog);
   if (!NodeConfigHasRecord(config_length)) {
@@ -152,8 +153,8 @@ void CheckConfiguration(Program& prog) {
 
   // Opened for writing as well although nothing is written: a Kestrel.opt that cannot be
   // opened so stops the start-up here, through the trap.
-  prog.FileCode = 5;
-  const std::string options = prog.HomeDir + std::string(kOptionsFile);
+  prog.FileCode = file_code::kOptions;
+  const std::string options = prog.HomeDir + package_file::kOptions;
   OpenPackageFile(prog, options, FileAccess::kReadWrite);
   prog.Options = OptionsRecord::Parse(ReadPackageBytes(prog, OptionsRecord::kSize));
   const int64_t length = PackageFileLength(prog);
@@ -167,7 +168,7 @@ void CheckConfiguration(Program& prog) {
                                 ? LengthFault(options, length, std::to_string(OptionsRecord::kSize))
                                 : options + " has version \"" + prog.Options.Version + "\", \"" +
                                       std::string(OptionsRecord::kCurrentVersion) + "\" expected";
-    throw ProgramEnd{0, "not configured: " + why};
+    throw ProgramEnd{exit_status::kDone, "not configured: " + why};
   }
   prog.channels.CloseAll();
 }
@@ -186,13 +187,13 @@ bool NodeConfigHasRecord(int64_t length) {
 }
 
 void NotConfiguredExit(Program& prog, const std::string& why) {
-  ProcedureScope scope(prog, TrapGroup::kFrontEnd);
+  ProcedureScope scope(prog, Procedure::kNotConfiguredExit);
   prog.channels.CloseAll();
   ScreenBuffer& screen = prog.screen();
   screen.SetColor(15, 0);
   screen.Clear();
   screen.Print("KestrelKit v1.0 Auto Message NOT configured.  Exiting...", true);
-  throw ProgramEnd{0, "not configured: " + why};
+  throw ProgramEnd{exit_status::kDone, "not configured: " + why};
 }
 
 std::string LengthFault(const std::string& path, int64_t length, std::string_view expected) {

@@ -2,10 +2,6 @@
 
 #include <string_view>
 
-#ifndef NODLOG_VERSION
-#define NODLOG_VERSION "1.0"
-#endif
-
 namespace nodlog {
 
 std::optional<std::string> PlainUsage(int argc, char** argv) {

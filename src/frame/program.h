@@ -27,6 +27,11 @@ struct TrapCopy {
 };
 
 // The program-wide state, created at start and passed by reference to every procedure.
+//
+// Naming: the program's state (here, in RunState and in the records) and its procedures keep
+// their established names as written (HomeDir, FileCode, LoadOptions, WhoRecord), so that a
+// name reads the same wherever the program is discussed; helpers and everything else follow
+// the project's Google style (platform, windows, ReadPackageBytes, kStatusRow).
 struct Program {
   explicit Program(Platform& p) : platform(p), windows(p) {}
   Program(const Program&) = delete;

@@ -28,7 +28,7 @@ std::optional<std::string> MatchInListing(const DirectoryListing& listing, std::
 // - A rooted path without a drive (`\KESTREL.ERR`) is on the current drive: the mapped drive
 //   whose directory holds the working directory (the deepest such mapping); when none holds
 //   it, C: if mapped, else the first mapped drive in letter order, at its root. With no drive
-//   mapped, such a path is failure 76 (never the host's root).
+//   mapped, such a path is failure::kPathNotFound (never the host's root).
 // - `X:name` (drive, no root) is relative to the working directory when that lies on X,
 //   else to the drive's root.
 // - A relative path is relative to the working directory; a path that starts with `/` is a
@@ -51,9 +51,11 @@ class PathMap {
 
   struct Resolution {
     std::string host_path;  // set when failure is 0
-    int16_t failure = 0;    // 76: drive not mapped; 64: not a usable name; a directory on
-                            // the way that cannot be read: its error's number
-    bool found = false;     // every name was there (as remembered, or looked up now)
+    // 0, or why there is none: failure::kPathNotFound for a drive not mapped,
+    // failure::kBadFileName for a name that is not usable, and for a directory on the way
+    // that cannot be read, its error's number (FailureFromErrno).
+    int16_t failure = 0;
+    bool found = false;  // every name was there (as remembered, or looked up now)
   };
   Resolution Resolve(std::string_view dos_path) const;
   // Drops the remembered host path of `dos_path` and every remembered listing, so that the

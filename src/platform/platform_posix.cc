@@ -15,6 +15,7 @@
 
 #include "platform/cp437.h"
 #include "platform/host_clock.h"
+#include "platform/host_files_platform.h"
 #include "platform/posix_files.h"
 #include "platform/screen_renderer.h"
 #include "platform/terminal_posix.h"
@@ -65,7 +66,7 @@ void WriteAll(int fd, std::string_view bytes) {
   }
 }
 
-class PosixPlatform : public Platform {
+class PosixPlatform : public HostFilesPlatform {
  public:
   PosixPlatform(int argc, char** argv, uintptr_t stack_base)
       : environment_(ReadEnvironment()),
@@ -87,15 +88,6 @@ class PosixPlatform : public Platform {
 
   std::string CommandTail() override { return command_tail_; }
   const std::vector<std::string>& Environment() override { return environment_; }
-
-  std::unique_ptr<FileChannel> Open(const std::string& path, FileMode mode,
-                                    FileAccess access) override {
-    return files_.Open(path, mode, access);
-  }
-  bool CanOpenForReading(const std::string& path) override {
-    return files_.CanOpenForReading(path);
-  }
-  void Remove(const std::string& path) override { files_.Remove(path); }
 
   ScreenBuffer& Screen() override { return screen_; }
   void Flush() override {
@@ -142,6 +134,8 @@ class PosixPlatform : public Platform {
     }
     return env;
   }
+
+  const PosixFiles& Files() override { return files_; }
 
   std::string command_tail_;
   std::vector<std::string> environment_;

@@ -15,7 +15,7 @@ uint8_t ScreenBuffer::MakeAttribute(int fg, int bg) {
 Cell& ScreenBuffer::At(int row, int col) {
   row = std::clamp(row, 1, kRows);
   col = std::clamp(col, 1, kCols);
-  return cells_[static_cast<size_t>((row - 1) * kCols + (col - 1))];
+  return cells_[static_cast<size_t>(row - 1) * kCols + static_cast<size_t>(col - 1)];
 }
 
 const Cell& ScreenBuffer::At(int row, int col) const {

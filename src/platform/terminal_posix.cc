@@ -211,7 +211,7 @@ void PosixTerminal::StartTone(int frequency, double seconds) {
 #ifdef __linux__
   if (console_beeper_ && frequency > 0) {
     // KDMKTONE: duration in milliseconds (high half), period in timer clocks (low half).
-    long ms = static_cast<long>(seconds * 1000 + 0.5);
+    long ms = std::lround(seconds * 1000);
     long period = 1193180L / frequency;
     if (ms > 0xFFFF) {
       ms = 0xFFFF;

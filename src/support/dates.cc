@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "platform/exit_status.h"
 #include "support/strings.h"
 
 namespace nodlog {
@@ -39,7 +40,7 @@ int32_t Date2Julian(Platform& platform, std::string_view date) {
   if (y < 1583) {
     const std::string what = "Date2Julian: Year is less than 1583";
     platform.Screen().Print(what, true);
-    throw ProgramEnd{0, what};
+    throw ProgramEnd{exit_status::kDone, what};
   }
   // The year is counted from March, so that the leap day ends it.
   if (m > 2) {

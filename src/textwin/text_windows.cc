@@ -3,20 +3,22 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/box_chars.h"
 #include "support/strings.h"
 
 namespace nodlog {
 namespace {
 
-// Code page 437 single-line box characters.
-constexpr uint8_t kTopLeft = 0xDA;
-constexpr uint8_t kTopRight = 0xBF;
-constexpr uint8_t kBottomLeft = 0xC0;
-constexpr uint8_t kBottomRight = 0xD9;
-constexpr uint8_t kHorizontal = 0xC4;
-constexpr uint8_t kVertical = 0xB3;
-constexpr uint8_t kTeeRight = 0xC3;  // ├
-constexpr uint8_t kTeeLeft = 0xB4;   // ┤
+// The screen's glyph byte of a box character.
+constexpr uint8_t Glyph(char box_char) { return static_cast<uint8_t>(box_char); }
+constexpr uint8_t kTopLeft = Glyph(box::kTopLeft);
+constexpr uint8_t kTopRight = Glyph(box::kTopRight);
+constexpr uint8_t kBottomLeft = Glyph(box::kBottomLeft);
+constexpr uint8_t kBottomRight = Glyph(box::kBottomRight);
+constexpr uint8_t kHorizontal = Glyph(box::kHorizontal);
+constexpr uint8_t kVertical = Glyph(box::kVertical);
+constexpr uint8_t kTeeRight = Glyph(box::kTeeRight);
+constexpr uint8_t kTeeLeft = Glyph(box::kTeeLeft);
 
 constexpr uint8_t kShadowAttribute = 0x08;
 constexpr size_t kMaxTitle = 15;

@@ -9,17 +9,17 @@
 #include "frame/channels.h"
 #include "frame/error_trap.h"
 #include "frame/options_record.h"
+#include "platform/box_chars.h"
 #include "support/files.h"
 #include "support/strings.h"
 
 namespace nodlog {
 namespace {
 
-// Code page 437 box characters.
-constexpr char kBar = '\xB3';   // vertical line
-constexpr char kLine = '\xC4';  // horizontal line
-constexpr char kTopLeft = '\xDA';
-constexpr char kTopRight = '\xBF';
+constexpr char kBar = box::kVertical;
+constexpr char kLine = box::kHorizontal;
+using box::kTopLeft;
+using box::kTopRight;
 
 const std::string kRule77(77, kLine);
 const std::string kLineEnd = "\r\n";
@@ -29,7 +29,7 @@ const std::string kRowEnd = std::string("@POS:79@@X01") + kBar + "@CLREOL@";
 constexpr const char* kHeaderNotice = "who called this node, newest last";
 
 // Bytes read at a time while counting lines.
-constexpr int64_t kCountChunk = 64 * 1024;
+constexpr int64_t kCountChunk = int64_t{64} * 1024;
 
 std::string Blanks(size_t n) { return std::string(n, ' '); }
 
@@ -222,6 +222,8 @@ void WriteBulletin(Program& prog, RunState& state) {
   state.User.UserName = FitField(name, UserRecord::kUserNameWidth);
   state.User.UserCity = FitField(city, UserRecord::kUserCityWidth);
 
+  // The excluded-name tests below cannot fail: an excluded SysName ended the run when the
+  // names were applied, and on a log-off SysName is empty. They are kept as the writer's own.
   if (state.LogOnAction) {
     state.SysName = Trim(state.SysName);
     if (state.Who.UserPos > 1 && !IsExcludedName(state.ExcludedNames, state.SysName)) {

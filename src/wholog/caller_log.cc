@@ -24,7 +24,7 @@ std::string TimeOffFrom(std::string_view text) {
 std::string MinutesUsedFrom(std::string_view record_text) {
   std::array<std::string, 2> fields;
   SplitFields(record_text, ":", fields);
-  const std::string number = Trim(fields[1]);
+  std::string number = Trim(fields[1]);
   const bool all_digits =
       std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
   if (number.size() >= 3 && all_digits) return number;

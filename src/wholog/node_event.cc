@@ -10,7 +10,7 @@
 namespace nodlog {
 
 void RunNodeEvent(Program& prog, bool log_on, int node_count) {
-  ProcedureScope scope(prog, TrapGroup::kRun);
+  ProcedureScope scope(prog, Procedure::kRunNodeEvent);
   RunState state;
   state.LogOnAction = log_on;
   state.NodeCount = node_count;

@@ -4,8 +4,11 @@
 
 #include "frame/channels.h"
 #include "frame/error_trap.h"
+#include "frame/file_code.h"
 #include "frame/message_file.h"
+#include "frame/message_numbers.h"
 #include "frame/node_config_record.h"
+#include "platform/exit_status.h"
 #include "support/files.h"
 #include "support/strings.h"
 
@@ -19,7 +22,7 @@ std::string PcboardDirTrimmed(Program& prog) { return Trim(prog.NodeConfig.Pcboa
 }  // namespace
 
 void ReadPcboardDat(Program& prog, RunState& state) {
-  prog.FileCode = 3;
+  prog.FileCode = file_code::kPcboardDat;
   const std::string dir = PcboardDirTrimmed(prog);
   prog.NodeConfig.PcboardDir = FitField(dir, NodeConfigRecord::kPcboardDirWidth);
   const std::string path = PcboardFilePath(dir, "pcboard.dat");
@@ -66,13 +69,13 @@ void ApplyExcludedNames(Program& prog, RunState& state) {
   state.SysName = Trim(state.SysName);
   if (IsExcludedName(state.ExcludedNames, state.SysName)) {
     prog.channels.CloseAll();
-    throw ProgramEnd{0, kExcludedEnd};
+    throw ProgramEnd{exit_status::kDone, kExcludedEnd};
   }
   const std::string stored = Trim(state.Who.CallerName);
   state.Who.CallerName = FitField(stored, WhoRecord::kCallerNameWidth);
   if (IsExcludedName(state.ExcludedNames, stored)) {
     prog.channels.CloseAll();
-    throw ProgramEnd{0, kExcludedEnd};
+    throw ProgramEnd{exit_status::kDone, kExcludedEnd};
   }
 }
 
@@ -118,12 +121,12 @@ void ReadUsersRecord(Program& prog, RunState& state) {
 }
 
 void PcbFileMissing(Program& prog, const std::string& path) {
-  ProcedureScope scope(prog, TrapGroup::kFrontEnd);
+  ProcedureScope scope(prog, Procedure::kPcbFileMissing);
   ScreenBuffer& screen = prog.screen();
   screen.SetColor(15, 0);
   screen.Clear();
-  screen.Print(ReadMessage(prog, 102), true);
-  screen.Print("  " + UpperCase(path) + " " + ReadMessage(prog, 87), true);
+  screen.Print(ReadMessage(prog, message::kPcboardFileMissing), true);
+  screen.Print("  " + UpperCase(path) + " " + ReadMessage(prog, message::kNotFound), true);
   prog.platform.Tone(1500, 20);
   WaitTicks(prog.platform, 16);
   prog.platform.Tone(1000, 10);
@@ -134,7 +137,7 @@ void PcbFileMissing(Program& prog, const std::string& path) {
 void EndForMissingFile(Program& prog, const std::string& path) {
   PcbFileMissing(prog, path);
   prog.channels.CloseAll();
-  throw ProgramEnd{5, UpperCase(path) + " not found"};
+  throw ProgramEnd{exit_status::kPcboardFileMissing, UpperCase(path) + " not found"};
 }
 
 }  // namespace nodlog

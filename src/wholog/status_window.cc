@@ -5,7 +5,9 @@
 
 #include "frame/channels.h"
 #include "frame/message_file.h"
+#include "frame/message_numbers.h"
 #include "support/strings.h"
+#include "textwin/print_mode.h"
 
 namespace nodlog {
 namespace {
@@ -20,44 +22,52 @@ std::string Centered(Program& prog, std::string& field, int width) {
 }
 
 void ShowStatus(Program& prog, std::string_view text) {
-  prog.windows.PrintAt(kStatusRow, 1, 14, 4, 4, text);
+  prog.windows.PrintAt(kStatusRow, 1, 14, 4, print_mode::kCentred, text);
 }
 
-void EraseStatus(Program& prog) { prog.windows.PrintAt(kStatusRow, 1, 14, 7, 4, kBlankStatus); }
+void EraseStatus(Program& prog) {
+  prog.windows.PrintAt(kStatusRow, 1, 14, 7, print_mode::kCentred, kBlankStatus);
+}
 
 }  // namespace
 
 WindowSpec StatusWindowSpec() {
-  return {.handle = 3, .top = 8, .left = 12, .bottom = 18, .right = 68, .text_fg = 0, .text_bg = 7,
-          .border_fg = 1, .border_bg = 7, .title_fg = 14, .movable = 0, .closable = 0,
-          .sizable = 0, .modal = -1, .border_style = 1};
+  // clang-format off
+  return {.handle = 3, .top = 8, .left = 12, .bottom = 18, .right = 68, .text_fg = 0,
+          .text_bg = 7, .border_fg = 1, .border_bg = 7, .title_fg = 14, .movable = 0,
+          .closable = 0, .sizable = 0, .modal = -1, .border_style = 1, .title = ""};
+  // clang-format on
 }
 
 void DrawStatusFrame(Program& prog, RunState& state) {
   ScreenBuffer& screen = prog.screen();
   screen.SetColor(15, 0);
   screen.Clear();
-  prog.ErrorLines[1] = ReadMessage(prog, 146) + " ";
-  prog.ErrorLines[3] = ReadMessage(prog, 147);
-  prog.ErrorLines[4] = ReadMessage(prog, 112);
+  prog.ErrorLines[1] = ReadMessage(prog, message::kCallerOnNode) + " ";
+  prog.ErrorLines[3] = ReadMessage(prog, message::kCallerName);
+  prog.ErrorLines[4] = ReadMessage(prog, message::kSecurity);
   prog.windows.OpenTextWindow(StatusWindowSpec());
 
-  prog.windows.PrintAt(0, 1, 15, 4, 4, " KestrelKit v1.0  Who Called ");
-  prog.windows.PrintAt(12, 1, 15, 1, 4, kStatusNotice);
-  prog.windows.PrintAt(1, 19, 4, 7, 3, prog.ErrorLines[1]);
-  prog.windows.PrintAt(3, 7, 4, 7, 3, prog.ErrorLines[3]);
-  prog.windows.PrintAt(5, 8, 4, 7, 3, "City  State");
-  prog.windows.PrintAt(3, 42, 4, 7, 3, prog.ErrorLines[4]);
-  prog.windows.PrintAt(5, 44, 4, 7, 3, "Node#");
-  prog.windows.PrintAt(3, 32, 4, 7, 3, state.LogOnAction ? "Time In" : "Time Out");
-  prog.windows.PrintAt(5, 33, 4, 7, 3, "Speed");
-  prog.windows.PrintAt(4, 32, 15, 4, 3, " " + Centered(prog, state.TimeText, 5) + " ");
-  prog.windows.PrintAt(6, 32, 15, 4, 3, " " + Centered(prog, state.SpeedText, 5) + " ");
+  prog.windows.PrintAt(0, 1, 15, 4, print_mode::kCentred, " KestrelKit v1.0  Who Called ");
+  prog.windows.PrintAt(12, 1, 15, 1, print_mode::kCentred, kStatusNotice);
+  prog.windows.PrintAt(1, 19, 4, 7, print_mode::kWrapped, prog.ErrorLines[1]);
+  prog.windows.PrintAt(3, 7, 4, 7, print_mode::kWrapped, prog.ErrorLines[3]);
+  prog.windows.PrintAt(5, 8, 4, 7, print_mode::kWrapped, "City  State");
+  prog.windows.PrintAt(3, 42, 4, 7, print_mode::kWrapped, prog.ErrorLines[4]);
+  prog.windows.PrintAt(5, 44, 4, 7, print_mode::kWrapped, "Node#");
+  prog.windows.PrintAt(3, 32, 4, 7, print_mode::kWrapped,
+                       state.LogOnAction ? "Time In" : "Time Out");
+  prog.windows.PrintAt(5, 33, 4, 7, print_mode::kWrapped, "Speed");
+  prog.windows.PrintAt(4, 32, 15, 4, print_mode::kWrapped,
+                       " " + Centered(prog, state.TimeText, 5) + " ");
+  prog.windows.PrintAt(6, 32, 15, 4, print_mode::kWrapped,
+                       " " + Centered(prog, state.SpeedText, 5) + " ");
 
   prog.windows.DrawWindowRule(2);
-  prog.windows.PrintAt(2, 1, 14, 1, 4, ReadMessage(prog, 148) + " ");
+  prog.windows.PrintAt(2, 1, 14, 1, print_mode::kCentred,
+                       ReadMessage(prog, message::kCallerDetails) + " ");
   prog.windows.DrawWindowRule(7);
-  prog.windows.PrintAt(7, 1, 14, 1, 4, " Status ");
+  prog.windows.PrintAt(7, 1, 14, 1, print_mode::kCentred, " Status ");
   ShowStatus(prog, " Reading Caller Log ");
 
   // All the digits of the node: a box of three shows nodes up to 999 whole.
@@ -66,14 +76,15 @@ void DrawStatusFrame(Program& prog, RunState& state) {
 
 void ShowCallerDetails(Program& prog, RunState& state) {
   state.SecurityText = std::to_string(state.Who.CallerSecurity);
-  prog.windows.PrintAt(4, 2, 15, 4, -1, state.Who.CallerName);
-  prog.windows.PrintAt(6, 2, 15, 4, -1, state.Who.CallerCity);
-  prog.windows.PrintAt(4, 45, 15, 4, -1, Centered(prog, state.SecurityText, 3));
-  prog.windows.PrintAt(6, 45, 15, 4, -1, Centered(prog, state.NodeText, 3));
+  prog.windows.PrintAt(4, 2, 15, 4, print_mode::kStayOnRow, state.Who.CallerName);
+  prog.windows.PrintAt(6, 2, 15, 4, print_mode::kStayOnRow, state.Who.CallerCity);
+  prog.windows.PrintAt(4, 45, 15, 4, print_mode::kStayOnRow, Centered(prog, state.SecurityText, 3));
+  prog.windows.PrintAt(6, 45, 15, 4, print_mode::kStayOnRow, Centered(prog, state.NodeText, 3));
   prog.channels.Close(channel::kUsersFile);
 
   EraseStatus(prog);
   if (state.Who.UserPos <= 1) {
+    // Erased again on purpose, as the sequence of screen writes stands; nothing changes.
     EraseStatus(prog);
     ShowStatus(prog, " Sysop OnLine ");
   } else {

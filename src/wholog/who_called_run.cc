@@ -4,9 +4,15 @@
 #include <string>
 
 #include "frame/error_trap.h"
+#include "frame/file_code.h"
 #include "frame/message_file.h"
+#include "frame/message_numbers.h"
 #include "frame/options.h"
+#include "frame/package_names.h"
+#include "frame/where_code.h"
+#include "platform/exit_status.h"
 #include "support/strings.h"
+#include "textwin/print_mode.h"
 #include "wholog/node_event.h"
 
 namespace nodlog {
@@ -17,16 +23,18 @@ constexpr int kArgumentFields = 3;
 // The two windows that end the run share their frame: window 1, black on grey text in a
 // red on grey single-line border, modal, no title.
 WindowSpec EndWindow(int top, int bottom) {
+  // clang-format off
   return {.handle = 1, .top = top, .left = 10, .bottom = bottom, .right = 70, .text_fg = 0,
-          .text_bg = 7, .border_fg = 4, .border_bg = 7, .title_fg = 15, .movable = 0, .closable = 0,
-          .sizable = 0, .modal = -1, .border_style = 1};
+          .text_bg = 7, .border_fg = 4, .border_bg = 7, .title_fg = 15, .movable = 0,
+          .closable = 0, .sizable = 0, .modal = -1, .border_style = 1, .title = ""};
+  // clang-format on
 }
 
 [[noreturn]] void EndAfterWindow(Program& prog, const std::string& why) {
   prog.channels.CloseAll();
   prog.screen().SetColor(15, 0);
   prog.screen().Locate(23, 1);
-  throw ProgramEnd{0, why};
+  throw ProgramEnd{exit_status::kDone, why};
 }
 
 }  // namespace
@@ -43,7 +51,7 @@ NodeArgument ParseNodeArgument(Program& prog, const std::string& argument) {
 }
 
 void WhoCalledRun(Program& prog, const std::string& argument) {
-  ProcedureScope scope(prog, TrapGroup::kRun);
+  ProcedureScope scope(prog, Procedure::kWhoCalledRun);
   ArmTrap(prog, TrapGroup::kRun);
   LoadOptions(prog);
   prog.windows.HideMousePointer();
@@ -57,8 +65,8 @@ void WhoCalledRun(Program& prog, const std::string& argument) {
 
   OpenMessageFile(prog);
 
-  prog.FileCode = 4;
-  const std::string path = prog.HomeDir + "Kestrel.cfg";
+  prog.FileCode = file_code::kNodeConfig;
+  const std::string path = prog.HomeDir + package_file::kNodeConfig;
   Step(prog, [&] {
     prog.channels.Open(channel::kPackageFile, prog.platform, path, FileMode::kBinary,
                        FileAccess::kRead);
@@ -88,20 +96,23 @@ void WhoCalledRun(Program& prog, const std::string& argument) {
 }
 
 void SyntaxScreen(Program& prog, const std::string& why) {
-  ProcedureScope scope(prog, TrapGroup::kRun);
-  prog.WhereCode = 8;
+  ProcedureScope scope(prog, Procedure::kSyntaxScreen);
+  prog.WhereCode = where_code::kSyntaxScreen;
   ArmTrap(prog, TrapGroup::kRun);
   prog.screen().SetColor(15, 0);
   prog.screen().Clear();
   OpenMessageFile(prog);
 
   prog.windows.OpenTextWindow(EndWindow(9, 15));
-  prog.windows.PrintAt(0, 1, 4, 7, 4, " KestrelKit Package v1.0 ");
-  prog.windows.PrintAt(2, 1, 1, 7, 4, "KestrelKit Who Called Command Line Syntax");
-  prog.windows.PrintAt(4, 1, 0, 7, 1, "  Nodlog NodeNumber:Action");
-  prog.windows.PrintAt(6, 1, 0, 7, 4, "(NodeNumber is the PCBoard node number to check.)");
+  prog.windows.PrintAt(0, 1, 4, 7, print_mode::kCentred, " KestrelKit Package v1.0 ");
+  prog.windows.PrintAt(2, 1, 1, 7, print_mode::kCentred,
+                       "KestrelKit Who Called Command Line Syntax");
+  prog.windows.PrintAt(4, 1, 0, 7, print_mode::kLine, "  Nodlog NodeNumber:Action");
+  prog.windows.PrintAt(6, 1, 0, 7, print_mode::kCentred,
+                       "(NodeNumber is the PCBoard node number to check.)");
   // Printed on the last interior row: its line end scrolls the interior up one line.
-  prog.windows.PrintAt(7, 1, 0, 7, 4, "(Action is either ON or OFF (LogON or LogOFF.)");
+  prog.windows.PrintAt(7, 1, 0, 7, print_mode::kCentred,
+                       "(Action is either ON or OFF (LogON or LogOFF.)");
 
   ContinuePrompt(prog);
   // The window stays on the screen.
@@ -109,20 +120,25 @@ void SyntaxScreen(Program& prog, const std::string& why) {
 }
 
 void NotConfiguredWindow(Program& prog, const std::string& why) {
-  ProcedureScope scope(prog, TrapGroup::kRun);
-  prog.WhereCode = 2;
+  ProcedureScope scope(prog, Procedure::kNotConfiguredWindow);
+  prog.WhereCode = where_code::kNotConfiguredWindow;
   ArmTrap(prog, TrapGroup::kRun);
   OpenMessageFile(prog);
 
   // Drawn over whatever the screen shows.
   prog.windows.OpenTextWindow(EndWindow(9, 16));
-  prog.windows.PrintAt(0, 1, 4, 7, 4, ReadMessage(prog, 211) + " ");
-  prog.windows.PrintAt(2, 1, 0, 7, 4, ReadMessage(prog, 212));
-  prog.windows.PrintAt(3, 1, 0, 7, 4, ReadMessage(prog, 213));
-  prog.windows.PrintAt(4, 1, 0, 7, 4, ReadMessage(prog, 214));
+  prog.windows.PrintAt(0, 1, 4, 7, print_mode::kCentred,
+                       ReadMessage(prog, message::kNodeRecordMissingTitle) + " ");
+  prog.windows.PrintAt(2, 1, 0, 7, print_mode::kCentred,
+                       ReadMessage(prog, message::kNodeRecordMissing1));
+  prog.windows.PrintAt(3, 1, 0, 7, print_mode::kCentred,
+                       ReadMessage(prog, message::kNodeRecordMissing2));
+  prog.windows.PrintAt(4, 1, 0, 7, print_mode::kCentred,
+                       ReadMessage(prog, message::kNodeRecordMissing3));
   prog.windows.DrawWindowRule(7);
   // Printed on the last interior row: its line end scrolls the interior up one line.
-  prog.windows.PrintAt(8, 13, 0, 7, 4, ReadMessage(prog, 49));
+  prog.windows.PrintAt(8, 13, 0, 7, print_mode::kCentred,
+                       ReadMessage(prog, message::kNodeRecordMissingHint));
 
   ContinuePrompt(prog);
   prog.windows.CloseTextWindow(1);

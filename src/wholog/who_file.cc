@@ -4,13 +4,14 @@
 
 #include "frame/channels.h"
 #include "frame/error_trap.h"
+#include "frame/package_names.h"
 #include "support/dates.h"
 
 namespace nodlog {
 
 void OpenWhoFile(Program& prog, RunState& state) {
   state.DateChanged = false;
-  const std::string path = prog.HomeDir + "Who.dat";
+  const std::string path = prog.HomeDir + package_file::kWho;
   Step(prog, [&] {
     prog.channels.Open(channel::kWhoFile, prog.platform, path, FileMode::kBinary,
                        FileAccess::kReadWrite);

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "frame/node_config_record.h"
+#include "frame/package_names.h"
 #include "messages/message_text.h"
 
 namespace nodlog::board {
@@ -49,7 +50,7 @@ bool Board::Exists(std::string_view dos_path) const {
 }
 
 void Board::WriteOptions(std::string_view home, const OptionsRecord& options) const {
-  WriteFile(std::string(home) + "Kestrel.opt", options.Serialize());
+  WriteFile(std::string(home) + package_file::kOptions, options.Serialize());
 }
 
 void Board::WriteNodeConfig(std::string_view home,
@@ -60,15 +61,15 @@ void Board::WriteNodeConfig(std::string_view home,
     r.PcboardDir = dir;
     bytes += r.Serialize();
   }
-  WriteFile(std::string(home) + "Kestrel.cfg", bytes);
+  WriteFile(std::string(home) + package_file::kNodeConfig, bytes);
 }
 
 void Board::WriteMessages(std::string_view home, const std::map<int, std::string>& messages) const {
-  WriteFile(std::string(home) + "Kestrel.dat", BuildMessageFile(messages));
+  WriteFile(std::string(home) + package_file::kMessages, BuildMessageFile(messages));
 }
 
 void Board::WriteProgramMarker(std::string_view home) const {
-  WriteFile(std::string(home) + "Kestrel.exe", "nodlog package marker\r\n");
+  WriteFile(std::string(home) + package_file::kProgram, "nodlog package marker\r\n");
 }
 
 void Board::WritePackage(std::string_view home, const OptionsRecord& options,

@@ -19,6 +19,7 @@
 
 #include "board/board.h"
 #include "board/pcboard_files.h"
+#include "board/standard_board.h"
 #include "support/strings.h"
 #include "wholog/pcboard_records.h"
 
@@ -26,14 +27,10 @@ namespace {
 
 namespace board = nodlog::board;
 
-constexpr const char* kHome = "C:\\KESTREL\\";
-constexpr const char* kBulletinDir = "C:\\PCB\\BLT\\";
-constexpr const char* kUsersPath = "C:\\PCB\\MAIN\\USERS";
-constexpr const char* kCallerLogPath = "C:\\PCB\\MAIN\\CALLER";
+using board::standard::CallerLog;
+using board::standard::kHome;
+using board::standard::NodeDir;
 constexpr int kSampleNodes = 3;
-
-std::string NodeDir(int node) { return "C:\\PCB\\NODE" + std::to_string(node); }
-std::string CallerLog(int node) { return kCallerLogPath + std::to_string(node); }
 
 const std::vector<board::User>& SampleUsers() {
   static const std::vector<board::User> users{
@@ -53,21 +50,8 @@ std::string LogDate() {
 }
 
 void MakeSampleBoard(const std::filesystem::path& dir, int nodes) {
-  board::Board b(dir / "c");
-  std::vector<std::string> dirs;
-  for (int node = 1; node <= nodes; ++node) dirs.push_back(NodeDir(node));
-  b.WritePackage(kHome, board::StandardOptions(kBulletinDir), dirs);
-  std::filesystem::create_directories(b.Host(kBulletinDir));
-  b.WriteFile(kUsersPath, board::UsersFileBytes(SampleUsers()));
-  for (int node = 1; node <= nodes; ++node) {
-    board::PcboardDat dat;
-    dat.users_path = kUsersPath;
-    dat.caller_log_path = kCallerLogPath;
-    dat.caller_log_suffix = std::to_string(node);
-    board::WritePcboardDat(b, NodeDir(node), dat);
-    board::WritePcboardSys(b, NodeDir(node), {});
-    b.WriteFile(CallerLog(node), board::CallerLogRule());
-  }
+  board::standard::WriteBoard(board::Board(dir / "c"), nodes, SampleUsers(), /*max_lines=*/200,
+                              nodes);
 }
 
 int Number(const std::string& text) {

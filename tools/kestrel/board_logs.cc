@@ -7,6 +7,7 @@
 
 #include "frame/node_config_record.h"
 #include "frame/options.h"
+#include "frame/package_names.h"
 #include "frame/program.h"
 #include "kestrel/host_access.h"
 #include "support/files.h"
@@ -70,7 +71,7 @@ bool FindBoardLogs(QuietPlatform& platform, std::optional<int> only_node, BoardL
   FindHomeDir(prog);
   board.home = prog.HomeDir.empty() ? platform.Map().WorkingDir() + "/" : prog.HomeDir;
 
-  const std::string cfg_path = prog.HomeDir + "Kestrel.cfg";
+  const std::string cfg_path = prog.HomeDir + package_file::kNodeConfig;
   std::optional<std::string> cfg;
   if (FileExists(platform, cfg_path)) {
     cfg = ReadBytes(platform, cfg_path, 1, NodeConfigRecord::kSize * 32767);

@@ -44,7 +44,7 @@ std::string Cause(const std::exception& e) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
   CLI::App app{"kestrel: sets up, checks and shows a KestrelKit board for nodlog", "kestrel"};
   app.set_version_flag("--version", std::string("kestrel (KestrelKit) ") + KESTREL_VERSION);
   app.require_subcommand(1);

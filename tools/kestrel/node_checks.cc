@@ -4,6 +4,7 @@
 
 #include "frame/error_log.h"
 #include "frame/node_config_record.h"
+#include "frame/package_names.h"
 #include "kestrel/board_check.h"
 #include "kestrel/host_access.h"
 #include "support/files.h"
@@ -61,7 +62,7 @@ void BoardCheck::Node(int node) {
 }
 
 void BoardCheck::PcboardDirectory(NodeFiles& n) {
-  const std::string cfg = prog_.HomeDir + "Kestrel.cfg";
+  const std::string cfg = prog_.HomeDir + package_file::kNodeConfig;
   std::string bytes =
       ReadBytes(cfg, static_cast<int64_t>(NodeConfigRecord::kSize) * (n.node - 1) + 1,
                 NodeConfigRecord::kSize);
@@ -140,7 +141,7 @@ void BoardCheck::CallerLogFile(NodeFiles& n) {
   // What a log-off now would take from the log, for the caller Who.dat holds on the node
   // (anyone when the node is free).
   std::string name;
-  const std::string who_path = prog_.HomeDir + "Who.dat";
+  const std::string who_path = prog_.HomeDir + package_file::kWho;
   if (FileExists(platform_, who_path)) {  // a byte open would make it
     const std::string who = ReadBytes(who_path, WhoRecordPos(n.node), WhoRecord::kSize);
     if (who.size() == WhoRecord::kSize) name = Trim(WhoRecord::Parse(who).CallerName);

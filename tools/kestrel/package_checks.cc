@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/message_numbers.h"
 #include "frame/message_record.h"
 #include "frame/node_config_record.h"
 #include "frame/options.h"
@@ -15,12 +16,7 @@
 #include "wholog/who_record.h"
 
 namespace nodlog::kestrel {
-namespace {
-
-// The message records the program's windows show.
-constexpr int kMessagesShown[] = {49, 87, 102, 112, 146, 147, 148, 211, 212, 213, 214};
-
-}  // namespace
+namespace {}  // namespace
 
 void BoardCheck::PackageFiles() {
   const std::string& home = prog_.HomeDir;
@@ -108,7 +104,7 @@ void BoardCheck::MessageFile(const std::string& dos) {
       Present("Kestrel.dat", dos, "nodlog ends with \"KestrelKit Text File Not Found!\"");
   if (!host) return;
   std::vector<int> missing;
-  for (int n : kMessagesShown) {
+  for (int n : message::kShown) {
     std::string text =
         ReadBytes(dos, static_cast<int64_t>(MessageOffset(n)) + 1, kMessageRecordSize);
     while (!text.empty() && text.back() == ' ') text.pop_back();

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "frame/node_config_record.h"
+#include "frame/package_names.h"
 #include "kestrel/host_access.h"
 #include "messages/message_text.h"
 #include "platform/path_map.h"
@@ -42,9 +43,9 @@ std::vector<PackageFile> BuildPackageFiles(const PackageConfig& config) {
     r.PcboardDir = dir;
     cfg += r.Serialize();
   }
-  return {{"Kestrel.opt", config.options.Serialize()},
-          {"Kestrel.cfg", cfg},
-          {"Kestrel.dat", BuildMessageFile(config.messages)}};
+  return {{package_file::kOptions, config.options.Serialize()},
+          {package_file::kNodeConfig, cfg},
+          {package_file::kMessages, BuildMessageFile(config.messages)}};
 }
 
 std::filesystem::path FindCaseBlind(const std::filesystem::path& dir, const std::string& name) {
@@ -62,7 +63,7 @@ bool ReadPackage(const std::filesystem::path& dir, PackageConfig& config,
 
   std::string opt;
   uint64_t size = 0;
-  auto opt_path = FindCaseBlind(dir, "Kestrel.opt");
+  auto opt_path = FindCaseBlind(dir, package_file::kOptions);
   if (!ReadPart(opt_path, OptionsRecord::kSize, opt, size, error)) return false;
   if (size != OptionsRecord::kSize) {
     error = opt_path.string() + ": " + Plural(size, "byte") + "; an options file is exactly " +
@@ -78,7 +79,7 @@ bool ReadPackage(const std::filesystem::path& dir, PackageConfig& config,
   config.options.OptionFlags1 = read.OptionFlags1 & OptionsRecord::kSoundFlag;
 
   std::string cfg;
-  auto cfg_path = FindCaseBlind(dir, "Kestrel.cfg");
+  auto cfg_path = FindCaseBlind(dir, package_file::kNodeConfig);
   // Node numbers are 16-bit: records after node kMaxNodes are never read.
   if (!ReadPart(cfg_path, NodeConfigRecord::kSize * kMaxNodes, cfg, size, error)) return false;
   if (size > cfg.size()) {
@@ -104,7 +105,7 @@ bool ReadPackage(const std::filesystem::path& dir, PackageConfig& config,
   }
 
   std::string dat;
-  auto dat_path = FindCaseBlind(dir, "Kestrel.dat");
+  auto dat_path = FindCaseBlind(dir, package_file::kMessages);
   // Record numbers are 16-bit: bytes after record kMaxMessageNumber are never read.
   const size_t dat_limit = MessageOffset(kMaxMessageNumber + 1);
   if (!ReadPart(dat_path, dat_limit, dat, size, error)) return false;

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/host_files_platform.h"
 #include "platform/path_map.h"
-#include "platform/platform.h"
 #include "platform/posix_files.h"
 
 namespace nodlog::kestrel {
@@ -13,7 +13,7 @@ namespace nodlog::kestrel {
 // The host as nodlog sees it, for looking at a board without running the program: the same
 // files and drive mapping (PosixFiles over a PathMap of `environment` and `working_dir`),
 // but a screen that nobody sees, no keys, silent tones and a clock that moves only by waits.
-class QuietPlatform : public Platform {
+class QuietPlatform : public HostFilesPlatform {
  public:
   QuietPlatform(std::vector<std::string> environment, std::string working_dir);
 
@@ -21,14 +21,6 @@ class QuietPlatform : public Platform {
 
   std::string CommandTail() override { return ""; }
   const std::vector<std::string>& Environment() override { return environment_; }
-  std::unique_ptr<FileChannel> Open(const std::string& path, FileMode mode,
-                                    FileAccess access) override {
-    return files_.Open(path, mode, access);
-  }
-  bool CanOpenForReading(const std::string& path) override {
-    return files_.CanOpenForReading(path);
-  }
-  void Remove(const std::string& path) override { files_.Remove(path); }
   ScreenBuffer& Screen() override { return screen_; }
   void Flush() override {}
   std::optional<int> ReadKey() override { return std::nullopt; }
@@ -46,6 +38,8 @@ class QuietPlatform : public Platform {
   void NoteEnd(std::string_view) override {}
 
  private:
+  const PosixFiles& Files() override { return files_; }
+
   std::vector<std::string> environment_;
   PosixFiles files_;
   ScreenBuffer screen_;

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "frame/options.h"
+#include "frame/package_names.h"
 #include "frame/program.h"
 #include "kestrel/bulletin_view.h"
 #include "kestrel/commands.h"
@@ -55,7 +56,7 @@ bool ResolveBulletin(const std::string& file, std::optional<int> node,
   if (node) {
     Program prog(platform);
     FindHomeDir(prog);
-    const std::string opt = prog.HomeDir + "Kestrel.opt";
+    const std::string opt = prog.HomeDir + package_file::kOptions;
     std::string bytes;
     if (FileExists(platform, opt)) {
       try {

@@ -10,6 +10,7 @@
 
 #include "frame/node_config_record.h"
 #include "frame/options.h"
+#include "frame/package_names.h"
 #include "frame/program.h"
 #include "kestrel/commands.h"
 #include "kestrel/cp437.h"
@@ -75,7 +76,7 @@ class WhoFile {
 
   // Reads the node lines; false with `error` when Kestrel.cfg or Who.dat cannot be used.
   bool Read(std::vector<NodeLine>& lines, std::string& error) {
-    const std::string cfg_path = prog_.HomeDir + "Kestrel.cfg";
+    const std::string cfg_path = prog_.HomeDir + package_file::kNodeConfig;
     std::optional<int64_t> cfg_length = Length(cfg_path);
     if (!cfg_length) {
       error = home_ + "Kestrel.cfg: not found (see \"kestrel check\")";
@@ -170,7 +171,7 @@ class WhoFile {
   const std::string& home() const { return home_; }
 
  private:
-  std::string who_path() const { return prog_.HomeDir + "Who.dat"; }
+  std::string who_path() const { return prog_.HomeDir + package_file::kWho; }
 
   // The length of an existing file; nothing when there is none or it cannot be opened.
   std::optional<int64_t> Length(const std::string& path) {
