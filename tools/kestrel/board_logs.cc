@@ -10,6 +10,7 @@
 #include "frame/package_names.h"
 #include "frame/program.h"
 #include "kestrel/host_access.h"
+#include "kestrel/pcboard_dat_lines.h"
 #include "support/files.h"
 #include "support/strings.h"
 #include "wholog/pcboard_records.h"
@@ -26,17 +27,6 @@ std::optional<std::string> ReadBytes(Platform& platform, const std::string& path
   } catch (const Failure&) {
     return std::nullopt;
   }
-}
-
-// The first `count` lines of a text file; fewer when it ends first.
-std::vector<std::string> ReadLines(Platform& platform, const std::string& path, int count) {
-  std::vector<std::string> lines;
-  try {
-    auto in = platform.Open(path, FileMode::kInput, FileAccess::kRead);
-    while (static_cast<int>(lines.size()) < count && !in->AtEnd()) lines.push_back(in->ReadLine());
-  } catch (const Failure&) {
-  }
-  return lines;
 }
 
 // "C:\X (/host/x)", or the DOS path alone when it maps nowhere.
@@ -111,17 +101,16 @@ bool FindBoardLogs(QuietPlatform& platform, std::optional<int> only_node, BoardL
                       : "PCBOARD.DAT " + WhyMissing(platform, dat)));
       continue;
     }
-    const std::vector<std::string> lines =
-        ReadLines(platform, dat, pcboard_dat::kCallerLogSuffixLine);
-    if (static_cast<int>(lines.size()) < pcboard_dat::kCallerLogSuffixLine) {
+    PcboardDat said_dat;
+    const int lines =
+        ReadPcboardDatLines(platform, dat, pcboard_dat::kCallerLogSuffixLine, said_dat);
+    if (lines < pcboard_dat::kCallerLogSuffixLine) {
       board.problems.push_back(said + "PCBOARD.DAT " + Shown(platform, dat) + " has " +
-                               std::to_string(lines.size()) + " lines; the caller log is on " +
-                               "lines " + std::to_string(pcboard_dat::kCallerLogPathLine) +
-                               " and " + std::to_string(pcboard_dat::kCallerLogSuffixLine));
+                               std::to_string(lines) + " lines; the caller log is on " + "lines " +
+                               std::to_string(pcboard_dat::kCallerLogPathLine) + " and " +
+                               std::to_string(pcboard_dat::kCallerLogSuffixLine));
       continue;
     }
-    PcboardDat said_dat;
-    for (size_t i = 0; i < lines.size(); ++i) said_dat.TakeLine(static_cast<int>(i) + 1, lines[i]);
     const std::string log = said_dat.CallerLog();
     PathMap::Resolution host = platform.Map().Resolve(log);
     if (log.empty() || host.failure != 0 || !FileExists(platform, log)) {

@@ -7,6 +7,7 @@
 #include "frame/package_names.h"
 #include "kestrel/board_check.h"
 #include "kestrel/host_access.h"
+#include "kestrel/pcboard_dat_lines.h"
 #include "support/files.h"
 #include "support/strings.h"
 #include "wholog/bulletin.h"
@@ -97,12 +98,7 @@ void BoardCheck::PcboardDatFile(NodeFiles& n) {
   const auto host = Present("PCBOARD.DAT", dos, "nodlog ends, status 5");
   if (!host) return;
   PcboardDat dat;
-  int lines = 0;
-  try {
-    auto in = platform_.Open(dos, FileMode::kInput, FileAccess::kRead);
-    while (!in->AtEnd() && lines < pcboard_dat::kLinesRead) dat.TakeLine(++lines, in->ReadLine());
-  } catch (const Failure&) {
-  }
+  const int lines = ReadPcboardDatLines(platform_, dos, pcboard_dat::kLinesRead, dat);
   if (lines < pcboard_dat::kLinesRead) {
     report_.Fail("PCBOARD.DAT " + Shown(dos, *host) + ": " + std::to_string(lines) +
                  " lines; nodlog reads " + std::to_string(pcboard_dat::kLinesRead));

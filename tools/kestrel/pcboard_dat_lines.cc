@@ -1,0 +1,18 @@
+#include "kestrel/pcboard_dat_lines.h"
+
+namespace nodlog::kestrel {
+
+int ReadPcboardDatLines(Platform& platform, const std::string& dos, int count, PcboardDat& dat) {
+  int lines = 0;
+  try {
+    auto in = platform.Open(dos, FileMode::kInput, FileAccess::kRead);
+    while (lines < count && !in->AtEnd()) {
+      const std::string text = in->ReadLine();
+      dat.TakeLine(++lines, text);
+    }
+  } catch (const Failure&) {
+  }
+  return lines;
+}
+
+}  // namespace nodlog::kestrel
