@@ -54,6 +54,17 @@ std::optional<std::string> UpperSpellingIn(const std::string& dir, std::string_v
   return upper;
 }
 
+// The spelling of `name` in `dir` that two look-ups find without listing it: the name as
+// written (looked for only when `try_as_written`), else its upper-case spelling.
+std::optional<std::string> SpellingWithoutListing(const std::string& dir, std::string_view name,
+                                                  bool try_as_written) {
+  struct stat st;
+  if (try_as_written && lstat(Join(dir, name).c_str(), &st) == 0) {
+    return std::string(name);
+  }
+  return UpperSpellingIn(dir, name);
+}
+
 }  // namespace
 
 int ListDirectory(const std::string& dir, DirectoryListing& listing) {
@@ -93,12 +104,8 @@ std::optional<std::string> MatchInListing(const DirectoryListing& listing, std::
 }
 
 std::optional<std::string> FindName(const std::string& dir, std::string_view name, int* error) {
-  struct stat st;
-  if (lstat(Join(dir, name).c_str(), &st) == 0) {
-    return std::string(name);
-  }
-  if (std::optional<std::string> upper = UpperSpellingIn(dir, name)) {
-    return upper;
+  if (std::optional<std::string> spelling = SpellingWithoutListing(dir, name, true)) {
+    return spelling;
   }
   DirectoryListing listing;
   if (int err = ListDirectory(dir, listing); err != 0) {
@@ -273,12 +280,8 @@ std::optional<std::string> PathMap::DriveRoot(char letter) const {
 
 std::optional<std::string> PathMap::LookUp(const std::string& dir, std::string_view name,
                                            int& error, bool try_as_written) const {
-  struct stat st;
-  if (try_as_written && lstat(Join(dir, name).c_str(), &st) == 0) {
-    return std::string(name);
-  }
-  if (std::optional<std::string> upper = UpperSpellingIn(dir, name)) {
-    return upper;
+  if (std::optional<std::string> spelling = SpellingWithoutListing(dir, name, try_as_written)) {
+    return spelling;
   }
   // A name in a remembered listing is taken from it (an open finds out if it has gone
   // since); a name not in it is looked for in a fresh one, so that what another process

@@ -44,8 +44,8 @@ LogOffSearch::LogOffSearch(int64_t record_count, std::string name)
 
 void LogOffSearch::Take(std::string_view record) {
   const std::string_view text = record.substr(0, caller_log::kTextWidth);
+  const std::string trimmed = Trim(text);
   if (!entry_.named) {
-    const std::string trimmed = Trim(text);
     if (!NameOccursIn(trimmed, name_)) {
       wanted_.reset();
       return;
@@ -55,7 +55,6 @@ void LogOffSearch::Take(std::string_view record) {
     wanted_ = *wanted_ - 1;
     return;
   }
-  const std::string trimmed = Trim(text);
   if (IsMinutesRecord(trimmed)) {
     entry_.MinutesUsed = MinutesUsedFrom(text);
     wanted_.reset();
