@@ -43,6 +43,11 @@ class BusyMark {
   TrapCopy& copy_;
 };
 
+// The end's text when failure `number` stopped the report of failure `reported`.
+std::string WhileReporting(int16_t number, int16_t reported) {
+  return "Error " + std::to_string(number) + " while reporting error " + std::to_string(reported);
+}
+
 // A failure while every copy that could serve it is busy: one line on the console naming
 // the failure whose report was under way and the one that stopped it.
 [[noreturn]] void EndInsideTrap(Program& prog, const Failure& f) {
@@ -55,8 +60,7 @@ class BusyMark {
   ScreenBuffer& screen = prog.screen();
   screen.SetColor(15, 0);
   screen.Locate(23, 1);
-  const std::string what =
-      "Error " + std::to_string(number) + " while reporting error " + std::to_string(reported);
+  const std::string what = WhileReporting(number, reported);
   screen.Print(what + ".  Exiting...", true);
   throw ProgramEnd{exit_status::kTrapExhausted, f.path.empty() ? what : what + ": " + f.path};
 }
@@ -178,8 +182,7 @@ void HandleFailure(Program& prog, const Failure& f) {
 
 ProgramEnd EndForEscapedFailure(Program& prog, const Failure& f) {
   const auto while_reporting = [&](int16_t number) {
-    return ProgramEnd{number, "Error " + std::to_string(number) + " while reporting error " +
-                                  std::to_string(f.number)};
+    return ProgramEnd{number, WhileReporting(number, f.number)};
   };
   try {
     HandleFailure(prog, f);
