@@ -203,8 +203,7 @@ TEST(BulletinWriterTest, StartingRotatingOrAppending) {
     testing::WhoBoard b(3, c.day.max_lines);
     if (!c.day.missing) b.board.WriteFile(testing::WhoBoard::BulletinFile(2), c.day.before);
     b.LogOn(2, 2);
-    testing::FakePlatform p;
-    ASSERT_EQ(b.Run(p, "2:ON"), 0) << c.what;
+    ASSERT_EQ(b.Run("2:ON"), 0) << c.what;
     EXPECT_EQ(b.Bulletin(2), c.after) << c.what;
   }
 }
@@ -230,13 +229,11 @@ TEST(BulletinWriterTest, ALogOffNeverStartsTheBulletinAgain) {
     ASSERT_EQ(b.Run(on, "2:ON"), 0) << c.max_lines;
     ASSERT_EQ(b.Bulletin(2), c.after_log_on) << c.max_lines;
     b.LogOff(2, 2, "14:50", 15);
-    testing::FakePlatform off;
-    ASSERT_EQ(b.Run(off, "2:OFF"), 0) << c.max_lines;
+    ASSERT_EQ(b.Run("2:OFF"), 0) << c.max_lines;
     EXPECT_EQ(b.Bulletin(2), c.after_log_on + kJohnOff) << c.max_lines;
     // The next log-on finds the limit reached and starts again.
     b.LogOn(2, 3, "15:00", "2400");
-    testing::FakePlatform next;
-    ASSERT_EQ(b.Run(next, "2:ON"), 0) << c.max_lines;
+    ASSERT_EQ(b.Run("2:ON"), 0) << c.max_lines;
     EXPECT_EQ(b.Bulletin(2), Header(2, "03-06-1994") + kJaneLine) << c.max_lines;
   }
 }
@@ -335,8 +332,7 @@ TEST(BulletinWriterTest, LimitZeroStartsAgainOnEveryRun) {
   testing::WhoBoard b(3, 0);
   for (int run = 0; run < 3; ++run) {
     b.LogOn(2, 2);
-    testing::FakePlatform p;
-    ASSERT_EQ(b.Run(p, "2:ON"), 0);
+    ASSERT_EQ(b.Run("2:ON"), 0);
     EXPECT_EQ(b.Bulletin(2), Header(2, "03-06-1994") + kJohnLine) << run;
   }
 }
@@ -365,12 +361,10 @@ TEST(BulletinWriterTest, TheSysopGetsTheDatePairButNoLines) {
   testing::WhoBoard b(3);
   b.board.WriteFile(testing::WhoBoard::BulletinFile(2), "old\r\n");
   b.LogOn(2, 1, "09:05", "2400");
-  testing::FakePlatform on;
-  ASSERT_EQ(b.Run(on, "2:ON"), 0);
+  ASSERT_EQ(b.Run("2:ON"), 0);
   EXPECT_EQ(b.Bulletin(2), "old\r\n" + DatePair("03-06-1994"));
   b.LogOff(2, 1);
-  testing::FakePlatform off;
-  ASSERT_EQ(b.Run(off, "2:OFF"), 0);
+  ASSERT_EQ(b.Run("2:OFF"), 0);
   EXPECT_EQ(b.Bulletin(2), "old\r\n" + DatePair("03-06-1994"));
 }
 
@@ -380,8 +374,7 @@ TEST(BulletinWriterTest, CallersTextsAreMadeSafeInTheBulletinOnly) {
   users += board::UserRecordBytes({"J@NE\x01ROE", "@X0C\x1B[2J", 40});  // record 5
   b.board.WriteFile(testing::WhoBoard::kUsersPath, users);
   b.LogOn(2, 5, "14:35", "14400", "J@NE ROE");
-  testing::FakePlatform p;
-  ASSERT_EQ(b.Run(p, "2:ON"), 0);
+  ASSERT_EQ(b.Run("2:ON"), 0);
   EXPECT_EQ(b.Bulletin(2),
             Header(2, "03-06-1994") +
                 "@X0B\xB3@X0F J*NE ROE                 *X0C [2J                 14:35   14400   "
@@ -396,8 +389,7 @@ TEST(BulletinWriterTest, CallersTextsAreMadeSafeInTheBulletinOnly) {
 TEST(BulletinWriterTest, EveryFieldFromOutsideIsMadeSafe) {
   testing::WhoBoard b(3);
   b.LogOn(2, 2, "\x07@X0C", "@CLS@");
-  testing::FakePlatform on;
-  ASSERT_EQ(b.Run(on, "2:ON"), 0);
+  ASSERT_EQ(b.Run("2:ON"), 0);
   EXPECT_EQ(b.WhoDat().substr(69 + 62, 5), "@CLS@");  // Who.dat keeps what it read
   board::AppendFile(b.board, testing::WhoBoard::CallerLog(2),
                     board::CallerLogRecord("      Minutes Used: \x1B@") +
@@ -418,8 +410,7 @@ TEST(BulletinWriterTest, EveryFieldFromOutsideIsMadeSafe) {
 TEST(BulletinWriterTest, NodesAboveNinetyNineHaveTheirOwnBulletin) {
   testing::WhoBoard b(100);
   b.LogOn(100, 2);
-  testing::FakePlatform p;
-  ASSERT_EQ(b.Run(p, "100:ON"), 0);
+  ASSERT_EQ(b.Run("100:ON"), 0);
   EXPECT_EQ(b.board.ReadFile("C:\\PCB\\BLT\\Who100.BLT"), Header(100, "03-06-1994") + kJohnLine);
   EXPECT_FALSE(b.board.Exists("C:\\PCB\\BLT\\Who10.BLT"));
 }

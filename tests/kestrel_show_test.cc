@@ -14,7 +14,6 @@
 #include <thread>
 #include <vector>
 
-#include "fake_platform.h"
 #include "headless_chromium.h"
 #include "platform_temp_tree.h"
 #include "process.h"
@@ -181,8 +180,7 @@ TEST_F(ShowTest, TheBrowserPaintsEveryCellInTheTerminalsColours) {
 TEST(KestrelShow, FindsTheBulletinAsNodlogDoes) {
   WhoBoard board(2);
   board.LogOn(1, 2);
-  testing::FakePlatform p;
-  ASSERT_EQ(board.Run(p, "1:ON"), 0);
+  ASSERT_EQ(board.Run("1:ON"), 0);
   std::vector<std::string> env = board.board.Environment("C:\\KESTREL");
   auto show = [&](std::vector<std::string> args) {
     args.insert(args.begin(), {KESTREL_BINARY, "show", "--color", "never"});

@@ -37,16 +37,14 @@ TEST(PcboardReadersTest, SuffixLineIsGluedToTheCallerLogPathOnlyWhenAboveZero) {
     dat.caller_log_suffix = c.suffix;
     board::WritePcboardDat(b.board, WhoBoard::NodeDir(3), dat);
     b.LogOn(3, 2);
-    FakePlatform on;
-    ASSERT_EQ(b.Run(on, "3:ON"), 0) << c.suffix;
+    ASSERT_EQ(b.Run("3:ON"), 0) << c.suffix;
     b.board.WriteFile(
         "C:\\PCB\\MAIN\\CALLER",
         board::CallerLogRule() + board::CallerLogOff("03-06-94", "14:50", "JOHN DOE", 15));
     b.board.WriteFile(
         "C:\\PCB\\MAIN\\CALLER3",
         board::CallerLogRule() + board::CallerLogOff("03-06-94", "15:10", "JOHN DOE", 35));
-    FakePlatform off;
-    ASSERT_EQ(b.Run(off, "3:OFF"), 0) << c.suffix;
+    ASSERT_EQ(b.Run("3:OFF"), 0) << c.suffix;
     const std::string minutes = std::string(c.time_off) == "14:50" ? "15 " : "35 ";
     EXPECT_NE(b.Bulletin(3).find(LogOffText(c.time_off, minutes)), std::string::npos) << c.suffix;
   }
@@ -64,8 +62,7 @@ TEST(PcboardReadersTest, ExcludedNamesMatchWholeAndExactCaseOnly) {
   for (const auto& c : cases) {
     WhoBoard b(3);
     b.LogOn(2, 2, "14:35", "14400", c.name);
-    FakePlatform p;
-    EXPECT_EQ(b.Run(p, "2:ON"), 0) << c.name;
+    EXPECT_EQ(b.Run("2:ON"), 0) << c.name;
     EXPECT_EQ(b.board.Exists(WhoBoard::BulletinFile(2)), !c.excluded) << c.name;
     EXPECT_EQ(b.WhoDat().substr(69, 69) == kEmpty1994, c.excluded) << c.name;
   }
@@ -108,8 +105,7 @@ TEST(PcboardReadersTest, TheExcludedNamesAreASetting) {
 TEST(PcboardReadersTest, ALogOffIsNotEndedByAnEmptyEntry) {
   WhoBoard b(3);
   b.LogOn(2, 2);
-  FakePlatform on;
-  ASSERT_EQ(b.Run(on, "2:ON"), 0);
+  ASSERT_EQ(b.Run("2:ON"), 0);
   b.LogOff(2, 2, "14:50", 15);
   FakePlatform off;
   b.Prepare(off, "2:OFF");
@@ -127,8 +123,7 @@ TEST(PcboardReadersTest, AnExcludedNameStoredInWhoDatEndsEitherAction) {
     b.board.WriteFile("C:\\KESTREL\\Who.dat", kEmpty1994 + stored + kEmpty1994);
     b.LogOn(2, 2);
     b.LogOff(2, 2);
-    FakePlatform p;
-    EXPECT_EQ(b.Run(p, std::string("2:") + action), 0) << action;
+    EXPECT_EQ(b.Run(std::string("2:") + action), 0) << action;
     EXPECT_EQ(b.WhoDat(), kEmpty1994 + stored + kEmpty1994) << action;
     EXPECT_FALSE(b.board.Exists(WhoBoard::BulletinFile(2))) << action;
   }
@@ -175,14 +170,12 @@ TEST(PcboardReadersTest, CallerLogGivesTimeOffAndMinutesUsed) {
   for (const auto& c : cases) {
     WhoBoard b(3);
     b.LogOn(2, 2);
-    FakePlatform on;
-    ASSERT_EQ(b.Run(on, "2:ON"), 0);
+    ASSERT_EQ(b.Run("2:ON"), 0);
     std::string records;
     for (const std::string& r : c.before) records += board::CallerLogRecord(r);
     board::AppendFile(b.board, WhoBoard::CallerLog(2),
                       records + board::CallerLogRecord(c.named) + board::CallerLogRule());
-    FakePlatform off;
-    ASSERT_EQ(b.Run(off, "2:OFF"), 0) << c.named;
+    ASSERT_EQ(b.Run("2:OFF"), 0) << c.named;
     EXPECT_NE(b.Bulletin(2).find(c.expected), std::string::npos)
         << c.named << " after " << ::testing::PrintToString(c.before) << "\n"
         << b.Bulletin(2);
@@ -207,8 +200,7 @@ TEST(PcboardReadersTest, FieldsAreReadAtTheirByteOffsets) {
   std::string users = b.board.ReadFile(WhoBoard::kUsersPath);
   users.replace(800, 400, user);
   b.board.WriteFile(WhoBoard::kUsersPath, users);
-  FakePlatform p;
-  ASSERT_EQ(b.Run(p, "2:ON"), 0);
+  ASSERT_EQ(b.Run("2:ON"), 0);
   EXPECT_EQ(b.WhoDat().substr(69, 69), "\x41\x00"s + std::string(10, '\0') +
                                            "KIM LEE                  AKRON, OH               "
                                            "\x2A"
@@ -224,12 +216,10 @@ TEST(PcboardReadersTest, FieldsAreReadAtTheirByteOffsets) {
 TEST(PcboardReadersTest, APartialLastCallerLogRecordIsNotCounted) {
   WhoBoard b(3);
   b.LogOn(2, 2);
-  FakePlatform on;
-  ASSERT_EQ(b.Run(on, "2:ON"), 0);
+  ASSERT_EQ(b.Run("2:ON"), 0);
   b.LogOff(2, 2, "14:50", 15);
   board::AppendFile(b.board, WhoBoard::CallerLog(2), "03-06-94 (15:02) JA");
-  FakePlatform off;
-  ASSERT_EQ(b.Run(off, "2:OFF"), 0);
+  ASSERT_EQ(b.Run("2:OFF"), 0);
   EXPECT_NE(b.Bulletin(2).find(LogOffText("14:50", "15 ")), std::string::npos) << b.Bulletin(2);
 }
 
@@ -284,8 +274,7 @@ TEST(PcboardReadersTest, ShortFilesAreFailuresForTheTrap) {
     const std::string what = c.what;
     WhoBoard b(3);
     b.LogOn(2, 2);
-    FakePlatform on;
-    ASSERT_EQ(b.Run(on, "2:ON"), 0);
+    ASSERT_EQ(b.Run("2:ON"), 0);
     const std::string log = WhoBoard::CallerLog(2);
     if (what.starts_with("PCBOARD.DAT")) {
       board::PcboardDat dat;
@@ -305,8 +294,7 @@ TEST(PcboardReadersTest, ShortFilesAreFailuresForTheTrap) {
     }
     const std::string before = b.WhoDat();
     const bool had_log = b.board.Exists(log);
-    FakePlatform p;
-    EXPECT_EQ(b.Run(p, std::string("2:") + c.action), c.status) << c.what;
+    EXPECT_EQ(b.Run(std::string("2:") + c.action), c.status) << c.what;
     EXPECT_EQ(b.WhoDat(), before) << c.what;
     EXPECT_EQ(b.board.Exists(log), had_log) << c.what;
   }

@@ -222,8 +222,7 @@ TEST_F(StatusWindowTest, ACallerLogNotNamingTheCallerLeavesTimeAndSpeedBlank) {
   WhoBoard b(7);
   UseLabels(b);
   b.LogOn(7, 2);
-  FakePlatform on;
-  ASSERT_EQ(b.Run(on, "7:ON"), 0);
+  ASSERT_EQ(b.Run("7:ON"), 0);
   b.LogOff(7, 3);  // the log names JANE ROE
   FakePlatform off;
   ASSERT_EQ(b.Run(off, "7:OFF"), 0);
@@ -245,9 +244,8 @@ TEST_F(StatusWindowTest, MessageTextsAreKeptInTheErrorLines) {
   // The permission-denied report logs ErrorLines 4: message 112 once the window is drawn.
   WhoBoard b(7);
   UseLabels(b);
-  FakePlatform first;
   b.LogOn(7, 2);
-  ASSERT_EQ(b.Run(first, "7:ON"), 0);  // Who.dat made: the write that fails is the last one
+  ASSERT_EQ(b.Run("7:ON"), 0);  // Who.dat made: the write that fails is the last one
   FakePlatform p;
   p.InjectFailure("Who.dat", FakePlatform::FileOp::kWrite, 70, 2);
   ASSERT_EQ(b.Run(p, "7:ON"), 0);

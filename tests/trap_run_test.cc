@@ -175,8 +175,7 @@ TEST(TrapRunTest, ReportsNameTheFileThatFailed) {
       WhoBoard board(1);
       // A first log-on makes Who.dat and the bulletin, so every file exists.
       board.LogOn(1, 2);
-      FakePlatform first;
-      ASSERT_EQ(board.Run(first, "1:ON"), 0);
+      ASSERT_EQ(board.Run("1:ON"), 0);
       if (std::string(c.tail) == "1:OFF") {
         board.LogOff(1, 2);
       } else {

@@ -64,4 +64,9 @@ int WhoBoard::Run(FakePlatform& platform, const std::string& tail) const {
   return RunProgram(platform, {WhoCalledRun, SyntaxScreen});
 }
 
+int WhoBoard::Run(const std::string& tail) const {
+  FakePlatform platform;
+  return Run(platform, tail);
+}
+
 }  // namespace nodlog::testing

@@ -50,6 +50,8 @@ class WhoBoard {
   void Prepare(FakePlatform& platform, const std::string& tail) const;
   // Runs the program in-process with `tail`; the platform keeps what it recorded.
   int Run(FakePlatform& platform, const std::string& tail) const;
+  // The same on a platform of its own, for a run whose recording is not looked at.
+  int Run(const std::string& tail) const;
 
   std::string WhoDat() const { return board.ReadFile(std::string(kHome) + "Who.dat"); }
   std::string Bulletin(int node) const { return board.ReadFile(BulletinFile(node)); }

@@ -58,8 +58,7 @@ TEST(WhoFileTest, ALogOnFromEachStartStateOfWhoDat) {
     } else {
       b.LogOn(c.node, c.record);
     }
-    FakePlatform p;
-    EXPECT_EQ(b.Run(p, std::to_string(c.node) + ":ON"), 0) << c.what;
+    EXPECT_EQ(b.Run(std::to_string(c.node) + ":ON"), 0) << c.what;
     EXPECT_EQ(b.WhoDat(), c.after) << c.what;
   }
 }
@@ -67,8 +66,7 @@ TEST(WhoFileTest, ALogOnFromEachStartStateOfWhoDat) {
 TEST(WhoFileTest, LogOffEmptiesTheRecordButKeepsTheDayOfTheLogOn) {
   WhoBoard b(3);
   b.LogOn(2, 2);
-  FakePlatform on;
-  ASSERT_EQ(b.Run(on, "2:ON"), 0);
+  ASSERT_EQ(b.Run("2:ON"), 0);
   b.LogOff(2, 2);
   FakePlatform off;
   off.date = "03-07-1994";
@@ -140,8 +138,7 @@ TEST(WhoFileTest, TheGuardCoversTheLengthTestAndTheCreationOnly) {
 TEST(WhoFileTest, NodesBeyondFourHundredSeventyFiveHaveTheirRecord) {
   WhoBoard b(500);
   b.LogOn(500, 2);
-  FakePlatform p;
-  EXPECT_EQ(b.Run(p, "500:ON"), 0);
+  EXPECT_EQ(b.Run("500:ON"), 0);
   const std::string who = b.WhoDat();
   ASSERT_EQ(who.size(), 500u * 69);
   EXPECT_EQ(who.substr(size_t{499} * 69), kJohnDoe);
@@ -158,8 +155,7 @@ TEST(WhoFileTest, CallersBeyondSixteenBitPositionsAreOrdinaryCallers) {
     f << board::UserRecordBytes({"FAR AWAY", "NOME, AK", 40});
   }
   b.LogOn(2, 40000, "14:35", "14400", "FAR AWAY");
-  FakePlatform p;
-  EXPECT_EQ(b.Run(p, "2:ON"), 0);
+  EXPECT_EQ(b.Run("2:ON"), 0);
   const std::string rec = b.WhoDat().substr(69, 69);
   EXPECT_EQ(rec.substr(12, 25), "FAR AWAY                 ");
   EXPECT_EQ(rec.substr(37, 24), "NOME, AK                ");
@@ -171,8 +167,7 @@ TEST(WhoFileTest, CallersBeyondSixteenBitPositionsAreOrdinaryCallers) {
 TEST(WhoFileTest, UsersRecordZeroIsAFailureForTheTrapAndNothingIsWrittenBack) {
   WhoBoard b(3);
   b.LogOn(2, 0, "14:35", "14400", "NOBODY");
-  FakePlatform p;
-  EXPECT_EQ(b.Run(p, "2:ON"), 63);
+  EXPECT_EQ(b.Run("2:ON"), 63);
   EXPECT_EQ(b.WhoDat(), kEmpty1994 + kEmpty1994 + kEmpty1994);
 }
 
