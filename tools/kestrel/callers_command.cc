@@ -1,4 +1,5 @@
 // kestrel callers: the board's last callers, newest first, from PCBoard's caller logs.
+#include <CLI/CLI.hpp>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <ostream>

@@ -1,4 +1,5 @@
 // kestrel check: the program's own resolution of a board, line by line.
+#include <CLI/CLI.hpp>
 #include <memory>
 #include <optional>
 #include <ostream>

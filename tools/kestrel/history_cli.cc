@@ -1,5 +1,7 @@
 #include "kestrel/history_cli.h"
 
+#include <CLI/CLI.hpp>
+
 namespace nodlog::kestrel {
 
 void AddDateOption(CLI::App& command, const std::string& name, std::optional<CallDate>& date,

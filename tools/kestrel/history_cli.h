@@ -1,11 +1,15 @@
 #ifndef NODLOG_TOOLS_KESTREL_HISTORY_CLI_H_
 #define NODLOG_TOOLS_KESTREL_HISTORY_CLI_H_
 
-#include <CLI/CLI.hpp>
 #include <optional>
 #include <string>
 
 #include "kestrel/call_history.h"
+
+namespace CLI {
+class App;
+class Option;
+}  // namespace CLI
 
 namespace nodlog::kestrel {
 

@@ -1,6 +1,7 @@
 // kestrel init and kestrel dump.
 #include <unistd.h>
 
+#include <CLI/CLI.hpp>
 #include <filesystem>
 #include <iostream>
 #include <memory>

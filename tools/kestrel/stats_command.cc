@@ -1,4 +1,5 @@
 // kestrel stats: the board at a glance, from PCBoard's caller logs.
+#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <map>
 #include <memory>

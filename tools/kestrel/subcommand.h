@@ -1,12 +1,16 @@
 #ifndef NODLOG_TOOLS_KESTREL_SUBCOMMAND_H_
 #define NODLOG_TOOLS_KESTREL_SUBCOMMAND_H_
 
-#include <CLI/CLI.hpp>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "kestrel/exit_status.h"
+
+// CLI11 is a heavy header: only the files that declare options include it.
+namespace CLI {
+class App;
+}  // namespace CLI
 
 namespace nodlog::kestrel {
 

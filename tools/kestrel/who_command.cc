@@ -1,5 +1,6 @@
 // kestrel who: who is on line on each node, from Who.dat and Kestrel.cfg; and the clearing
 // of a node's record that a crash left behind.
+#include <CLI/CLI.hpp>
 #include <chrono>
 #include <memory>
 #include <nlohmann/json.hpp>
