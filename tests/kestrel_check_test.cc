@@ -231,6 +231,23 @@ const BoardFault kBoardFaults[] = {
      {"1"},
      {"FAIL  PCBoard directory C:\\PCB\\NODE1 (", "does not exist"},
      5},
+    {"PcboardDatMissing",
+     [](CheckTest& t) {
+       std::filesystem::remove(t.board_.board.Host(WhoBoard::NodeDir(1) + "\\PCBOARD.DAT"));
+     },
+     {"1"},
+     {"FAIL  PCBOARD.DAT C:\\PCB\\NODE1\\pcboard.dat (", "not found: nodlog ends, status 5"},
+     5},
+    // A caller named without a USERS record: the log-on's read of record 0 is refused.
+    {"CallerOnLineWithUsersRecord0",
+     [](CheckTest& t) {
+       board::WritePcboardSys(t.board_.board, WhoBoard::NodeDir(1),
+                              {"14:35", "14400", "JOHN DOE", 0});
+     },
+     {"1"},
+     {"FAIL  PCBOARD.SYS names USERS record 0 for JOHN DOE: a log-on now fails",
+      "node 1: caller on line: JOHN DOE since 14:35"},
+     -1},
     {"UsersFileNamedButMissing",
      [](CheckTest& t) { std::filesystem::remove(t.board_.board.Host(WhoBoard::kUsersPath)); },
      {"1"},
@@ -378,17 +395,111 @@ TEST_F(CheckTest, SaysWhatBadDataMakesNodlogWrite) {
   }
 }
 
-// The last call of the caller log as a log-off reads it: nodlog 1:ON has stored JOHN DOE, and
-// only once PCBoard has written his log-off lines does the log end as that run needs.
+// A correct node through its life, step by step as PCBoard and nodlog take it: check passes in
+// each state, names it, and warns of nothing.
+TEST_F(CheckTest, NamesEachStateOfACorrectNodeAndPassesIt) {
+  const std::string dir = WhoBoard::NodeDir(2);
+  const struct {
+    const char* step;
+    std::function<void(WhoBoard&)> pcboard;  // PCBoard's part, before nodlog's
+    std::string nodlog;                      // nodlog's argument, when it runs
+    std::string state;
+  } steps[] = {
+      {"before the first call",
+       [&](WhoBoard& b) { std::filesystem::remove(b.board.Host(dir + "\\PCBOARD.SYS")); }, "",
+       "node 2: no call yet"},
+      {"log-on", [](WhoBoard& b) { b.LogOn(2, 3, "09:12"); }, "",
+       "node 2: caller on line: JANE ROE since 09:12"},
+      {"nodlog's log-on", [](WhoBoard&) {}, "2:ON", "node 2: caller on line: JANE ROE since 09:12"},
+      {"log-off", [](WhoBoard& b) { b.LogOff(2, 3, "09:30", 18); }, "",
+       "node 2: caller logging off: JANE ROE, on since 09:12"},
+      {"nodlog's log-off", [](WhoBoard&) {}, "2:OFF",
+       "node 2: caller logging off: JANE ROE, on since 09:12"},
+      {"at rest", [&](WhoBoard& b) { board::WritePcboardSysAtRest(b.board, dir); }, "",
+       "node 2: between calls"},
+      {"the next call", [](WhoBoard& b) { b.LogOn(2, 4, "10:05"); }, "2:ON",
+       "node 2: caller on line: BOB SMITH since 10:05"},
+  };
+  for (const auto& s : steps) {
+    s.pcboard(board_);
+    if (!s.nodlog.empty()) {
+      ASSERT_EQ(Nodlog(s.nodlog), 0) << s.step << "\n" << screen_;
+    }
+    ProcessResult r = Check({"2"});
+    EXPECT_EQ(r.status, 0) << s.step << "\n" << r.out;
+    EXPECT_THAT(r.out, HasSubstr("\n        " + s.state + "\n")) << s.step;
+    EXPECT_THAT(r.out, Not(HasSubstr("warn"))) << s.step << "\n" << r.out;
+  }
+  EXPECT_THAT(board_.Bulletin(2), HasSubstr("Time off : 09:30"));
+}
+
+// Before the first call PCBoard may not have started the caller log either.
+TEST_F(CheckTest, NoCallYetNeedsNoCallerLog) {
+  std::filesystem::remove(board_.board.Host(WhoBoard::NodeDir(2) + "\\PCBOARD.SYS"));
+  std::filesystem::remove(board_.board.Host(WhoBoard::CallerLog(2)));
+  ProcessResult r = Check({"2"});
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_THAT(
+      r.out,
+      HasSubstr("C:\\PCB\\MAIN\\CALLER2 (" + board_.board.Host(WhoBoard::CallerLog(2)).string() +
+                ") is not there yet: PCBoard writes it from the node's first log-on"));
+  EXPECT_THAT(r.out, HasSubstr("node 2: no call yet"));
+
+  // Once PCBoard names a caller, the log is needed.
+  board_.board.WriteFile(WhoBoard::NodeDir(2) + "\\PCBOARD.SYS",
+                         board::PcboardSysBytes({"09:12", "14400", "JANE ROE", 3}));
+  r = Check({"2"});
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_THAT(r.out, HasSubstr("CALLER2 (" + board_.board.Host(WhoBoard::CallerLog(2)).string() +
+                               ") not found: a log-off fails"));
+}
+
+// The log-off that nodlog 1:ON's caller gets, as PCBoard writes it in the caller log: check,
+// at that moment, says what the log-off run then takes from the log.
 TEST_F(CheckTest, SaysWhenTheCallerLogDoesNotEndAsALogOffReadsIt) {
   ASSERT_EQ(Nodlog("1:ON"), 0) << screen_;
-  EXPECT_THAT(Check({"1"}).out,
-              HasSubstr("warn  caller log: the last call does not end as a log-off reads it: its "
-                        "next-to-last record reads \""));
-  EXPECT_THAT(Check({"1"}).out,
-              HasSubstr("\", without JOHN DOE; a log-off now writes no time off"));
-  board_.LogOff(1, 2);
-  EXPECT_THAT(Check({"1"}).out, Not(HasSubstr("caller log: the last call")));
+  ProcessResult during = Check({"1"});
+  EXPECT_THAT(during.out, Not(HasSubstr("warn"))) << during.out;
+  EXPECT_THAT(during.out, HasSubstr("node 1: caller on line: JOHN DOE since 14:35"));
+
+  const std::string log = board_.board.ReadFile(WhoBoard::CallerLog(1));
+  const std::string who = board_.WhoDat();
+  const std::string off_normally = "03-06-94 (14:50) JOHN DOE Off Normally";
+  const struct {
+    const char* name;
+    std::string log_off;   // what PCBoard appends
+    std::string warning;   // empty: none
+    std::string time_off;  // in the bulletin's log-off line
+  } cases[] = {
+      {"as PCBoard ends a call", board::CallerLogOff("03-06-94", "14:50", "JOHN DOE", 15), "",
+       "Time off : 14:50"},
+      {"someone else's log-off", board::CallerLogOff("03-06-94", "14:50", "JANE ROE", 15),
+       "warn  caller log: the last call does not end as a log-off reads it: its next-to-last "
+       "record reads \"03-06-94 (14:50) JANE ROE Off Normally\", without JOHN DOE; a log-off now "
+       "writes no time off and no minutes",
+       "Time off :      "},
+      {"no minutes", board::CallerLogRecord(off_normally) + board::CallerLogRule(),
+       "warn  caller log: the last call does not end as a log-off reads it: its next-to-last "
+       "record reads \"" +
+           off_normally + "\"; a log-off now writes time off \"14:50\" and minutes \"\"",
+       "Time off : 14:50"},
+  };
+  for (const auto& c : cases) {
+    board_.board.WriteFile(WhoBoard::CallerLog(1), log + c.log_off);
+    board_.board.WriteFile(std::string(WhoBoard::kHome) + "Who.dat", who);
+    ProcessResult r = Check({"1"});
+    EXPECT_EQ(r.status, 0) << c.name;
+    EXPECT_THAT(r.out, HasSubstr("node 1: caller logging off: JOHN DOE, on since 14:35"));
+    if (c.warning.empty()) {
+      EXPECT_THAT(r.out, Not(HasSubstr("warn"))) << c.name << "\n" << r.out;
+    } else {
+      EXPECT_THAT(r.out, HasSubstr(c.warning)) << c.name;
+    }
+    ASSERT_EQ(Nodlog("1:OFF"), 0) << c.name << "\n" << screen_;
+    const std::string bulletin = board_.Bulletin(1);
+    EXPECT_THAT(bulletin.substr(bulletin.rfind("Time off")), ::testing::StartsWith(c.time_off))
+        << c.name;
+  }
 }
 
 // Node numbers are 16-bit: of a 16 MiB Kestrel.cfg (192841 records) nodes 1 to 32767 are

@@ -9,6 +9,8 @@
 //   its caller log (dated today).
 // make_board logoff DIR NODE HH:MM MINUTES: what PCBoard does when that caller leaves: the
 //   minutes used, "Off Normally" and the closing rule in the caller log.
+// make_board rest DIR NODE: what PCBoard does once the log-off's batch step has run: leaves
+//   the node's PCBOARD.SYS at rest, with no caller on line.
 #include <ctime>
 #include <exception>
 #include <filesystem>
@@ -86,10 +88,19 @@ void LogOff(const std::filesystem::path& dir, int node, const std::string& time,
   board::AppendFile(b, CallerLog(node), board::CallerLogOff(LogDate(), time, name, minutes));
 }
 
+void Rest(const std::filesystem::path& dir, int node) {
+  board::Board b(dir / "c");
+  if (!b.Exists(NodeDir(node) + "\\PCBOARD.DAT")) {
+    throw std::runtime_error("no node " + std::to_string(node) + " on the board");
+  }
+  board::WritePcboardSysAtRest(b, NodeDir(node));
+}
+
 int Usage() {
   std::cerr << "usage: make_board DIR [NODES]\n"
                "       make_board logon DIR NODE RECORD HH:MM SPEED\n"
-               "       make_board logoff DIR NODE HH:MM MINUTES\n";
+               "       make_board logoff DIR NODE HH:MM MINUTES\n"
+               "       make_board rest DIR NODE\n";
   return 2;
 }
 
@@ -98,7 +109,8 @@ int Usage() {
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   try {
-    if (args.size() == 1 || (args.size() == 2 && args[0] != "logon" && args[0] != "logoff")) {
+    if (args.size() == 1 ||
+        (args.size() == 2 && args[0] != "logon" && args[0] != "logoff" && args[0] != "rest")) {
       const int nodes = args.size() == 2 ? Number(args[1]) : kSampleNodes;
       if (nodes < 1 || nodes > 32767) throw std::invalid_argument("nodes from 1 to 32767");
       MakeSampleBoard(args[0], nodes);
@@ -108,6 +120,8 @@ int main(int argc, char** argv) {
       LogOn(args[1], Number(args[2]), Number(args[3]), args[4], args[5]);
     } else if (args.size() == 5 && args[0] == "logoff") {
       LogOff(args[1], Number(args[2]), args[3], Number(args[4]));
+    } else if (args.size() == 3 && args[0] == "rest") {
+      Rest(args[1], Number(args[2]));
     } else {
       return Usage();
     }

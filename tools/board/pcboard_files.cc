@@ -8,6 +8,11 @@
 #include "wholog/pcboard_records.h"
 
 namespace nodlog::board {
+namespace {
+
+constexpr size_t kPcboardSysSize = 128;
+
+}  // namespace
 
 std::string PcboardDatText(const PcboardDat& dat) {
   std::string text;
@@ -29,13 +34,15 @@ std::string PcboardDatText(const PcboardDat& dat) {
 }
 
 std::string PcboardSysBytes(const OnlineCaller& caller) {
-  std::string b(128, ' ');
+  std::string b(kPcboardSysSize, ' ');
   PutText(b, pcboard_sys::kSpeedPosition - 1, pcboard_sys::kSpeedWidth, caller.speed);
   PutInt16(b, pcboard_sys::kUserRecordPosition - 1, static_cast<int16_t>(caller.user_record));
   PutText(b, pcboard_sys::kTimeOnPosition - 1, pcboard_sys::kTimeOnWidth, caller.time_on);
   PutText(b, pcboard_sys::kNamePosition - 1, pcboard_sys::kNameWidth, caller.name);
   return b;
 }
+
+std::string PcboardSysAtRestBytes() { return std::string(kPcboardSysSize, ' '); }
 
 std::string UserRecordBytes(const User& user) {
   std::string b(UserRecord::kSize, ' ');
@@ -83,6 +90,10 @@ void WritePcboardDat(const Board& board, std::string_view pcboard_dir, const Pcb
 
 void WritePcboardSys(const Board& board, std::string_view pcboard_dir, const OnlineCaller& caller) {
   board.WriteFile(std::string(pcboard_dir) + "\\PCBOARD.SYS", PcboardSysBytes(caller));
+}
+
+void WritePcboardSysAtRest(const Board& board, std::string_view pcboard_dir) {
+  board.WriteFile(std::string(pcboard_dir) + "\\PCBOARD.SYS", PcboardSysAtRestBytes());
 }
 
 void AppendFile(const Board& board, std::string_view dos_path, std::string_view bytes) {

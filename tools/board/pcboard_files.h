@@ -31,6 +31,10 @@ struct OnlineCaller {
   uint16_t user_record = 0;
 };
 std::string PcboardSysBytes(const OnlineCaller& caller);
+// PCBOARD.SYS with no caller on line, as PCBoard leaves it once a call is over: 128 bytes,
+// bytes 9 to 127 blank, so the name reads blank and the USERS record number 0x2020 (8224).
+// The other bytes are PCBoard's own, blank here like every byte the run does not read.
+std::string PcboardSysAtRestBytes();
 
 // A USERS record of 400 bytes; the file is the records in order (record 1 first).
 struct User {
@@ -56,6 +60,7 @@ std::string CallerLogOff(std::string_view date, std::string_view time, std::stri
 // Writes the node's PCBOARD.DAT and PCBOARD.SYS into `pcboard_dir` (DOS, no trailing \).
 void WritePcboardDat(const Board& board, std::string_view pcboard_dir, const PcboardDat& dat);
 void WritePcboardSys(const Board& board, std::string_view pcboard_dir, const OnlineCaller& caller);
+void WritePcboardSysAtRest(const Board& board, std::string_view pcboard_dir);
 // Appends bytes to a file on the board, creating it.
 void AppendFile(const Board& board, std::string_view dos_path, std::string_view bytes);
 

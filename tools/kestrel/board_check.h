@@ -64,9 +64,11 @@ class BoardCheck {
   void Writable(const std::string& dos, const std::string& host, const std::string& what,
                 const std::string& because, bool needed);
 
-  // The host path of a file the checks go on with: resolved, not held locked by another
-  // process, and there. Otherwise the report says why (a FAIL "`what` ... not found:
-  // `missing`" when it is not there) and there is nothing.
+  // The host path of a file the checks can look at: resolved and not held locked by another
+  // process. Otherwise the report says why and there is nothing.
+  std::optional<std::string> Reachable(const std::string& what, const std::string& dos);
+  // The same for a file that must be there: a FAIL "`what` ... not found: `missing`" when it
+  // is not.
   std::optional<std::string> Present(const std::string& what, const std::string& dos,
                                      const std::string& missing);
 
@@ -90,6 +92,7 @@ class BoardCheck {
   void UsersFile(NodeFiles& n);
   void CallerLogFile(NodeFiles& n);
   void PcboardSysFile(NodeFiles& n);
+  void NodeState(NodeFiles& n);
   void BulletinFile(NodeFiles& n);
   void ErrorLogFile(NodeFiles& n);
 

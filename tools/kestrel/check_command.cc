@@ -68,10 +68,16 @@ bool BoardCheck::ReportedLocked(const std::string& what, const std::string& dos,
   return true;
 }
 
-std::optional<std::string> BoardCheck::Present(const std::string& what, const std::string& dos,
-                                               const std::string& missing) {
+std::optional<std::string> BoardCheck::Reachable(const std::string& what, const std::string& dos) {
   std::optional<std::string> host = Host(dos, what);
   if (!host || ReportedLocked(what, dos, *host)) return std::nullopt;
+  return host;
+}
+
+std::optional<std::string> BoardCheck::Present(const std::string& what, const std::string& dos,
+                                               const std::string& missing) {
+  std::optional<std::string> host = Reachable(what, dos);
+  if (!host) return std::nullopt;
   if (!FileExists(platform_, dos)) {
     report_.Fail(what + " " + Shown(dos, *host) + " not found: " + missing);
     return std::nullopt;

@@ -18,10 +18,17 @@ namespace nodlog::kestrel {
 
 // What the checks of a node find for the checks after them.
 struct BoardCheck::NodeFiles {
+  // What PCBOARD.SYS says of the node: PCBoard writes it at each log-on and leaves it at rest
+  // (its name blank) once a call is over; before the node's first call there is none.
+  enum class Sys { kUnknown, kNone, kAtRest, kCaller };
+
   int node = 0;
   std::string dir;                // the PCBoard directory, once it exists
   std::optional<PcboardDat> dat;  // what PCBOARD.DAT says, once read
   std::optional<int64_t> users;   // the USERS file's length, once found
+  Sys sys_state = Sys::kUnknown;
+  PcboardSys sys;           // the caller on line, when kCaller
+  bool call_ended = false;  // the caller log's last call is closed by its rule
 };
 
 namespace {
@@ -47,10 +54,11 @@ void BoardCheck::Node(int node) {
       {Needs::kNothing, &BoardCheck::PcboardDirectory},
       {Needs::kDirectory, &BoardCheck::PcboardDatFile},
       {Needs::kPcboardDat, &BoardCheck::UsersFile},
-      {Needs::kPcboardDat, &BoardCheck::CallerLogFile},
       {Needs::kDirectory, &BoardCheck::PcboardSysFile},
+      {Needs::kPcboardDat, &BoardCheck::CallerLogFile},
       {Needs::kNothing, &BoardCheck::BulletinFile},
       {Needs::kNothing, &BoardCheck::ErrorLogFile},
+      {Needs::kDirectory, &BoardCheck::NodeState},
   };
   NodeFiles n;
   n.node = node;
@@ -124,18 +132,36 @@ void BoardCheck::CallerLogFile(NodeFiles& n) {
   std::string what = "caller log (line 30";
   what +=
       dos == n.dat->CallerLogPath ? ")" : ", with \"" + n.dat->CallerLogSuffix + "\" of line 91)";
-  const auto host = Present(what, dos, "a log-off fails");
+  const auto host = Reachable(what, dos);
   if (!host) return;
+  if (!FileExists(platform_, dos)) {
+    if (n.sys_state == NodeFiles::Sys::kNone) {
+      report_.Info(what + " " + Shown(dos, *host) +
+                   " is not there yet: PCBoard writes it from the node's first log-on");
+    } else {
+      report_.Fail(what + " " + Shown(dos, *host) + " not found: a log-off fails");
+    }
+    return;
+  }
   const int64_t records = caller_log::RecordCount(Length(dos).value_or(0));
-  if (records < 2) {
+  const bool on_line = n.sys_state == NodeFiles::Sys::kCaller;
+  if (records < 2 && on_line) {
     report_.Warn(what + " " + Shown(dos, *host) + ": " + std::to_string(records) +
                  " records; a log-off reads the last two (PCBoard writes the log-on's first)");
     return;
   }
   report_.Ok(what + " " + Shown(dos, *host) + ": " + std::to_string(records) + " records");
+  if (records < 2) return;
+  const std::string last =
+      ReadBytes(dos, caller_log::RecordPosition(records), caller_log::kRecordSize);
+  n.call_ended = IsCallRule(Trim(last.substr(0, caller_log::kTextWidth)));
+  // A log-off runs once PCBoard has closed the call in the log, while PCBOARD.SYS still names
+  // the caller; before that (a call in progress) or with nobody on line, no log-off reads
+  // the log's end as it is.
+  if (!on_line || !n.call_ended) return;
 
-  // What a log-off now would take from the log, for the caller Who.dat holds on the node
-  // (anyone when the node is free).
+  // What a log-off now takes from the log, for the caller Who.dat holds on the node (anyone
+  // when the node is free).
   std::string name;
   const std::string who_path = prog_.HomeDir + package_file::kWho;
   if (FileExists(platform_, who_path)) {  // a byte open would make it
@@ -156,8 +182,7 @@ void BoardCheck::CallerLogFile(NodeFiles& n) {
   if (!entry.named) {
     report_.Warn("caller log: the last call does not end as a log-off reads it: " + there +
                  (name.empty() ? "" : ", without " + name) +
-                 "; a log-off now writes no time off and no minutes (as while a caller is on "
-                 "line)");
+                 "; a log-off now writes no time off and no minutes");
   } else if (Trim(entry.TimeOff).empty() || !entry.MinutesUsed) {
     report_.Warn("caller log: the last call does not end as a log-off reads it: " + there +
                  "; a log-off now writes time off \"" + entry.TimeOff + "\" and minutes \"" +
@@ -167,22 +192,58 @@ void BoardCheck::CallerLogFile(NodeFiles& n) {
 
 void BoardCheck::PcboardSysFile(NodeFiles& n) {
   const std::string dos = PcboardFilePath(n.dir, "pcboard.sys");
-  const auto host = Present("PCBOARD.SYS", dos, "nodlog ends, status 5");
+  const auto host = Reachable("PCBOARD.SYS", dos);
   if (!host) return;
-  report_.Ok("PCBOARD.SYS " + Shown(dos, *host));
-  if (Length(dos).value_or(0) < static_cast<int64_t>(pcboard_sys::kBytesRead)) {
-    report_.Info("PCBOARD.SYS holds no caller yet (PCBoard writes it at each log-on)");
+  if (!FileExists(platform_, dos)) {
+    // nodlog is run only after a log-on, which writes it.
+    report_.Info("PCBOARD.SYS " + Shown(dos, *host) +
+                 " is not there yet: PCBoard writes it at the node's first log-on");
+    n.sys_state = NodeFiles::Sys::kNone;
     return;
   }
+  report_.Ok("PCBOARD.SYS " + Shown(dos, *host));
+  n.sys = PcboardSys::Parse(ReadBytes(dos, 1, pcboard_sys::kBytesRead));
+  if (Trim(n.sys.SysName).empty()) {
+    // At rest every field is blank, the record number too (0x2020): nothing reads it then.
+    n.sys_state = NodeFiles::Sys::kAtRest;
+    return;
+  }
+  n.sys_state = NodeFiles::Sys::kCaller;
   if (!n.users) return;
-  const PcboardSys sys = PcboardSys::Parse(ReadBytes(dos, 1, pcboard_sys::kBytesRead));
   const int64_t users = *n.users / static_cast<int64_t>(UserRecord::kSize);
-  if (sys.SysUserRecord < 1) {
-    report_.Info("PCBOARD.SYS names no caller (USERS record 0); PCBoard writes it at each log-on");
-  } else if (sys.SysUserRecord > users) {
-    report_.Warn("PCBOARD.SYS names USERS record " + std::to_string(sys.SysUserRecord) +
-                 ", beyond the " + std::to_string(users) +
+  const std::string record =
+      "PCBOARD.SYS names USERS record " + std::to_string(n.sys.SysUserRecord);
+  if (n.sys.SysUserRecord < 1) {
+    report_.Fail(record + " for " + Trim(n.sys.SysName) +
+                 ": a log-on now fails, as the USERS file has no record before 1");
+  } else if (n.sys.SysUserRecord > users) {
+    report_.Warn(record + ", beyond the " + std::to_string(users) +
                  " records of the USERS file: a log-on now writes a caller line of blanks");
+  }
+}
+
+// One line in plain words for the state the node's files show.
+void BoardCheck::NodeState(NodeFiles& n) {
+  const std::string node = "node " + std::to_string(n.node) + ": ";
+  const std::string time_on = Trim(n.sys.SysTimeOn);
+  switch (n.sys_state) {
+    case NodeFiles::Sys::kUnknown:
+      return;
+    case NodeFiles::Sys::kNone:
+      report_.Info(node + "no call yet");
+      return;
+    case NodeFiles::Sys::kAtRest:
+      report_.Info(node + "between calls");
+      return;
+    case NodeFiles::Sys::kCaller:
+      if (n.call_ended) {
+        report_.Info(node + "caller logging off: " + Trim(n.sys.SysName) +
+                     (time_on.empty() ? "" : ", on since " + time_on));
+      } else {
+        report_.Info(node + "caller on line: " + Trim(n.sys.SysName) +
+                     (time_on.empty() ? "" : " since " + time_on));
+      }
+      return;
   }
 }
 
