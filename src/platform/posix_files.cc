@@ -71,8 +71,7 @@ PathMap::Resolution PosixFiles::Resolved(const std::string& path) const {
   return r;
 }
 
-RegularOpen PosixFiles::OpenResolved(const std::string& path, std::string& host,
-                                     int flags) const {
+RegularOpen PosixFiles::OpenResolved(const std::string& path, std::string& host, int flags) const {
   PathMap::Resolution r = Resolved(path);
   // A name found (now or earlier in the run) is opened without creating, so that a file
   // gone meanwhile is looked up again rather than made anew in a stale spelling.
