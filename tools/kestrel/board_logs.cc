@@ -98,7 +98,8 @@ bool FindBoardLogs(QuietPlatform& platform, std::optional<int> only_node, BoardL
     }
     const std::string dat = PcboardFilePath(dir, "pcboard.dat");
     if (std::string fault = NotAFile(platform.Map(), dat); !fault.empty()) {
-      board.problems.push_back(said + "PCBOARD.DAT " + Shown(platform, dat) + " " + fault);
+      board.problems.push_back(said + "PCBOARD.DAT " + Shown(platform, dat));
+      board.problems.back() += " " + fault;
       continue;
     }
     if (!FileExists(platform, dat)) {
@@ -122,7 +123,8 @@ bool FindBoardLogs(QuietPlatform& platform, std::optional<int> only_node, BoardL
     const std::string log = said_dat.CallerLog();
     PathMap::Resolution host = platform.Map().Resolve(log);
     if (std::string fault = log.empty() ? "" : NotAFile(platform.Map(), log); !fault.empty()) {
-      board.problems.push_back(said + "caller log " + Shown(platform, log) + " " + fault);
+      board.problems.push_back(said + "caller log " + Shown(platform, log));
+      board.problems.back() += " " + fault;
       continue;
     }
     if (log.empty() || host.failure != 0 || !FileExists(platform, log)) {
