@@ -233,8 +233,9 @@ TEST(KestrelInit, RefusesWhatDoesNotFitAndWritesNothing) {
       {"message_file = 'dir'\n" + options + node, {"message_file", "dir: is a directory"}},
       {"message_file = 'empty.txt'\n" + options + node, {"empty.txt holds no message"}},
       {"message_file = 'comments.txt'\n" + options + node, {"comments.txt holds no message"}},
-      {"message_file = '/dev/zero'\n" + options + node, {"/dev/zero: is not a regular file"}},
-      {"message_file = 'fifo'\n" + options + node, {"fifo: is not a regular file"}},
+      {"message_file = '/dev/zero'\n" + options + node,
+       {"/dev/zero: is a character device, not a regular file"}},
+      {"message_file = 'fifo'\n" + options + node, {"fifo: is a FIFO, not a regular file"}},
       {"message_file = 'huge.txt'\n" + options + node,
        {"huge.txt: 9437184 bytes; a message text is at most 8388608 bytes"}},
       {options + node + "[messages]\n", {"[messages] holds no message"}},
@@ -269,8 +270,9 @@ TEST(KestrelInit, RefusesAConfigurationThatIsNoFileOrTooLarge) {
     std::string config;
     std::string said;
   } cases[] = {
-      {"/dev/zero", "kestrel init: /dev/zero: is not a regular file\n"},
-      {tree.Path("fifo"), "kestrel init: " + tree.Path("fifo") + ": is not a regular file\n"},
+      {"/dev/zero", "kestrel init: /dev/zero: is a character device, not a regular file\n"},
+      {tree.Path("fifo"),
+       "kestrel init: " + tree.Path("fifo") + ": is a FIFO, not a regular file\n"},
       {tree.Path("huge.toml"), "kestrel init: " + tree.Path("huge.toml") +
                                    ": more than 16777216 bytes; a configuration is at most "
                                    "that\nNothing was written.\n"},

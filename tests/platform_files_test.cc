@@ -1,6 +1,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -397,6 +399,81 @@ TEST_F(PosixFilesTest, GuardConflictsOnlyWithOtherGuards) {
     ch->Guard();
     ch.reset();  // closing gives the guard back
     EXPECT_FALSE(guard_held_by_other());
+  }
+}
+
+// A FIFO, a device and a socket in place of a file: every open is failure 75 naming the
+// file, at once (a FIFO that nobody writes or reads would hold a plain open for good), and
+// the existence probe finds each there, so that it is never taken for a missing file.
+TEST_F(PosixFilesTest, OnlyRegularFilesAreOpened) {
+  ASSERT_EQ(mkfifo(Host("Data/Fifo").c_str(), 0666), 0);
+  ASSERT_EQ(mkfifo(Host("Data/Read").c_str(), 0666), 0);
+  std::filesystem::create_symlink("/dev/null", Host("Data/Null"));
+  const int socket_fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socket_path = Host("Data/Sock");
+  ASSERT_LT(socket_path.size(), sizeof address.sun_path);
+  socket_path.copy(address.sun_path, socket_path.size());
+  ASSERT_EQ(bind(socket_fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  // A reader on one FIFO, so that a write-only open of it succeeds and only the file's
+  // kind can refuse it.
+  const int reader = open(Host("Data/Read").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+
+  struct Mode {
+    FileMode mode;
+    FileAccess access;
+  };
+  const Mode modes[] = {
+      {FileMode::kInput, FileAccess::kRead},       {FileMode::kOutput, FileAccess::kWrite},
+      {FileMode::kAppend, FileAccess::kWrite},     {FileMode::kAppend, FileAccess::kReadWrite},
+      {FileMode::kBinary, FileAccess::kRead},      {FileMode::kBinary, FileAccess::kWrite},
+      {FileMode::kBinary, FileAccess::kReadWrite}, {FileMode::kBinaryExisting, FileAccess::kRead},
+  };
+  for (const std::string path :
+       {"C:\\DATA\\FIFO", "C:\\DATA\\READ", "C:\\DATA\\NULL", "C:\\DATA\\SOCK"}) {
+    EXPECT_TRUE(files.CanOpenForReading(path)) << path;
+    for (const Mode& m : modes) {
+      try {
+        files.Open(path, m.mode, m.access);
+        ADD_FAILURE() << path << " opened in mode " << static_cast<int>(m.mode);
+      } catch (const Failure& f) {
+        EXPECT_EQ(f.number, 75) << path << " mode " << static_cast<int>(m.mode);
+        EXPECT_EQ(f.path, path);
+      }
+    }
+  }
+  close(reader);
+  close(socket_fd);
+}
+
+// A lock that covers the guard byte (another guard, or a whole-file lock of a process that
+// never lets go) makes Guard fail with 70 after a short while instead of waiting for good;
+// once the lock is gone, the guard is taken.
+TEST_F(PosixFilesTest, GuardIsAnAttemptThatFailsWhileAnotherHoldsTheLock) {
+  const std::string host = Host("Data/Hundred.dat");
+  struct Case {
+    const char* what;
+    int64_t start;
+    int64_t length;
+  };
+  const Case cases[] = {{"whole file", 0, 0}, {"guard byte", kGuardOffset, 1}};
+  for (const Case& c : cases) {
+    auto ch = files.Open("C:\\DATA\\HUNDRED.DAT", FileMode::kBinary, FileAccess::kReadWrite);
+    {
+      LockHolder holder(host, LockHolder::Kind::kOpenFileDescription, F_WRLCK, c.start, c.length);
+      ASSERT_TRUE(holder.held()) << c.what;
+      try {
+        ch->Guard();
+        ADD_FAILURE() << c.what << ": the guard was taken";
+      } catch (const Failure& f) {
+        EXPECT_EQ(f.number, 70) << c.what;
+        EXPECT_EQ(f.path, "C:\\DATA\\HUNDRED.DAT");
+      }
+    }
+    EXPECT_EQ(FailureOf([&] { ch->Guard(); }), 0) << c.what;
+    ch->Unguard();
   }
 }
 

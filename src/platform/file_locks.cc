@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <thread>
 
 namespace nodlog {
 namespace {
@@ -72,12 +74,27 @@ int TakeGuard(int fd) {
   fl.l_whence = SEEK_SET;
   fl.l_start = kGuardOffset;
   fl.l_len = 1;
-  while (fcntl(fd, F_OFD_SETLKW, &fl) != 0) {
-    if (errno != EINTR) {
+  // Attempts for a short while, never a wait without end: another run holds the guard for
+  // the moment of one length test and one write, while a holder that never lets go must
+  // meet the trap's retries.
+  const auto until = std::chrono::steady_clock::now() + kGuardPatience;
+  auto pause = std::chrono::milliseconds(1);
+  for (;;) {
+    if (fcntl(fd, F_OFD_SETLK, &fl) == 0) {
+      return 0;
+    }
+    if (errno == EINTR) {
+      continue;
+    }
+    if (errno != EACCES && errno != EAGAIN) {
       return errno;
     }
+    if (std::chrono::steady_clock::now() >= until) {
+      return EAGAIN;
+    }
+    std::this_thread::sleep_for(pause);
+    pause = std::min(pause * 2, std::chrono::milliseconds(32));
   }
-  return 0;
 }
 
 int ReleaseGuard(int fd) {

@@ -1,6 +1,7 @@
 #ifndef NODLOG_PLATFORM_FILE_LOCKS_H_
 #define NODLOG_PLATFORM_FILE_LOCKS_H_
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 
@@ -27,8 +28,13 @@ std::optional<int64_t> ConflictingLockStart(int fd, LockUse use, int64_t start, 
 enum class FlockProbe { kKeepingOpen, kClosingAfter };
 bool ExclusiveFlockHeldByOther(int fd, FlockProbe use = FlockProbe::kKeepingOpen);
 
-// Takes the guard (waits for it) / gives it back. `fd` must be open for writing. Return an
-// errno value, 0 on success.
+// How long TakeGuard keeps trying while another holds the guard byte.
+inline constexpr std::chrono::milliseconds kGuardPatience{1000};
+
+// Takes the guard / gives it back. `fd` must be open for writing. Return an errno value, 0
+// on success. Taking waits at most kGuardPatience: EAGAIN when another still holds the
+// guard byte then (another guard, or a record lock that covers it, such as a whole-file
+// lock).
 int TakeGuard(int fd);
 int ReleaseGuard(int fd);
 

@@ -47,9 +47,10 @@ class FileChannel {
   // kOutput / kAppend: writes the bytes at the end of the file.
   virtual void Write(std::string_view bytes) = 0;
 
-  // An exclusive guard on the file, waited for, held until Unguard or close. Only other
-  // guards wait for it: it never conflicts with reads, writes or opens. It makes a
-  // test-and-create step of a shared file atomic across processes.
+  // An exclusive guard on the file, held until Unguard or close. Only other guards (and a
+  // lock of the whole file) conflict with it: it never conflicts with reads, writes or
+  // opens. It makes a test-and-create step of a shared file atomic across processes. It is
+  // never waited for: while another holds it, Guard is Failure 70, retried by the trap.
   virtual void Guard() = 0;
   virtual void Unguard() = 0;
 };
@@ -88,13 +89,15 @@ class Platform {
   // --- files
   // Opens a channel. kBinary creates a missing file, even for kRead; kInput and
   // kBinaryExisting of a missing file are Failure 53; kOutput truncates; kAppend creates.
-  // Sharing is always deny-none.
+  // Sharing is always deny-none. Only a regular file is opened: a FIFO, device, directory
+  // or socket there is Failure 75, found without waiting.
   virtual std::unique_ptr<FileChannel> Open(const std::string& path, FileMode mode,
                                             FileAccess access) = 0;
   // True iff the file can be opened for reading now: false for a directory, a missing
   // file, an unmapped drive, or a file another process holds under an exclusive flock (a
-  // share mode that denies others). A record lock, of any range, does not count. Never
-  // throws.
+  // share mode that denies others). A record lock, of any range, does not count. Another
+  // special file (FIFO, device, socket) is there: true, so that its Open fails by name.
+  // Never waits, never throws.
   virtual bool CanOpenForReading(const std::string& path) = 0;
   // Deletes the file; throws Failure when it cannot.
   virtual void Remove(const std::string& path) = 0;

@@ -180,7 +180,13 @@ void PosixPlatform::Finish() {
   terminal_.Restore();
   if (!dump_.empty()) {
     const std::string dump = ScreenDump(screen_);
-    int fd = open(dump_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    // The sysop's own host path, which may well be a pipe or a terminal: opened without
+    // waiting (a FIFO nobody reads gets nothing), then written as usual.
+    int fd = open(dump_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666);
+    if (fd >= 0 && fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+      close(fd);
+      fd = -1;
+    }
     if (fd >= 0) {
       WriteAll(fd, dump);
       close(fd);

@@ -9,6 +9,7 @@
 
 #include "platform/file_locks.h"
 #include "platform/host_errors.h"
+#include "platform/regular_file.h"
 
 namespace nodlog {
 namespace {
@@ -213,10 +214,14 @@ void PosixChannel::Guard() {
   if (!Writable() || mode_ == FileMode::kInput) {
     // The guard is a write lock, which needs a descriptor open for writing.
     if (guard_fd_ < 0) {
-      guard_fd_ = open(host_path_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
-      if (guard_fd_ < 0) {
-        FailHost(errno);
+      const RegularOpen opened = OpenRegularFile(host_path_, O_WRONLY | O_CLOEXEC | O_NOCTTY);
+      if (!opened.kind.empty()) {
+        Fail(failure::kPathFileAccessError);  // replaced since the channel was opened
       }
+      if (opened.fd < 0) {
+        FailHost(opened.err);
+      }
+      guard_fd_ = opened.fd;
     }
     fd = guard_fd_;
   }

@@ -9,6 +9,7 @@
 #include "platform/file_locks.h"
 #include "platform/host_errors.h"
 #include "platform/posix_channel.h"
+#include "platform/regular_file.h"
 
 namespace nodlog {
 namespace {
@@ -70,28 +71,21 @@ PathMap::Resolution PosixFiles::Resolved(const std::string& path) const {
   return r;
 }
 
-int PosixFiles::OpenResolved(const std::string& path, std::string& host, int flags) const {
+RegularOpen PosixFiles::OpenResolved(const std::string& path, std::string& host, int flags) const {
   PathMap::Resolution r = Resolved(path);
-  auto open_host = [&](int with) {
-    int fd;
-    do {
-      fd = open(r.host_path.c_str(), with, 0666);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
-  };
   // A name found (now or earlier in the run) is opened without creating, so that a file
   // gone meanwhile is looked up again rather than made anew in a stale spelling.
-  int fd = open_host(r.found ? flags & ~O_CREAT : flags);
-  if (fd < 0 && errno == ENOENT && r.found) {
+  RegularOpen opened = OpenRegularFile(r.host_path, r.found ? flags & ~O_CREAT : flags);
+  if (opened.err == ENOENT && r.found) {
     map_.Forget(path);
     r = Resolved(path);
-    fd = open_host(flags);
+    opened = OpenRegularFile(r.host_path, flags);
   }
-  if (fd >= 0 && !r.found && (flags & O_CREAT) != 0) {
+  if (opened.fd >= 0 && !r.found && (flags & O_CREAT) != 0) {
     map_.Forget(path);  // a name was made in its directory
   }
   host = std::move(r.host_path);
-  return fd;
+  return opened;
 }
 
 std::unique_ptr<FileChannel> PosixFiles::Open(const std::string& path, FileMode mode,
@@ -104,22 +98,19 @@ std::unique_ptr<FileChannel> PosixFiles::Open(const std::string& path, FileMode 
     access = FileAccess::kWrite;
   }
   std::string host;
-  int fd = OpenResolved(path, host, OpenFlags(mode, access));
-  if (fd < 0) {
-    ThrowHostError(errno, host, path);
-  }
-  FdCloser closer(fd);
-  struct stat st;
-  if (fstat(fd, &st) != 0) {
-    ThrowHostError(errno, host, path);
-  }
-  if (S_ISDIR(st.st_mode)) {
+  const RegularOpen opened = OpenResolved(path, host, OpenFlags(mode, access));
+  if (!opened.kind.empty()) {
     throw Failure{failure::kPathFileAccessError, false, path};
   }
+  if (opened.fd < 0) {
+    ThrowHostError(opened.err, host, path);
+  }
+  const int fd = opened.fd;
+  FdCloser closer(fd);
   if (ExclusiveFlockHeldByOther(fd)) {
     throw Failure{failure::kPermissionDenied, false, path};
   }
-  if (mode == FileMode::kOutput && S_ISREG(st.st_mode)) {
+  if (mode == FileMode::kOutput) {
     // Truncating writes the whole file: any lock of another on it stands in the way.
     if (ConflictingLockStart(fd, LockUse::kWrite, 0, 0)) {
       throw Failure{failure::kPermissionDenied, false, path};
@@ -136,24 +127,25 @@ std::unique_ptr<FileChannel> PosixFiles::Open(const std::string& path, FileMode 
 
 bool PosixFiles::CanOpenForReading(const std::string& path) const {
   std::string host;
-  int fd;
+  RegularOpen opened;
   try {
-    fd = OpenResolved(path, host, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    opened = OpenResolved(path, host, O_RDONLY | O_CLOEXEC | O_NOCTTY);
   } catch (const Failure&) {
     return false;
   }
-  if (fd < 0) {
+  if (!opened.kind.empty()) {
+    // Another special file is there, so that its open is refused by name, never taken for
+    // a missing file; a directory has always counted as missing.
+    return opened.kind != NonRegularKind(S_IFDIR);
+  }
+  if (opened.fd < 0) {
     return false;
   }
-  FdCloser closer(fd);
-  struct stat st;
-  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    return false;
-  }
+  FdCloser closer(opened.fd);
   // A record lock never stops an open, whatever it covers: only the reads of its bytes
   // fail. An exclusive flock stands for a share mode that denies others. The shared flock
   // this probe may take goes with the descriptor, closed at once.
-  return !ExclusiveFlockHeldByOther(fd, FlockProbe::kClosingAfter);
+  return !ExclusiveFlockHeldByOther(opened.fd, FlockProbe::kClosingAfter);
 }
 
 void PosixFiles::Remove(const std::string& path) const {

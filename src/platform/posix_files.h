@@ -6,13 +6,16 @@
 
 #include "platform/path_map.h"
 #include "platform/platform.h"
+#include "platform/regular_file.h"
 
 namespace nodlog {
 
 // The file services of the platform on the host: DOS paths through a PathMap, channels on
 // POSIX descriptors. Sharing is always deny-none; another process's conflicting lock on a
 // region is failure 70 at the read or write of that region, and an exclusive flock held by
-// another denies every open. Host errors become failure numbers through FailureFromErrno.
+// another denies every open. Only regular files are opened: any other file there is failure
+// 75, found without waiting (a FIFO never holds an open). Host errors become failure numbers
+// through FailureFromErrno.
 class PosixFiles {
  public:
   explicit PosixFiles(PathMap map) : map_(std::move(map)) {}
@@ -27,10 +30,10 @@ class PosixFiles {
  private:
   // The resolution of a DOS path; throws Failure when it has no host path.
   PathMap::Resolution Resolved(const std::string& path) const;
-  // Opens the host file of `path` (open(2) `flags`), setting `host` to its host path; the
-  // descriptor, or -1 with errno set. Keeps the map's memory true: a remembered name that
+  // Opens the host file of `path` (open(2) `flags`, never waiting, a regular file only),
+  // setting `host` to its host path. Keeps the map's memory true: a remembered name that
   // has gone is looked up again, and a created name makes its directory be read afresh.
-  int OpenResolved(const std::string& path, std::string& host, int flags) const;
+  RegularOpen OpenResolved(const std::string& path, std::string& host, int flags) const;
 
   PathMap map_;
 };

@@ -62,6 +62,10 @@ bool FindBoardLogs(QuietPlatform& platform, std::optional<int> only_node, BoardL
   board.home = prog.HomeDir.empty() ? platform.Map().WorkingDir() + "/" : prog.HomeDir;
 
   const std::string cfg_path = prog.HomeDir + package_file::kNodeConfig;
+  if (std::string fault = NotAFile(platform.Map(), cfg_path); !fault.empty()) {
+    error = board.home + "Kestrel.cfg: " + fault;
+    return false;
+  }
   std::optional<std::string> cfg;
   if (FileExists(platform, cfg_path)) {
     cfg = ReadBytes(platform, cfg_path, 1, NodeConfigRecord::kSize * 32767);
@@ -93,6 +97,11 @@ bool FindBoardLogs(QuietPlatform& platform, std::optional<int> only_node, BoardL
       continue;
     }
     const std::string dat = PcboardFilePath(dir, "pcboard.dat");
+    if (std::string fault = NotAFile(platform.Map(), dat); !fault.empty()) {
+      board.problems.push_back(said + "PCBOARD.DAT " + Shown(platform, dat));
+      board.problems.back() += " " + fault;
+      continue;
+    }
     if (!FileExists(platform, dat)) {
       PathMap::Resolution r = platform.Map().Resolve(dir);
       board.problems.push_back(
@@ -113,6 +122,11 @@ bool FindBoardLogs(QuietPlatform& platform, std::optional<int> only_node, BoardL
     }
     const std::string log = said_dat.CallerLog();
     PathMap::Resolution host = platform.Map().Resolve(log);
+    if (std::string fault = log.empty() ? "" : NotAFile(platform.Map(), log); !fault.empty()) {
+      board.problems.push_back(said + "caller log " + Shown(platform, log));
+      board.problems.back() += " " + fault;
+      continue;
+    }
     if (log.empty() || host.failure != 0 || !FileExists(platform, log)) {
       board.problems.push_back(
           said + "caller log " +
@@ -132,8 +146,10 @@ bool FindBoardLogs(QuietPlatform& platform, std::optional<int> only_node, BoardL
     if (sysop && !sysop->empty()) {
       entry.sysop = Trim(UserRecord::Parse(*sysop).UserName);
     } else {
+      const std::string fault = NotAFile(platform.Map(), users);
       board.notes.push_back(said + "USERS file " + Shown(platform, users) +
-                            " cannot be read: the sysop's calls are not told apart");
+                            (fault.empty() ? " cannot be read" : " " + fault) +
+                            ": the sysop's calls are not told apart");
     }
     by_host_path[host.host_path] = board.logs.size();
     board.logs.push_back(entry);

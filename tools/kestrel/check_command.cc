@@ -70,7 +70,13 @@ bool BoardCheck::ReportedLocked(const std::string& what, const std::string& dos,
 
 std::optional<std::string> BoardCheck::Reachable(const std::string& what, const std::string& dos) {
   std::optional<std::string> host = Host(dos, what);
-  if (!host || ReportedLocked(what, dos, *host)) return std::nullopt;
+  if (!host) return std::nullopt;
+  if (std::string fault = NotAFile(*host); !fault.empty()) {
+    report_.Fail(what + " " + Shown(dos, *host) + " " + fault +
+                 ": nodlog ends with failure 75 (path/file access error)");
+    return std::nullopt;
+  }
+  if (ReportedLocked(what, dos, *host)) return std::nullopt;
   return host;
 }
 

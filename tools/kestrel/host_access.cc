@@ -10,24 +10,46 @@
 #include <iostream>
 
 #include "platform/file_locks.h"
+#include "platform/regular_file.h"
 
 namespace nodlog::kestrel {
+
+std::string KindFault(std::string_view kind) {
+  if (kind.empty()) return "";
+  if (kind == NonRegularKind(S_IFDIR)) return "is a directory, not a file";
+  return "is " + std::string(kind) + ", not a regular file";
+}
+
+std::string NotAFile(const std::string& host_path) {
+  return KindFault(NonRegularKindAt(host_path));
+}
+
+std::string NotAFile(const PathMap& map, const std::string& dos) {
+  const PathMap::Resolution r = map.Resolve(dos);
+  return r.failure == 0 ? NotAFile(r.host_path) : "";
+}
+
 namespace {
 
 // Opens a regular file for reading; -1 with `error` set otherwise.
 int OpenRegular(const std::string& host_path, struct stat& st, std::string& error) {
-  int fd = open(host_path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) {
-    error = errno == ENOENT ? "not found"
-                            : std::string("cannot be read (") + std::strerror(errno) + ")";
+  const RegularOpen opened = OpenRegularFile(host_path, O_RDONLY | O_NOCTTY | O_CLOEXEC);
+  if (!opened.kind.empty()) {
+    error = KindFault(opened.kind);
     return -1;
   }
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    error = S_ISDIR(st.st_mode) ? "is a directory, not a file" : "is not a regular file";
-    close(fd);
+  if (opened.fd < 0) {
+    error = opened.err == ENOENT
+                ? "not found"
+                : std::string("cannot be read (") + std::strerror(opened.err) + ")";
     return -1;
   }
-  return fd;
+  if (fstat(opened.fd, &st) != 0) {
+    error = std::string("cannot be read (") + std::strerror(errno) + ")";
+    close(opened.fd);
+    return -1;
+  }
+  return opened.fd;
 }
 
 }  // namespace
@@ -81,7 +103,7 @@ bool IsHostDirectory(const std::string& host_path) {
 }
 
 std::string HeldLock(const std::string& host_path) {
-  int fd = open(host_path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  const int fd = OpenRegularFile(host_path, O_RDONLY | O_NOCTTY | O_CLOEXEC).fd;
   if (fd < 0) return "";
   std::string lock;
   if (ExclusiveFlockHeldByOther(fd)) {
@@ -102,12 +124,17 @@ WriteAccess ProbeWrite(const std::string& host_path) {
       a.why = "it is a directory";
       return a;
     }
-    int fd = open(host_path.c_str(), O_WRONLY | O_APPEND | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-      a.why = std::strerror(errno);
+    const RegularOpen opened =
+        OpenRegularFile(host_path, O_WRONLY | O_APPEND | O_NOCTTY | O_CLOEXEC);
+    if (!opened.kind.empty()) {
+      a.why = "it is " + opened.kind + ", not a regular file";
       return a;
     }
-    close(fd);
+    if (opened.fd < 0) {
+      a.why = std::strerror(opened.err);
+      return a;
+    }
+    close(opened.fd);
     a.writable = true;
     return a;
   }

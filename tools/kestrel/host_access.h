@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/path_map.h"
+
 namespace nodlog::kestrel {
 
 // Whether the program could write a host file now, found without changing anything.
@@ -24,13 +26,23 @@ std::string HeldLock(const std::string& host_path);
 // True when the host path is a directory.
 bool IsHostDirectory(const std::string& host_path);
 
+// Only regular files are read, as nodlog reads only those; the look never waits, not even
+// on a FIFO. What a path names when it is there but no regular file, for the sysop: "is a
+// FIFO, not a regular file" (a character device, a block device, a socket), "is a
+// directory, not a file"; empty for a regular file and for nothing there. KindFault words a
+// kind of NonRegularKind (platform/regular_file.h).
+std::string KindFault(std::string_view kind);
+std::string NotAFile(const std::string& host_path);
+// The same for a DOS path through the drive mapping; empty when it maps nowhere.
+std::string NotAFile(const PathMap& map, const std::string& dos);
+
 // A regular host file read for the tools: never a directory, device or FIFO (opened without
 // waiting, so a FIFO cannot block), and never more than the caller's limit.
 struct HostFile {
   bool ok = false;
   std::string bytes;  // the first min(size, limit) bytes
   uint64_t size = 0;  // the file's length
-  std::string error;  // when not ok: "not found", "is a directory, not a file", ...
+  std::string error;  // when not ok: "not found", a NotAFile text, ...
 };
 HostFile ReadRegularFile(const std::string& host_path, size_t limit);
 

@@ -58,6 +58,10 @@ bool ResolveBulletin(const std::string& file, std::optional<int> node,
     Program prog(platform);
     FindHomeDir(prog);
     const std::string opt = prog.HomeDir + package_file::kOptions;
+    if (std::string fault = NotAFile(platform.Map(), opt); !fault.empty()) {
+      error = (prog.HomeDir.empty() ? working_dir + "/" : prog.HomeDir) + "Kestrel.opt: " + fault;
+      return false;
+    }
     std::string bytes;
     if (FileExists(platform, opt)) {
       try {

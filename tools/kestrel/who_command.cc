@@ -7,6 +7,8 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "frame/node_config_record.h"
@@ -15,9 +17,11 @@
 #include "frame/program.h"
 #include "kestrel/commands.h"
 #include "kestrel/cp437.h"
+#include "kestrel/host_access.h"
 #include "kestrel/package_config.h"
 #include "kestrel/quiet_platform.h"
 #include "platform/cp437.h"
+#include "platform/file_locks.h"
 #include "support/dates.h"
 #include "support/files.h"
 #include "support/strings.h"
@@ -25,6 +29,10 @@
 
 namespace nodlog::kestrel {
 namespace {
+
+// How long --clear keeps trying while another process holds Who.dat, and how often.
+constexpr std::chrono::seconds kClearPatience{5};
+constexpr std::chrono::milliseconds kClearPause{100};
 
 struct NodeLine {
   int node = 0;
@@ -75,9 +83,17 @@ class WhoFile {
              std::chrono::day(static_cast<unsigned>(DateDay(date)));
   }
 
-  // Reads the node lines; false with `error` when Kestrel.cfg or Who.dat cannot be used.
-  bool Read(std::vector<NodeLine>& lines, std::string& error) {
+  // Reads the node lines; false with `error` when Kestrel.cfg or Who.dat cannot be used,
+  // and `locked` set when another process holds the bytes of Who.dat.
+  bool Read(std::vector<NodeLine>& lines, std::string& error, bool* locked = nullptr) {
     const std::string cfg_path = prog_.HomeDir + package_file::kNodeConfig;
+    for (const auto& [path, name] :
+         {std::pair{cfg_path, "Kestrel.cfg"}, std::pair{who_path(), "Who.dat"}}) {
+      if (std::string fault = NotAFile(platform_.Map(), path); !fault.empty()) {
+        error = home_ + name + ": " + fault;
+        return false;
+      }
+    }
     std::optional<int64_t> cfg_length = Length(cfg_path);
     if (!cfg_length) {
       error = home_ + "Kestrel.cfg: not found (see \"kestrel check\")";
@@ -106,7 +122,12 @@ class WhoFile {
         who = platform_.Open(who_path(), FileMode::kBinary, FileAccess::kRead)
                   ->Get(1, static_cast<size_t>(wanted));
       } catch (const Failure& f) {
-        error = home_ + "Who.dat: cannot be read (failure " + std::to_string(f.number) + ")";
+        if (f.number == failure::kPermissionDenied) {
+          if (locked) *locked = true;
+          error = home_ + "Who.dat: locked by another process (" + HeldWhoLock() + ")";
+        } else {
+          error = home_ + "Who.dat: cannot be read (failure " + std::to_string(f.number) + ")";
+        }
         return false;
       }
     }
@@ -121,51 +142,41 @@ class WhoFile {
   }
 
   // Empties node `node`'s record as a log-off does, writing its 69 bytes alone. Returns
-  // what happened, for the sysop; false (with the reason) when the record stays.
+  // what happened, for the sysop; false (with the reason) when the record stays. Another
+  // process may hold Who.dat (a run creating it holds the guard for a moment, a node its
+  // record): attempts for a bounded while, then the lock is named.
   bool Clear(int node, bool force, std::string& said) {
-    std::vector<NodeLine> lines;
-    if (!Read(lines, said)) return false;
-    if (node > static_cast<int>(lines.size())) {
-      said = "Kestrel.cfg holds nodes 1 to " + std::to_string(lines.size());
-      return false;
-    }
-    if (!Length(who_path())) {
-      said = "no Who.dat yet: every node is free";
-      return true;
-    }
-    try {
-      auto channel = platform_.Open(who_path(), FileMode::kBinary, FileAccess::kReadWrite);
-      // Creation of Who.dat by a run holds the guard: the record is read when it is whole.
-      channel->Guard();
-      const std::string bytes = channel->Get(WhoRecordPos(node), WhoRecord::kSize);
-      if (bytes.size() < WhoRecord::kSize) {
-        channel->Unguard();
-        said = "node " + std::to_string(node) + " is free already";
-        return true;
+    const auto until = std::chrono::steady_clock::now() + kClearPatience;
+    for (;;) {
+      std::vector<NodeLine> lines;
+      bool locked = false;
+      if (Read(lines, said, &locked)) {
+        if (node > static_cast<int>(lines.size())) {
+          said = "Kestrel.cfg holds nodes 1 to " + std::to_string(lines.size());
+          return false;
+        }
+        if (!Length(who_path())) {
+          said = "no Who.dat yet: every node is free";
+          return true;
+        }
+        try {
+          return ClearOnce(node, force, said);
+        } catch (const Failure& f) {
+          if (f.number != failure::kPermissionDenied) {
+            said = home_ + "Who.dat: cannot be written (failure " + std::to_string(f.number) + ")";
+            return false;
+          }
+          locked = true;
+        }
       }
-      const NodeLine line = Line(node, WhoRecord::Parse(bytes));
-      if (!line.on_line) {
-        channel->Unguard();
-        said = "node " + std::to_string(node) + " is free already";
-        return true;
-      }
-      const std::string who = Cp437StringToUtf8(Trim(line.who.CallerName));
-      if (!line.stale && !force) {
-        channel->Unguard();
-        said = "node " + std::to_string(node) + ": " + who +
-               " logged on today, so the call may be live; --force clears it all the same";
+      if (!locked) return false;
+      if (std::chrono::steady_clock::now() >= until) {
+        said = home_ + "Who.dat: locked by another process (" + HeldWhoLock() + "), still after " +
+               std::to_string(kClearPatience.count()) + " seconds; node " + std::to_string(node) +
+               "'s record is left as it is";
         return false;
       }
-      WhoRecord cleared = line.who;
-      cleared.Clear();
-      channel->Put(WhoRecordPos(node), cleared.Serialize());
-      channel->Unguard();
-      said = "node " + std::to_string(node) + ": the record of " + who +
-             (line.since ? " (on line since " + DosDate(*line.since) + ")" : "") + " is cleared";
-      return true;
-    } catch (const Failure& f) {
-      said = home_ + "Who.dat: cannot be written (failure " + std::to_string(f.number) + ")";
-      return false;
+      std::this_thread::sleep_for(kClearPause);
     }
   }
 
@@ -173,6 +184,47 @@ class WhoFile {
 
  private:
   std::string who_path() const { return prog_.HomeDir + package_file::kWho; }
+
+  // One attempt at Clear on an existing Who.dat; throws the Failure of a file operation.
+  bool ClearOnce(int node, bool force, std::string& said) {
+    auto channel = platform_.Open(who_path(), FileMode::kBinary, FileAccess::kReadWrite);
+    // Creation of Who.dat by a run holds the guard: the record is read when it is whole.
+    channel->Guard();
+    const std::string bytes = channel->Get(WhoRecordPos(node), WhoRecord::kSize);
+    if (bytes.size() < WhoRecord::kSize) {
+      channel->Unguard();
+      said = "node " + std::to_string(node) + " is free already";
+      return true;
+    }
+    const NodeLine line = Line(node, WhoRecord::Parse(bytes));
+    if (!line.on_line) {
+      channel->Unguard();
+      said = "node " + std::to_string(node) + " is free already";
+      return true;
+    }
+    const std::string who = Cp437StringToUtf8(Trim(line.who.CallerName));
+    if (!line.stale && !force) {
+      channel->Unguard();
+      said = "node " + std::to_string(node) + ": " + who +
+             " logged on today, so the call may be live; --force clears it all the same";
+      return false;
+    }
+    WhoRecord cleared = line.who;
+    cleared.Clear();
+    channel->Put(WhoRecordPos(node), cleared.Serialize());
+    channel->Unguard();
+    said = "node " + std::to_string(node) + ": the record of " + who +
+           (line.since ? " (on line since " + DosDate(*line.since) + ")" : "") + " is cleared";
+    return true;
+  }
+
+  // The lock that keeps Who.dat from kestrel: one of the bytes, or else its guard byte.
+  std::string HeldWhoLock() const {
+    const PathMap::Resolution r = platform_.Map().Resolve(who_path());
+    if (r.failure != 0) return "";
+    const std::string held = HeldLock(r.host_path);
+    return held.empty() ? "a lock on its guard byte " + std::to_string(kGuardOffset) : held;
+  }
 
   // The length of an existing file; nothing when there is none or it cannot be opened.
   std::optional<int64_t> Length(const std::string& path) {

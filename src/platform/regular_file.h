@@ -1,0 +1,37 @@
+#ifndef NODLOG_PLATFORM_REGULAR_FILE_H_
+#define NODLOG_PLATFORM_REGULAR_FILE_H_
+
+#include <sys/types.h>
+
+#include <string>
+#include <string_view>
+
+namespace nodlog {
+
+// Only regular files are ever used. A FIFO, device, directory or socket in place of a file
+// is refused, and looking at it never waits: a FIFO cannot hold an open, a device is never
+// read.
+
+// What a file of mode `mode` (st_mode) is when it is no regular file: "a directory", "a
+// FIFO", "a character device", "a block device", "a socket", "a special file"; empty for a
+// regular file.
+std::string_view NonRegularKind(mode_t mode);
+
+// The same for the host file at `host_path` (symbolic links followed, as an open does);
+// empty for a regular file and for a path that names nothing. Never waits.
+std::string NonRegularKindAt(const std::string& host_path);
+
+// An open of a host file that never waits and keeps only a regular file.
+struct RegularOpen {
+  int fd = -1;       // the descriptor, O_NONBLOCK cleared; -1 when refused
+  int err = 0;       // when refused: the errno value of the failing call, or 0 for `kind`
+  std::string kind;  // when refused because the file is there but no regular file
+};
+// open(2) of `host_path` with `flags` (and `create_mode` for O_CREAT) and O_NONBLOCK, then
+// fstat: a descriptor for a regular file, otherwise nothing is kept open. A write-only open
+// of a FIFO that nobody reads fails with ENXIO; it is refused by its kind all the same.
+RegularOpen OpenRegularFile(const std::string& host_path, int flags, mode_t create_mode = 0666);
+
+}  // namespace nodlog
+
+#endif  // NODLOG_PLATFORM_REGULAR_FILE_H_
