@@ -74,6 +74,9 @@ class WhoFile {
 // record how to clear it; "free" for a node nobody is on.
 std::string NodeTable(const std::vector<NodeLine>& lines);
 
+// The same as an HTML page.
+std::string NodePage(const std::vector<NodeLine>& lines);
+
 // "MM-DD-YYYY" and "YYYY-MM-DD".
 std::string DosDate(std::chrono::year_month_day d);
 std::string IsoDate(std::chrono::year_month_day d);

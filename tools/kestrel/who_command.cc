@@ -15,9 +15,13 @@
 #include "frame/program.h"
 #include "kestrel/commands.h"
 #include "kestrel/cp437.h"
+#include "kestrel/history_cli.h"
+#include "kestrel/html_page.h"
 #include "kestrel/node_status.h"
 #include "kestrel/package_config.h"
 #include "kestrel/quiet_platform.h"
+#include "kestrel/who_watch.h"
+#include "kestrel/whole_file.h"
 #include "platform/cp437.h"
 #include "support/dates.h"
 #include "support/files.h"
@@ -78,6 +82,24 @@ int RunWho(bool json, const std::vector<std::string>& environment, const std::st
   return kExitDone;
 }
 
+int RunWhoPage(const std::string& path, std::optional<int> refresh,
+               const std::vector<std::string>& environment, const std::string& working_dir,
+               std::ostream& err) {
+  WhoFile file(environment, working_dir);
+  std::vector<NodeLine> lines;
+  std::string error;
+  if (!file.Read(lines, error)) {
+    err << "kestrel who: " << error << "\n";
+    return kExitNotDone;
+  }
+  std::string why;
+  if (!WriteFileWhole(path, WithRefresh(NodePage(lines), refresh), why)) {
+    err << "kestrel who: " << path << ": cannot be written (" << why << ")\n";
+    return kExitNotDone;
+  }
+  return kExitDone;
+}
+
 int RunWhoClear(int node, bool force, const std::vector<std::string>& environment,
                 const std::string& working_dir, std::ostream& out, std::ostream& err) {
   WhoFile file(environment, working_dir);
@@ -95,6 +117,9 @@ void AddWhoCommand(CLI::App& app, Invocation& inv) {
     bool json = false;
     int clear = 0;
     bool force = false;
+    bool watch = false;
+    std::optional<std::string> html_path;
+    std::optional<int> refresh;
   };
   auto o = std::make_shared<Options>();
   auto* who = app.add_subcommand("who", "who is on line on each node");
@@ -105,11 +130,27 @@ void AddWhoCommand(CLI::App& app, Invocation& inv) {
                     ->option_text("NODE")
                     ->excludes(json);
   who->add_flag("--force", o->force, "with --clear: clear a record from today too")->needs(clear);
+  auto* html = AddHtmlOption(*who, o->html_path, "write the table as an HTML page instead")
+                   ->excludes(json)
+                   ->excludes(clear);
+  AddRefreshOption(*who, o->refresh, html);
+  who->add_flag("--watch", o->watch,
+                "a node-status screen on the terminal, kept current until q or Ctrl-C")
+      ->excludes(json)
+      ->excludes(clear)
+      ->excludes(html);
   who->callback([o, clear, &inv] {
-    inv.status =
-        clear->count() > 0
-            ? RunWhoClear(o->clear, o->force, inv.environment, inv.WorkingDir(), inv.out, inv.err)
-            : RunWho(o->json, inv.environment, inv.WorkingDir(), inv.out, inv.err);
+    if (clear->count() > 0) {
+      inv.status =
+          RunWhoClear(o->clear, o->force, inv.environment, inv.WorkingDir(), inv.out, inv.err);
+    } else if (o->watch) {
+      inv.status = RunWhoWatch(inv.environment, inv.WorkingDir(), inv.err);
+    } else if (o->html_path) {
+      inv.status =
+          RunWhoPage(*o->html_path, o->refresh, inv.environment, inv.WorkingDir(), inv.err);
+    } else {
+      inv.status = RunWho(o->json, inv.environment, inv.WorkingDir(), inv.out, inv.err);
+    }
   });
 }
 
