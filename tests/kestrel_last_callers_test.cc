@@ -26,27 +26,29 @@ constexpr const char* kLastCalls = "C:\\PCB\\BLT\\LASTCALL.BLT";
 
 // The header of the board-wide bulletin.
 std::vector<std::string> Header() {
+  const std::string title =
+      "@X1F        KestrelKit v1.0  Who Called - the board's last callers, newest first "
+      "@X1F@CLREOL@";
   return {"@X0F@CLS@@PON@",
-          "@X1F        KestrelKit v1.0  Who Called - the board's last callers, newest first "
-          "@X1F@CLREOL@",
+          title,
           "@X0F@CLREOL@",
           "@X0B\xDA" + kBulletinRule + "@X01\xBF@CLREOL@",
-          "@X0B\xB3@X0F                              Last Callers, All Nodes"
-          "@POS:79@@X01\xB3@CLREOL@@X04",
+          std::string("@X0B\xB3@X0F                              Last Callers, All Nodes") +
+              "@POS:79@@X01\xB3@CLREOL@@X04",
           "@X0B\xB3@X04" + kBulletinRule + "@X01\xB3@CLREOL@@X04",
-          "@X0B\xB3@X0E User Name                City, State             Time On  Speed  Node"
-          "@POS:79@@X01\xB3@CLREOL@@X0F",
+          std::string("@X0B\xB3@X0E User Name                City, State             Time On  "
+                      "Speed  Node") +
+              "@POS:79@@X01\xB3@CLREOL@@X0F",
           "@X0B\xB3@X04" + kBulletinRule + "@X01\xB3@CLREOL@@X04"};
 }
 
 std::vector<std::string> DatePair(const std::string& date) {
-  return {"@X0B\xB3@X0F                             Calls For " + date +
-              "@POS:79@@X01\xB3@CLREOL@",
+  return {"@X0B\xB3@X0F                             Calls For " + date + "@POS:79@@X01\xB3@CLREOL@",
           "@X0B\xB3@X0C" + kBulletinRule + "@X01\xB3@CLREOL@@X04"};
 }
 
-std::string Caller(const std::string& name_25, const std::string& city_24,
-                   const std::string& time, const std::string& speed_6, const std::string& node) {
+std::string Caller(const std::string& name_25, const std::string& city_24, const std::string& time,
+                   const std::string& speed_6, const std::string& node) {
   return "@X0B\xB3@X0F " + name_25 + city_24 + " " + time + "   " + speed_6 + " " + node +
          "@POS:79@@X01\xB3@CLREOL@";
 }
@@ -109,11 +111,11 @@ TEST_F(LastCallersTest, EveryNodesCallsNewestFirstUnderTheirDays) {
                 // On line still: no log-off pair. "@" and the control byte are made harmless.
                 {Caller("AL *X0CRED  GUY          ", blank_city, "10:00", "28800 ", "2    ")},
                 DatePair("03-06-1994"),
-                {Caller("JANE ROE                 ", "DAYTON, OH              ", "15:02",
-                        "2400  ", "2    ")},
+                {Caller("JANE ROE                 ", "DAYTON, OH              ", "15:02", "2400  ",
+                        "2    ")},
                 testing::LogOffLines("15:09", " 7"),
-                {Caller("JOHN DOE                 ", "SPRINGFIELD, IL         ", "14:35",
-                        "14400 ", "1    ")},
+                {Caller("JOHN DOE                 ", "SPRINGFIELD, IL         ", "14:35", "14400 ",
+                        "1    ")},
                 testing::LogOffLines("14:50", "15"),
             })));
 }
@@ -191,11 +193,13 @@ TEST_F(LastCallersTest, WhatCannotBeWrittenWholeLeavesTheOldOne) {
     const char* file;
     const char* said;
   } cases[] = {
-      {"C:\\PCB\\NOWHERE\\LAST.BLT", "cannot be written (no temporary file beside it: No such "
-                                      "file or directory)"},
+      {"C:\\PCB\\NOWHERE\\LAST.BLT",
+       "cannot be written (no temporary file beside it: No such "
+       "file or directory)"},
       {"C:\\PCB\\BLT", "cannot be written (is a directory)"},
-      {"Q:\\LAST.BLT", "Q:\\LAST.BLT: its drive is not mapped (no KESTREL_DRIVE_Q); the bulletin is not "
-                        "written"},
+      {"Q:\\LAST.BLT",
+       "Q:\\LAST.BLT: its drive is not mapped (no KESTREL_DRIVE_Q); the bulletin is not "
+       "written"},
   };
   for (const Case& c : cases) {
     ProcessResult r = Kestrel({"callers", "--bulletin", c.file});

@@ -25,8 +25,8 @@ namespace nodlog {
 namespace {
 
 using ::testing::HasSubstr;
-using ::testing::Not;
 using testing::kToolEnv;
+using ::testing::Not;
 using testing::ProcessResult;
 using testing::RunProcess;
 using testing::WhoBoard;
@@ -151,10 +151,10 @@ class PageServer {
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    listen(listener_, 8);
     socklen_t len = sizeof addr;
-    getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len);
+    listening_ = bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+                 listen(listener_, 8) == 0 &&
+                 getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len) == 0;
     port_ = ntohs(addr.sin_port);
     thread_ = std::thread([this] { Serve(); });
   }
@@ -166,6 +166,7 @@ class PageServer {
   PageServer(const PageServer&) = delete;
   PageServer& operator=(const PageServer&) = delete;
 
+  bool Listening() const { return listening_; }
   std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
   int Requests() const { return requests_; }
 
@@ -198,6 +199,7 @@ class PageServer {
 
   std::filesystem::path file_;
   int listener_ = -1;
+  bool listening_ = false;
   int port_ = 0;
   std::atomic<int> requests_{0};
   std::atomic<bool> stop_{false};
@@ -212,9 +214,9 @@ TEST(KestrelRefresh, PagesReloadThemselves) {
   const std::vector<std::string> env = board.board.Environment("C:\\KESTREL");
   for (const char* command : {"callers", "stats", "who"}) {
     const std::filesystem::path page = board.root / (std::string(command) + ".html");
-    ProcessResult made = RunProcess(
-        {KESTREL_BINARY, command, "--html", page.string(), "--refresh", "1"}, env,
-        board.root.string());
+    ProcessResult made =
+        RunProcess({KESTREL_BINARY, command, "--html", page.string(), "--refresh", "1"}, env,
+                   board.root.string());
     ASSERT_EQ(made.status, 0) << command << ": " << made.err;
     EXPECT_THAT(ReadAll(page), HasSubstr("<head>\n<meta http-equiv=\"refresh\" content=\"1\">\n"))
         << command;
@@ -222,6 +224,7 @@ TEST(KestrelRefresh, PagesReloadThemselves) {
     // A browser left on the page (headless, kept open by its debugging port) loads it again
     // by itself; it is stopped by its process id once it has, or after 20 s.
     PageServer server(page);
+    ASSERT_TRUE(server.Listening());
     std::vector<std::string> argv =
         testing::ChromiumFlags((board.root / (std::string(command) + ".profile")).string());
     argv.insert(argv.end(), {"--remote-debugging-port=0", server.Url()});

@@ -87,8 +87,7 @@ std::string HeaderTitle(std::string_view notice) {
 }
 
 std::string HeaderCaption(std::string_view caption) {
-  return std::string("@X0B") + kBar + "@X0F" + Blanks(30) + std::string(caption) + kRowEnd +
-         "@X04";
+  return std::string("@X0B") + kBar + "@X0F" + Blanks(30) + std::string(caption) + kRowEnd + "@X04";
 }
 
 std::string ColumnHeader(std::string_view columns) {

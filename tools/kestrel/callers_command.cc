@@ -145,9 +145,8 @@ void AddCallersCommand(CLI::App& app, Invocation& inv) {
   AddDateOption(*callers, "--since", options->query.since, "calls on this day or later");
   AddQueryOptions(*callers, options->query);
   auto* json = callers->add_flag("--json", options->json, "one JSON object per call, a line each");
-  auto* html =
-      AddHtmlOption(*callers, options->html_path, "write the list as an HTML page instead")
-          ->excludes(json);
+  auto* html = AddHtmlOption(*callers, options->html_path, "write the list as an HTML page instead")
+                   ->excludes(json);
   AddRefreshOption(*callers, options->refresh, html);
   // A bulletin is for callers to read: like the nodes' own, it never lists the sysop.
   callers

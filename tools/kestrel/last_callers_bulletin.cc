@@ -13,11 +13,10 @@ const char* const kLineEnd = "\r\n";
 // The caller line: the fields of Who<node>.BLT's, the speed one wider for a suffix such as
 // "14400E", the node last.
 std::string CallerLine(const Call& c) {
-  return bulletin_lines::BoxRow("@X0F " + FitField(BulletinSafe(c.name), 25) +
-                                FitField(BulletinSafe(c.city), 24) + " " +
-                                FitField(BulletinSafe(c.time_on), 5) + "   " +
-                                FitField(BulletinSafe(c.speed), 6) + " " +
-                                FitField(std::to_string(c.node), 5));
+  return bulletin_lines::BoxRow(
+      "@X0F " + FitField(BulletinSafe(c.name), 25) + FitField(BulletinSafe(c.city), 24) + " " +
+      FitField(BulletinSafe(c.time_on), 5) + "   " + FitField(BulletinSafe(c.speed), 6) + " " +
+      FitField(std::to_string(c.node), 5));
 }
 
 }  // namespace
@@ -33,8 +32,8 @@ std::string LastCallersBulletin(const std::vector<Call>& calls) {
       bulletin_lines::ColumnHeader(
           " User Name                City, State             Time On  Speed  Node"),
       bulletin_lines::HeaderBottom(9)};
-  if (calls.empty()) lines.push_back(bulletin_lines::BoxRow("@X0F" + std::string(30, ' ') +
-                                                            "No calls yet"));
+  if (calls.empty())
+    lines.push_back(bulletin_lines::BoxRow("@X0F" + std::string(30, ' ') + "No calls yet"));
   const CallDate* day = nullptr;
   for (const Call& c : calls) {
     if (day == nullptr || c.date != *day) {

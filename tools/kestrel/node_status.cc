@@ -108,14 +108,13 @@ std::string NodePage(const std::vector<NodeLine>& lines) {
       page += "<tr class=\"free\">" + node + "<td colspan=\"7\">free</td></tr>\n";
       continue;
     }
-    page += std::string("<tr class=\"") + (l.stale ? "stale" : "on_line") + "\">" + node +
-            "<td>" + Cp437ToHtml(Trim(l.who.CallerName)) + "</td><td>" +
-            Cp437ToHtml(Trim(l.who.CallerCity)) + "</td><td class=\"n\">" +
-            std::to_string(l.who.CallerSecurity) + "</td><td>" +
-            Cp437ToHtml(Trim(l.who.CallerSpeed)) + "</td><td>" +
-            (l.since ? DosDate(*l.since) : "unknown") + "</td><td>" +
-            Cp437ToHtml(l.time_on) + "</td><td class=\"n\">" +
-            (l.minutes ? std::to_string(*l.minutes) : "") + "</td></tr>\n";
+    page +=
+        std::string("<tr class=\"") + (l.stale ? "stale" : "on_line") + "\">" + node + "<td>" +
+        Cp437ToHtml(Trim(l.who.CallerName)) + "</td><td>" + Cp437ToHtml(Trim(l.who.CallerCity)) +
+        "</td><td class=\"n\">" + std::to_string(l.who.CallerSecurity) + "</td><td>" +
+        Cp437ToHtml(Trim(l.who.CallerSpeed)) + "</td><td>" +
+        (l.since ? DosDate(*l.since) : "unknown") + "</td><td>" + Cp437ToHtml(l.time_on) +
+        "</td><td class=\"n\">" + (l.minutes ? std::to_string(*l.minutes) : "") + "</td></tr>\n";
   }
   page += "</table>\n</body>\n</html>\n";
   return page;
@@ -148,8 +147,8 @@ bool WhoFile::Read(std::vector<NodeLine>& lines, std::string& error) {
     return false;
   }
   if (!NodeConfigHasRecord(*cfg_length)) {
-    error = home_ + "Kestrel.cfg: " + std::to_string(*cfg_length) +
-            " bytes, not one whole node record";
+    error =
+        home_ + "Kestrel.cfg: " + std::to_string(*cfg_length) + " bytes, not one whole node record";
     return false;
   }
   // Node numbers are 16-bit: records after the last one nodlog can have name nobody.
@@ -197,9 +196,9 @@ bool WhoFile::Read(std::vector<NodeLine>& lines, std::string& error) {
     lines.push_back(Line(n, offset + WhoRecord::kSize <= who.size()
                                 ? WhoRecord::Parse(std::string_view(who).substr(offset))
                                 : WhoRecord::Empty(0)));
-    AddTimeOn(lines.back(), std::string_view(cfg).substr(
-                                NodeConfigRecord::kSize * static_cast<size_t>(n - 1),
-                                NodeConfigRecord::kSize),
+    AddTimeOn(lines.back(),
+              std::string_view(cfg).substr(NodeConfigRecord::kSize * static_cast<size_t>(n - 1),
+                                           NodeConfigRecord::kSize),
               logs);
   }
   return true;
@@ -283,8 +282,9 @@ void WhoFile::AddTimeOn(NodeLine& line, std::string_view cfg, const BoardLogs& l
   if (!line.on_line) return;
   try {
     if (FileExists(platform_, sys)) {
-      const PcboardSys said = PcboardSys::Parse(
-          platform_.Open(sys, FileMode::kBinary, FileAccess::kRead)->Get(1, pcboard_sys::kBytesRead));
+      const PcboardSys said =
+          PcboardSys::Parse(platform_.Open(sys, FileMode::kBinary, FileAccess::kRead)
+                                ->Get(1, pcboard_sys::kBytesRead));
       if (Trim(said.SysName) == name && ClockMinutes(said.SysTimeOn)) line.time_on = said.SysTimeOn;
     }
   } catch (const Failure&) {

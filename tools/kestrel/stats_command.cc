@@ -190,8 +190,8 @@ int RunStats(const StatsOptions& options, const std::vector<std::string>& enviro
   }
   const Summary summary = tally.Done(history.nodes);
   if (options.html_path) {
-    if (!WriteHistoryPage("kestrel stats", *options.html_path, WithRefresh(Page(summary), options.refresh),
-                          err)) {
+    if (!WriteHistoryPage("kestrel stats", *options.html_path,
+                          WithRefresh(Page(summary), options.refresh), err)) {
       return kExitNotDone;
     }
   } else {

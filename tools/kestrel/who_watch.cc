@@ -96,8 +96,8 @@ class Watch {
   void Draw() {
     std::vector<NodeLine> lines;
     std::string error;
-    std::string text = "kestrel who --watch: " + Cp437StringToUtf8(file_.home()) + "  " +
-                       ClockNow() + "\n\n";
+    std::string text =
+        "kestrel who --watch: " + Cp437StringToUtf8(file_.home()) + "  " + ClockNow() + "\n\n";
     if (file_.Read(lines, error)) {
       text += NodeTable(lines);
     } else {
