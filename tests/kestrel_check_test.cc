@@ -335,8 +335,12 @@ TEST_F(CheckTest, WhoShowsTheCallersOnLine) {
   // Since today (on the clock of the run): kestrel_who_test.cc shows the days on a fixed one.
   EXPECT_TRUE(j["nodes"][0]["since"].is_string()) << r.out;
   EXPECT_EQ(j["nodes"][0]["stale"], false);
+  // The time on from PCBOARD.SYS; the minutes since then depend on the clock of the run.
+  EXPECT_EQ(j["nodes"][0]["time_on"], "14:35");
   j["nodes"][0].erase("since");
   j["nodes"][0].erase("stale");
+  j["nodes"][0].erase("time_on");
+  j["nodes"][0].erase("minutes");
   EXPECT_EQ(j["nodes"][0], nlohmann::json::parse(R"({"node": 1, "on_line": true,
       "name": "JOHN DOE", "city": "SPRINGFIELD, IL", "security": 20, "speed": "14400",
       "sysop": false})"));

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -92,14 +93,44 @@ TEST_F(WhoTest, TellsALiveCallFromOneLeftByAnEarlierDay) {
   ProcessResult table = Kestrel({"who"});
   EXPECT_EQ(table.status, 0);
   EXPECT_EQ(table.out,
-            "Node  Name                       City                      Sec  Speed  Since\n"
-            "1     JOHN DOE                   SPRINGFIELD, IL           20   14400  03-10-2026\n"
-            "2     JANE ROE                   SPRINGFIELD, IL           20   14400  03-01-2026"
-            "  stale: no log-off since (kestrel who --clear 2)\n"
-            "3     OLD CALLER                 SPRINGFIELD, IL           20   14400  10-27-2025"
-            "  stale: no log-off since (kestrel who --clear 3)\n"
+            "Node  Name                       City                      Sec  Speed  Since       On"
+            "     Min\n"
+            "1     JOHN DOE                   SPRINGFIELD, IL           20   14400  03-10-2026  -"
+            "      -\n"
+            "2     JANE ROE                   SPRINGFIELD, IL           20   14400  03-01-2026  -"
+            "      -  stale: no log-off since (kestrel who --clear 2)\n"
+            "3     OLD CALLER                 SPRINGFIELD, IL           20   14400  10-27-2025  -"
+            "      -  stale: no log-off since (kestrel who --clear 3)\n"
             "4     free\n"
             "5     free\n");
+}
+
+// The time on comes from the node's PCBOARD.SYS when it names the caller of the record,
+// else from the newest call of the node's caller log when that is the caller's; the minutes
+// so far count from the log-on's day and time to the clock (12:00).
+TEST_F(WhoTest, TimeOnFromPcboardSysOrTheCallerLog) {
+  board_.LogOn(1, 2, "11:15");  // JOHN DOE, on line since today 11:15
+  board_.LogOn(2, 3, "23:30");  // JANE ROE, since yesterday 23:30; PCBoard.SYS then rewritten
+  board::WritePcboardSys(board_.board, WhoBoard::NodeDir(2), {"08:00", "2400", "SOMEONE", 9});
+  board_.LogOn(3, 4, "10:00");  // BOB SMITH logged on after OLD CALLER's record
+  board_.LogOn(4, 2, "12:30");  // a clock behind the log-on: no minutes
+  WriteWho(Record(kToday, "JOHN DOE") + Record(kToday - 1, "JANE ROE") +
+           Record(kToday, "OLD CALLER") + Record(kToday, "JOHN DOE"));
+  ProcessResult r = Kestrel({"who", "--json"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  nlohmann::json nodes = nlohmann::json::parse(r.out)["nodes"];
+  const struct {
+    nlohmann::json time_on, minutes;
+  } cases[] = {{"11:15", 45}, {"23:30", 750}, {nullptr, nullptr}, {"12:30", nullptr}};
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(nodes[i]["time_on"], cases[i].time_on) << "node " << i + 1;
+    EXPECT_EQ(nodes[i]["minutes"], cases[i].minutes) << "node " << i + 1;
+  }
+  ProcessResult table = Kestrel({"who"});
+  EXPECT_THAT(table.out, HasSubstr("\n1     JOHN DOE                   SPRINGFIELD, IL           20"
+                                   "   14400  03-10-2026  11:15  45\n"));
+  EXPECT_THAT(table.out, HasSubstr("03-09-2026  23:30  750  stale: no log-off since"));
+  EXPECT_THAT(table.out, HasSubstr("03-10-2026  -      -\n"));
 }
 
 TEST_F(WhoTest, WithoutWhoDatEveryNodeIsFree) {

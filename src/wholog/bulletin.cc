@@ -71,23 +71,36 @@ std::string HeaderTop(int16_t node_number, int line) {
     case 1:
       return "@X0F@CLS@@PON@";
     case 2:
-      return "@X1F" + Blanks(8) + "KestrelKit v1.0  Who Called - " + kHeaderNotice +
-             " @X1F@CLREOL@";
+      return HeaderTitle(kHeaderNotice);
     case 3:
       return "@X0F@CLREOL@";
     case 4:
       return std::string("@X0B") + kTopLeft + kRule77 + "@X01" + kTopRight + "@CLREOL@";
     default:
-      return std::string("@X0B") + kBar + "@X0F" + Blanks(30) + "Who Called Node " +
-             std::to_string(node_number) + kRowEnd + "@X04";
+      return HeaderCaption("Who Called Node " + std::to_string(node_number));
   }
+}
+
+std::string HeaderTitle(std::string_view notice) {
+  return "@X1F" + Blanks(8) + "KestrelKit v1.0  Who Called - " + std::string(notice) +
+         " @X1F@CLREOL@";
+}
+
+std::string HeaderCaption(std::string_view caption) {
+  return std::string("@X0B") + kBar + "@X0F" + Blanks(30) + std::string(caption) + kRowEnd + "@X04";
+}
+
+std::string ColumnHeader(std::string_view columns) {
+  return std::string("@X0B") + kBar + "@X0E" + std::string(columns) + kRowEnd + "@X0F";
+}
+
+std::string BoxRow(std::string_view body) {
+  return std::string("@X0B") + kBar + std::string(body) + kRowEnd;
 }
 
 std::string HeaderBottom(int line) {
   if (line == 8) {
-    return std::string("@X0B") + kBar +
-           "@X0E User Name                City, State             Time On  Speed   Sec" + kRowEnd +
-           "@X0F";
+    return ColumnHeader(" User Name                City, State             Time On  Speed   Sec");
   }
   return std::string("@X0B") + kBar + "@X04" + kRule77 + "@X01" + kBar + "@CLREOL@@X04";
 }

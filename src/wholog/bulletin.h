@@ -36,6 +36,15 @@ namespace bulletin_lines {
 // Header lines 1-5 and 7-9; line 6 is the first line of the date pair.
 std::string HeaderTop(int16_t node_number, int line);  // line 1-5
 std::string HeaderBottom(int line);                    // line 7-9
+// The forms of lines 2, 5 and 8 with a text of the caller's: the notice after "Who Called - ",
+// the caption in the box, the column titles. Lines 2, 5 and 8 are these with this bulletin's
+// own texts.
+std::string HeaderTitle(std::string_view notice);
+std::string HeaderCaption(std::string_view caption);
+std::string ColumnHeader(std::string_view columns);
+// A row of the box: its left bar, then `body` (colour codes and text, at most 77 columns),
+// then the right bar at column 79.
+std::string BoxRow(std::string_view body);
 // The date pair: "Calls For" the date, then the rule.
 std::string DateLine(std::string_view date);
 std::string DateRule();

@@ -9,6 +9,7 @@
 #include "kestrel/history_cli.h"
 #include "kestrel/history_commands.h"
 #include "kestrel/html_page.h"
+#include "kestrel/last_callers_bulletin.h"
 #include "platform/cp437.h"
 #include "support/strings.h"
 
@@ -113,8 +114,14 @@ int RunCallers(const CallersOptions& options, const std::vector<std::string>& en
   if (!ReadCallHistory("kestrel callers", options.query, environment, working_dir, history, err)) {
     return kExitNotDone;
   }
-  if (options.html_path) {
-    if (!WriteHistoryPage("kestrel callers", *options.html_path, Page(history.calls), err)) {
+  if (options.bulletin_path) {
+    if (!WriteLastCallersBulletin("kestrel callers", *options.bulletin_path, history.calls,
+                                  environment, working_dir, err)) {
+      return kExitNotDone;
+    }
+  } else if (options.html_path) {
+    if (!WriteHistoryPage("kestrel callers", *options.html_path,
+                          WithRefresh(Page(history.calls), options.refresh), err)) {
       return kExitNotDone;
     }
   } else if (options.json) {
@@ -138,8 +145,18 @@ void AddCallersCommand(CLI::App& app, Invocation& inv) {
   AddDateOption(*callers, "--since", options->query.since, "calls on this day or later");
   AddQueryOptions(*callers, options->query);
   auto* json = callers->add_flag("--json", options->json, "one JSON object per call, a line each");
-  AddHtmlOption(*callers, options->html_path, "write the list as an HTML page instead")
-      ->excludes(json);
+  auto* html = AddHtmlOption(*callers, options->html_path, "write the list as an HTML page instead")
+                   ->excludes(json);
+  AddRefreshOption(*callers, options->refresh, html);
+  // A bulletin is for callers to read: like the nodes' own, it never lists the sysop.
+  callers
+      ->add_option_function<std::string>(
+          "--bulletin", [o = options.get()](const std::string& f) { o->bulletin_path = f; },
+          "write the list as a bulletin for PCBoard instead (a DOS path, or a host path from /)")
+      ->type_name("FILE")
+      ->excludes(json)
+      ->excludes(html)
+      ->excludes(callers->get_option("--sysop"));
   callers->callback([options, &inv] {
     inv.status = RunCallers(*options, inv.environment, inv.WorkingDir(), inv.out, inv.err);
   });

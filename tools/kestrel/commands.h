@@ -54,6 +54,12 @@ int RunCheck(std::optional<int> node, const std::vector<std::string>& environmen
 int RunWho(bool json, const std::vector<std::string>& environment, const std::string& working_dir,
            std::ostream& out, std::ostream& err);
 
+// The table of RunWho as an HTML page written whole to host file `path`, reloading itself
+// every `refresh` seconds when given.
+int RunWhoPage(const std::string& path, std::optional<int> refresh,
+               const std::vector<std::string>& environment, const std::string& working_dir,
+               std::ostream& err);
+
 // Empties node `node`'s Who.dat record as nodlog's log-off does, writing that record alone;
 // a record from today is left unless `force`.
 int RunWhoClear(int node, bool force, const std::vector<std::string>& environment,

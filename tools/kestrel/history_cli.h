@@ -24,6 +24,11 @@ void AddQueryOptions(CLI::App& command, HistoryQuery& query);
 CLI::Option* AddHtmlOption(CLI::App& command, std::optional<std::string>& path,
                            const std::string& what);
 
+// The longest reload interval --refresh takes: a day.
+inline constexpr int kMaxRefreshSeconds = 86400;
+// --refresh SECONDS, which needs `html`.
+void AddRefreshOption(CLI::App& command, std::optional<int>& seconds, CLI::Option* html);
+
 }  // namespace nodlog::kestrel
 
 #endif  // NODLOG_TOOLS_KESTREL_HISTORY_CLI_H_

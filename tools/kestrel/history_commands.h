@@ -23,6 +23,9 @@ struct CallersOptions {
   HistoryQuery query;
   bool json = false;                     // one JSON object per call, a line each
   std::optional<std::string> html_path;  // write an HTML page there instead
+  std::optional<int> refresh;            // the page reloads itself every so many seconds
+  // Write the last-callers bulletin there instead (see LastCallersBulletin).
+  std::optional<std::string> bulletin_path;
 };
 // The last callers of the board, newest first.
 int RunCallers(const CallersOptions& options, const std::vector<std::string>& environment,
@@ -31,6 +34,7 @@ int RunCallers(const CallersOptions& options, const std::vector<std::string>& en
 struct StatsOptions {
   HistoryQuery query;
   std::optional<std::string> html_path;  // a page of SVG bar charts instead of text tables
+  std::optional<int> refresh;            // the page reloads itself every so many seconds
 };
 // Calls per day, per hour of the day and per node, and the busiest callers.
 int RunStats(const StatsOptions& options, const std::vector<std::string>& environment,

@@ -1,33 +1,23 @@
 #include "kestrel/html_page.h"
 
-#include <filesystem>
-#include <fstream>
-#include <system_error>
-
+#include "kestrel/whole_file.h"
 #include "platform/cp437.h"
 
 namespace nodlog::kestrel {
 
 bool WritePageFile(const std::string& path, std::string_view bytes) {
-  std::filesystem::path target(path);
-  std::filesystem::path temp = target;
-  temp += ".tmp";
-  std::error_code ec;
-  {
-    std::ofstream page(temp, std::ios::binary | std::ios::trunc);
-    page.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!page.flush()) {
-      page.close();
-      std::filesystem::remove(temp, ec);
-      return false;
-    }
-  }
-  std::filesystem::rename(temp, target, ec);
-  if (ec) {
-    std::filesystem::remove(temp, ec);
-    return false;
-  }
-  return true;
+  std::string why;
+  return WriteFileWhole(path, bytes, why);
+}
+
+std::string WithRefresh(std::string page, std::optional<int> seconds) {
+  if (!seconds) return page;
+  const std::string head = "<head>\n";
+  const size_t at = page.find(head);
+  if (at == std::string::npos) return page;
+  page.insert(at + head.size(),
+              "<meta http-equiv=\"refresh\" content=\"" + std::to_string(*seconds) + "\">\n");
+  return page;
 }
 
 std::string HtmlEscape(std::string_view text) {

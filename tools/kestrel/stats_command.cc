@@ -190,7 +190,8 @@ int RunStats(const StatsOptions& options, const std::vector<std::string>& enviro
   }
   const Summary summary = tally.Done(history.nodes);
   if (options.html_path) {
-    if (!WriteHistoryPage("kestrel stats", *options.html_path, Page(summary), err)) {
+    if (!WriteHistoryPage("kestrel stats", *options.html_path,
+                          WithRefresh(Page(summary), options.refresh), err)) {
       return kExitNotDone;
     }
   } else {
@@ -206,7 +207,9 @@ void AddStatsCommand(CLI::App& app, Invocation& inv) {
   AddDateOption(*stats, "--since", options->query.since, "calls on this day or later");
   AddDateOption(*stats, "--until", options->query.until, "calls on this day or earlier");
   AddQueryOptions(*stats, options->query);
-  AddHtmlOption(*stats, options->html_path, "write a page of SVG bar charts instead");
+  AddRefreshOption(
+      *stats, options->refresh,
+      AddHtmlOption(*stats, options->html_path, "write a page of SVG bar charts instead"));
   stats->callback([options, &inv] {
     inv.status = RunStats(*options, inv.environment, inv.WorkingDir(), inv.out, inv.err);
   });

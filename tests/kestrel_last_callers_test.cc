@@ -1,0 +1,216 @@
+// kestrel callers --bulletin: the board's last callers as a bulletin for PCBoard, written by
+// the built program on boards whose caller logs the board builder wrote as PCBoard does.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "bulletin_text.h"
+#include "process.h"
+#include "who_board_fixture.h"
+
+namespace nodlog {
+namespace {
+
+using ::testing::HasSubstr;
+using testing::kBulletinRule;
+using testing::ProcessResult;
+using testing::RunProcess;
+using testing::WhoBoard;
+
+constexpr const char* kLastCalls = "C:\\PCB\\BLT\\LASTCALL.BLT";
+
+// The header of the board-wide bulletin.
+std::vector<std::string> Header() {
+  const std::string title =
+      "@X1F        KestrelKit v1.0  Who Called - the board's last callers, newest first "
+      "@X1F@CLREOL@";
+  return {"@X0F@CLS@@PON@",
+          title,
+          "@X0F@CLREOL@",
+          "@X0B\xDA" + kBulletinRule + "@X01\xBF@CLREOL@",
+          std::string("@X0B\xB3@X0F                              Last Callers, All Nodes") +
+              "@POS:79@@X01\xB3@CLREOL@@X04",
+          "@X0B\xB3@X04" + kBulletinRule + "@X01\xB3@CLREOL@@X04",
+          std::string("@X0B\xB3@X0E User Name                City, State             Time On  "
+                      "Speed  Node") +
+              "@POS:79@@X01\xB3@CLREOL@@X0F",
+          "@X0B\xB3@X04" + kBulletinRule + "@X01\xB3@CLREOL@@X04"};
+}
+
+std::vector<std::string> DatePair(const std::string& date) {
+  return {"@X0B\xB3@X0F                             Calls For " + date + "@POS:79@@X01\xB3@CLREOL@",
+          "@X0B\xB3@X0C" + kBulletinRule + "@X01\xB3@CLREOL@@X04"};
+}
+
+std::string Caller(const std::string& name_25, const std::string& city_24, const std::string& time,
+                   const std::string& speed_6, const std::string& node) {
+  return "@X0B\xB3@X0F " + name_25 + city_24 + " " + time + "   " + speed_6 + " " + node +
+         "@POS:79@@X01\xB3@CLREOL@";
+}
+
+std::vector<std::string> Join(std::vector<std::vector<std::string>> parts) {
+  std::vector<std::string> lines;
+  for (auto& p : parts) lines.insert(lines.end(), p.begin(), p.end());
+  return lines;
+}
+
+// Two days on three nodes. Node 1: the sysop, then JOHN DOE; node 2: JANE ROE, then on the
+// second day a caller whose name holds an @-code and a control byte, still on line; node 3:
+// BOB SMITH, whom the sysop hides.
+class LastCallersTest : public ::testing::Test {
+ protected:
+  LastCallersTest() : board_(3) {
+    board_.LogOn(1, 1, "09:00");
+    board_.LogOff(1, 1, "09:20", 20);
+    board_.LogOn(1, 2, "14:35");
+    board_.LogOff(1, 2, "14:50", 15);
+    board_.LogOn(2, 3, "15:02", "2400");
+    board_.LogOff(2, 3, "15:09", 7);
+    board_.LogOn(3, 4, "16:00");
+    board_.LogOff(3, 4, "16:30", 30);
+    board_.date8 = "03-07-94";
+    board_.LogOn(2, 5, "10:00", "28800", "AL @X0CRED\x07 GUY");
+  }
+
+  ProcessResult Kestrel(const std::vector<std::string>& args,
+                        const std::vector<std::string>& extra_env = {}) {
+    std::vector<std::string> argv{KESTREL_BINARY};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<std::string> env = board_.board.Environment("C:\\KESTREL");
+    env.insert(env.end(), extra_env.begin(), extra_env.end());
+    return RunProcess(argv, env, board_.root.string());
+  }
+  std::string Bulletin() const { return board_.board.ReadFile(kLastCalls); }
+  // The files of the bulletin directory, by name.
+  std::vector<std::string> BulletinDirFiles() const {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(board_.board.Host("C:\\PCB\\BLT"))) {
+      names.push_back(e.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  WhoBoard board_;
+};
+
+TEST_F(LastCallersTest, EveryNodesCallsNewestFirstUnderTheirDays) {
+  ProcessResult r = Kestrel({"callers", "--bulletin", kLastCalls, "--hide", "bob smith"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  const std::string blank_city(24, ' ');
+  EXPECT_EQ(Bulletin(),
+            testing::Text(Join({
+                Header(),
+                DatePair("03-07-1994"),
+                // On line still: no log-off pair. "@" and the control byte are made harmless.
+                {Caller("AL *X0CRED  GUY          ", blank_city, "10:00", "28800 ", "2    ")},
+                DatePair("03-06-1994"),
+                {Caller("JANE ROE                 ", "DAYTON, OH              ", "15:02", "2400  ",
+                        "2    ")},
+                testing::LogOffLines("15:09", " 7"),
+                {Caller("JOHN DOE                 ", "SPRINGFIELD, IL         ", "14:35", "14400 ",
+                        "1    ")},
+                testing::LogOffLines("14:50", "15"),
+            })));
+}
+
+TEST_F(LastCallersTest, HidesAsTheListDoesAndNeverListsTheSysop) {
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> env;
+    std::vector<std::string> shown;  // the names of the caller lines, newest first
+  } cases[] = {
+      {{"--last", "2"}, {}, {"AL *X0CRED  GUY", "BOB SMITH"}},
+      {{}, {"KESTREL_HIDE=BOB SMITH;JANE ROE"}, {"AL *X0CRED  GUY", "JOHN DOE"}},
+      {{"--hide", "JOHN DOE", "--node", "1"}, {}, {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"callers", "--bulletin", kLastCalls};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    ProcessResult r = Kestrel(args, c.env);
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> shown;
+    const std::string text = Bulletin();
+    const std::string mark = "@X0B\xB3@X0F ";
+    for (size_t at = 0; (at = text.find("\r\n" + mark, at)) != std::string::npos; ++at) {
+      const std::string name = text.substr(at + 2 + mark.size(), 25);
+      // The "Calls For" lines start alike, with blanks.
+      if (name[0] != ' ') shown.push_back(name.substr(0, name.find_last_not_of(' ') + 1));
+    }
+    EXPECT_EQ(shown, c.shown) << args.back();
+    if (c.shown.empty()) {
+      EXPECT_THAT(text, HasSubstr("No calls yet@POS:79@"));
+    }
+  }
+  // The bulletin is for callers: the sysop's calls cannot be asked for.
+  ProcessResult sysop = Kestrel({"callers", "--bulletin", kLastCalls, "--sysop"});
+  EXPECT_EQ(sysop.status, 2);
+  EXPECT_THAT(sysop.err, HasSubstr("--sysop"));
+}
+
+TEST_F(LastCallersTest, KestrelShowPreviewsIt) {
+  ASSERT_EQ(Kestrel({"callers", "--bulletin", kLastCalls}).status, 0);
+  ProcessResult r = Kestrel({"show", kLastCalls, "--color", "never"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_THAT(r.out, HasSubstr("│                              Last Callers, All Nodes"));
+  EXPECT_THAT(r.out, HasSubstr("│ BOB SMITH                AUSTIN, TX               16:00   "
+                               "14400  3"));
+  EXPECT_THAT(r.out, HasSubstr("│           Time off : 16:30                    Min used : 30"));
+}
+
+TEST_F(LastCallersTest, AHostPathTakesItToo) {
+  const std::string host = (board_.root / "last.blt").string();
+  ProcessResult r = Kestrel({"callers", "--bulletin", host});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::ifstream in(host, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_THAT(bytes, HasSubstr("Last Callers, All Nodes"));
+}
+
+// A bulletin that cannot be written whole leaves the old one as it was, and no temporary
+// file beside it; the reason is said.
+TEST_F(LastCallersTest, WhatCannotBeWrittenWholeLeavesTheOldOne) {
+  board_.board.WriteFile(kLastCalls, "OLD\r\n");
+  // Files are cut at 512 bytes: the bulletin's header alone is longer.
+  const std::string shell = "trap '' XFSZ; ulimit -f 1; exec " + std::string(KESTREL_BINARY) +
+                            " callers --bulletin 'C:\\PCB\\BLT\\LASTCALL.BLT'";
+  std::vector<std::string> env = board_.board.Environment("C:\\KESTREL");
+  env.push_back("PATH=/usr/bin:/bin");
+  ProcessResult cut = RunProcess({"/bin/sh", "-c", shell}, env, board_.root.string());
+  EXPECT_EQ(cut.status, 1);
+  EXPECT_THAT(cut.err, HasSubstr("kestrel callers: C:\\PCB\\BLT\\LASTCALL.BLT ("));
+  EXPECT_THAT(cut.err, HasSubstr("): cannot be written (File too large); the old bulletin is "
+                                 "left as it was\n"));
+  EXPECT_EQ(Bulletin(), "OLD\r\n");
+
+  struct Case {
+    const char* file;
+    const char* said;
+  } cases[] = {
+      {"C:\\PCB\\NOWHERE\\LAST.BLT",
+       "cannot be written (no temporary file beside it: No such "
+       "file or directory)"},
+      {"C:\\PCB\\BLT", "cannot be written (is a directory)"},
+      {"Q:\\LAST.BLT",
+       "Q:\\LAST.BLT: its drive is not mapped (no KESTREL_DRIVE_Q); the bulletin is not "
+       "written"},
+  };
+  for (const Case& c : cases) {
+    ProcessResult r = Kestrel({"callers", "--bulletin", c.file});
+    EXPECT_EQ(r.status, 1) << c.file;
+    EXPECT_THAT(r.err, HasSubstr(c.said)) << c.file;
+  }
+  EXPECT_EQ(Bulletin(), "OLD\r\n");
+  for (const std::string& name : BulletinDirFiles()) {
+    EXPECT_EQ(name.find("LASTCALL.BLT."), std::string::npos) << name;
+  }
+}
+
+}  // namespace
+}  // namespace nodlog

@@ -1,0 +1,75 @@
+#include "kestrel/last_callers_bulletin.h"
+
+#include "kestrel/commands.h"
+#include "kestrel/whole_file.h"
+#include "support/strings.h"
+#include "wholog/bulletin.h"
+
+namespace nodlog::kestrel {
+namespace {
+
+const char* const kLineEnd = "\r\n";
+
+// The caller line: the fields of Who<node>.BLT's, the speed one wider for a suffix such as
+// "14400E", the node last.
+std::string CallerLine(const Call& c) {
+  return bulletin_lines::BoxRow(
+      "@X0F " + FitField(BulletinSafe(c.name), 25) + FitField(BulletinSafe(c.city), 24) + " " +
+      FitField(BulletinSafe(c.time_on), 5) + "   " + FitField(BulletinSafe(c.speed), 6) + " " +
+      FitField(std::to_string(c.node), 5));
+}
+
+}  // namespace
+
+std::string LastCallersBulletin(const std::vector<Call>& calls) {
+  std::vector<std::string> lines = {
+      bulletin_lines::HeaderTop(0, 1),
+      bulletin_lines::HeaderTitle("the board's last callers, newest first"),
+      bulletin_lines::HeaderTop(0, 3),
+      bulletin_lines::HeaderTop(0, 4),
+      bulletin_lines::HeaderCaption("Last Callers, All Nodes"),
+      bulletin_lines::HeaderBottom(7),
+      bulletin_lines::ColumnHeader(
+          " User Name                City, State             Time On  Speed  Node"),
+      bulletin_lines::HeaderBottom(9)};
+  if (calls.empty())
+    lines.push_back(bulletin_lines::BoxRow("@X0F" + std::string(30, ' ') + "No calls yet"));
+  const CallDate* day = nullptr;
+  for (const Call& c : calls) {
+    if (day == nullptr || c.date != *day) {
+      day = &c.date;
+      lines.push_back(bulletin_lines::DateLine(DateText(c.date)));
+      lines.push_back(bulletin_lines::DateRule());
+    }
+    lines.push_back(CallerLine(c));
+    if (!c.time_off.empty()) {
+      std::string minutes = c.minutes < 0 ? "" : std::to_string(c.minutes);
+      lines.push_back(
+          bulletin_lines::LogOffLine(FitField(c.time_off, 5), CenterInField(minutes, 3)));
+      lines.push_back(bulletin_lines::LogOffRule());
+    }
+  }
+  std::string text;
+  for (const std::string& line : lines) text += line + kLineEnd;
+  return text;
+}
+
+bool WriteLastCallersBulletin(const std::string& command, const std::string& file,
+                              const std::vector<Call>& calls,
+                              const std::vector<std::string>& environment,
+                              const std::string& working_dir, std::ostream& err) {
+  std::string host, shown, error;
+  if (!ResolveBulletin(file, std::nullopt, environment, working_dir, host, shown, error)) {
+    err << command << ": " << error << "; the bulletin is not written\n";
+    return false;
+  }
+  std::string why;
+  if (!WriteFileWhole(host, LastCallersBulletin(calls), why)) {
+    err << command << ": " << shown << (host != shown ? " (" + host + ")" : "")
+        << ": cannot be written (" << why << "); the old bulletin is left as it was\n";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace nodlog::kestrel

@@ -1,0 +1,374 @@
+#include "kestrel/node_status.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include "frame/node_config_record.h"
+#include "frame/options.h"
+#include "kestrel/board_logs.h"
+#include "kestrel/caller_log_reader.h"
+#include "kestrel/host_access.h"
+#include "kestrel/html_page.h"
+#include "kestrel/package_config.h"
+#include "platform/cp437.h"
+#include "platform/file_locks.h"
+#include "support/dates.h"
+#include "support/files.h"
+#include "support/strings.h"
+#include "wholog/pcboard_dat.h"
+#include "wholog/pcboard_sys.h"
+
+namespace nodlog::kestrel {
+namespace {
+
+// How long --clear keeps trying while another process holds Who.dat, and how often.
+constexpr std::chrono::seconds kClearPatience{5};
+constexpr std::chrono::milliseconds kClearPause{100};
+
+// The day of the current or the year before whose day of the year is `day_stamp`: the
+// latest such day that is not after `today`. Nothing for a stamp that is no day of the year.
+std::optional<std::chrono::year_month_day> DayOfStamp(int day_stamp,
+                                                      std::chrono::year_month_day today) {
+  using std::chrono::days;
+  using std::chrono::sys_days;
+  for (std::chrono::year y = today.year(); y >= today.year() - std::chrono::years(1); --y) {
+    const int length = y.is_leap() ? 366 : 365;
+    if (day_stamp < 1 || day_stamp > length) continue;
+    std::chrono::year_month_day day{sys_days{y / 1 / 1} + days(day_stamp - 1)};
+    if (sys_days{day} <= sys_days{today}) return day;
+  }
+  return std::nullopt;
+}
+
+// Minutes since midnight of an "HH:MM" text; nothing for another text.
+std::optional<int> ClockMinutes(std::string_view hh_mm) {
+  if (hh_mm.size() < 5 || hh_mm[2] != ':') return std::nullopt;
+  for (size_t i : {0, 1, 3, 4}) {
+    if (hh_mm[i] < '0' || hh_mm[i] > '9') return std::nullopt;
+  }
+  const int hours = (hh_mm[0] - '0') * 10 + (hh_mm[1] - '0');
+  const int minutes = (hh_mm[3] - '0') * 10 + (hh_mm[4] - '0');
+  if (hours > 23 || minutes > 59) return std::nullopt;
+  return hours * 60 + minutes;
+}
+
+}  // namespace
+
+std::string DosDate(std::chrono::year_month_day d) {
+  return MakeDate(static_cast<int16_t>(static_cast<unsigned>(d.month())),
+                  static_cast<int16_t>(static_cast<unsigned>(d.day())),
+                  static_cast<int16_t>(static_cast<int>(d.year())));
+}
+
+std::string IsoDate(std::chrono::year_month_day d) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(d.year()),
+                static_cast<unsigned>(d.month()), static_cast<unsigned>(d.day()));
+  return text;
+}
+
+std::string NodeTable(const std::vector<NodeLine>& lines) {
+  std::string out =
+      "Node  Name                       City                      Sec  Speed  Since       On"
+      "     Min\n";
+  for (const auto& l : lines) {
+    std::string node = std::to_string(l.node);
+    node.resize(6, ' ');
+    if (!l.on_line) {
+      out += node + "free\n";
+      continue;
+    }
+    std::string line = node + Cp437StringToUtf8(FitField(Trim(l.who.CallerName), 27)) +
+                       Cp437StringToUtf8(FitField(Trim(l.who.CallerCity), 26)) +
+                       FitField(std::to_string(l.who.CallerSecurity), 5) +
+                       Cp437StringToUtf8(FitField(Trim(l.who.CallerSpeed), 7)) +
+                       FitField(l.since ? DosDate(*l.since) : "unknown", 12) +
+                       FitField(l.time_on.empty() ? "-" : l.time_on, 7) +
+                       (l.minutes ? std::to_string(*l.minutes) : "-");
+    if (l.stale) {
+      line += "  stale: no log-off since (kestrel who --clear " + std::to_string(l.node) + ")";
+    }
+    out += line + "\n";
+  }
+  return out;
+}
+
+std::string NodePage(const std::vector<NodeLine>& lines) {
+  std::string page =
+      "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+      "<title>Who is on line</title>\n<style>\n"
+      "body { font-family: sans-serif; margin: 1em; }\n"
+      "table { border-collapse: collapse; }\n"
+      "th, td { padding: 0.2em 0.8em; text-align: left; border-bottom: 1px solid #AAAAAA; "
+      "white-space: nowrap; }\n"
+      "td.n { text-align: right; }\n"
+      ".free { color: #555555; } .stale { color: #AA0000; }\n"
+      "</style>\n</head>\n<body>\n<h1>Who is on line</h1>\n<table>\n"
+      "<tr><th>Node</th><th>Name</th><th>City</th><th>Sec</th><th>Speed</th><th>Since</th>"
+      "<th>On</th><th>Min</th></tr>\n";
+  for (const NodeLine& l : lines) {
+    const std::string node = "<td class=\"n\">" + std::to_string(l.node) + "</td>";
+    if (!l.on_line) {
+      page += "<tr class=\"free\">" + node + "<td colspan=\"7\">free</td></tr>\n";
+      continue;
+    }
+    page +=
+        std::string("<tr class=\"") + (l.stale ? "stale" : "on_line") + "\">" + node + "<td>" +
+        Cp437ToHtml(Trim(l.who.CallerName)) + "</td><td>" + Cp437ToHtml(Trim(l.who.CallerCity)) +
+        "</td><td class=\"n\">" + std::to_string(l.who.CallerSecurity) + "</td><td>" +
+        Cp437ToHtml(Trim(l.who.CallerSpeed)) + "</td><td>" +
+        (l.since ? DosDate(*l.since) : "unknown") + "</td><td>" + Cp437ToHtml(l.time_on) +
+        "</td><td class=\"n\">" + (l.minutes ? std::to_string(*l.minutes) : "") + "</td></tr>\n";
+  }
+  page += "</table>\n</body>\n</html>\n";
+  return page;
+}
+
+WhoFile::WhoFile(const std::vector<std::string>& environment, const std::string& working_dir)
+    : platform_(environment, working_dir), prog_(platform_) {
+  FindHomeDir(prog_);
+  home_ = prog_.HomeDir.empty() ? working_dir + "/" : prog_.HomeDir;
+  TakeClock();
+}
+
+void WhoFile::TakeClock() {
+  const std::string date = platform_.Date();
+  today_ = std::chrono::year(DateYear(date)) /
+           std::chrono::month(static_cast<unsigned>(DateMonth(date))) /
+           std::chrono::day(static_cast<unsigned>(DateDay(date)));
+  now_ = std::chrono::minutes(ClockMinutes(platform_.Time()).value_or(0));
+}
+
+bool WhoFile::Read(std::vector<NodeLine>& lines, std::string& error, bool* locked) {
+  TakeClock();
+  watched_.clear();
+  Watch(prog_.HomeDir.empty() ? "." : prog_.HomeDir);
+  const std::string cfg_path = prog_.HomeDir + package_file::kNodeConfig;
+  for (const auto& [path, name] :
+       {std::pair{cfg_path, "Kestrel.cfg"}, std::pair{who_path(), "Who.dat"}}) {
+    if (std::string fault = NotAFile(platform_.Map(), path); !fault.empty()) {
+      error = home_ + name + ": " + fault;
+      return false;
+    }
+  }
+  std::optional<int64_t> cfg_length = Length(cfg_path);
+  if (!cfg_length) {
+    error = home_ + "Kestrel.cfg: not found (see \"kestrel check\")";
+    return false;
+  }
+  if (!NodeConfigHasRecord(*cfg_length)) {
+    error =
+        home_ + "Kestrel.cfg: " + std::to_string(*cfg_length) + " bytes, not one whole node record";
+    return false;
+  }
+  // Node numbers are 16-bit: records after the last one nodlog can have name nobody.
+  const int node_count = std::min(NodeConfigRecord::NodeCount(*cfg_length), kMaxNodes);
+  std::string cfg;
+  try {
+    cfg = platform_.Open(cfg_path, FileMode::kBinary, FileAccess::kRead)
+              ->Get(1, NodeConfigRecord::kSize * static_cast<size_t>(node_count));
+  } catch (const Failure& f) {
+    error = home_ + "Kestrel.cfg: cannot be read (failure " + std::to_string(f.number) + ")";
+    return false;
+  }
+  if (cfg.size() < NodeConfigRecord::kSize * static_cast<size_t>(node_count)) {
+    error = home_ + "Kestrel.cfg: grew shorter while it was read";
+    return false;
+  }
+
+  std::string who;
+  std::optional<int64_t> who_length = Length(who_path());
+  if (who_length) {
+    if (*who_length < static_cast<int64_t>(WhoRecord::kSize) ||
+        *who_length % static_cast<int64_t>(WhoRecord::kSize) != 0) {
+      error = home_ + "Who.dat: " + std::to_string(*who_length) + " bytes, not whole " +
+              std::to_string(WhoRecord::kSize) +
+              "-byte node records: the file is damaged or cut short";
+      return false;
+    }
+    const int64_t wanted = std::min(*who_length, WhoRecordPos(node_count + 1) - 1);
+    try {
+      who = platform_.Open(who_path(), FileMode::kBinary, FileAccess::kRead)
+                ->Get(1, static_cast<size_t>(wanted));
+    } catch (const Failure& f) {
+      if (f.number == failure::kPermissionDenied) {
+        if (locked) *locked = true;
+        error = home_ + "Who.dat: locked by another process (" + HeldWhoLock() + ")";
+      } else {
+        error = home_ + "Who.dat: cannot be read (failure " + std::to_string(f.number) + ")";
+      }
+      return false;
+    }
+  }
+  // The caller logs, for the times on and for a watch of their directories.
+  BoardLogs logs;
+  std::string no_logs;
+  FindBoardLogs(platform_, std::nullopt, logs, no_logs);
+  for (const NodeLog& l : logs.logs) Watch(l.path);
+  for (int n = 1; n <= node_count; ++n) {
+    const size_t offset = static_cast<size_t>(WhoRecordPos(n) - 1);
+    // No Who.dat yet, or a node added after it was made: nobody is on the node.
+    lines.push_back(Line(n, offset + WhoRecord::kSize <= who.size()
+                                ? WhoRecord::Parse(std::string_view(who).substr(offset))
+                                : WhoRecord::Empty(0)));
+    AddTimeOn(lines.back(),
+              std::string_view(cfg).substr(NodeConfigRecord::kSize * static_cast<size_t>(n - 1),
+                                           NodeConfigRecord::kSize),
+              logs);
+  }
+  return true;
+}
+
+bool WhoFile::Clear(int node, bool force, std::string& said) {
+  const auto until = std::chrono::steady_clock::now() + kClearPatience;
+  for (;;) {
+    std::vector<NodeLine> lines;
+    bool locked = false;
+    if (Read(lines, said, &locked)) {
+      if (node > static_cast<int>(lines.size())) {
+        said = "Kestrel.cfg holds nodes 1 to " + std::to_string(lines.size());
+        return false;
+      }
+      if (!Length(who_path())) {
+        said = "no Who.dat yet: every node is free";
+        return true;
+      }
+      try {
+        return ClearOnce(node, force, said);
+      } catch (const Failure& f) {
+        if (f.number != failure::kPermissionDenied) {
+          said = home_ + "Who.dat: cannot be written (failure " + std::to_string(f.number) + ")";
+          return false;
+        }
+        locked = true;
+      }
+    }
+    if (!locked) return false;
+    if (std::chrono::steady_clock::now() >= until) {
+      said = home_ + "Who.dat: locked by another process (" + HeldWhoLock() + "), still after " +
+             std::to_string(kClearPatience.count()) + " seconds; node " + std::to_string(node) +
+             "'s record is left as it is";
+      return false;
+    }
+    std::this_thread::sleep_for(kClearPause);
+  }
+}
+
+bool WhoFile::ClearOnce(int node, bool force, std::string& said) {
+  auto channel = platform_.Open(who_path(), FileMode::kBinary, FileAccess::kReadWrite);
+  // Creation of Who.dat by a run holds the guard: the record is read when it is whole.
+  channel->Guard();
+  const std::string bytes = channel->Get(WhoRecordPos(node), WhoRecord::kSize);
+  if (bytes.size() < WhoRecord::kSize) {
+    channel->Unguard();
+    said = "node " + std::to_string(node) + " is free already";
+    return true;
+  }
+  const NodeLine line = Line(node, WhoRecord::Parse(bytes));
+  if (!line.on_line) {
+    channel->Unguard();
+    said = "node " + std::to_string(node) + " is free already";
+    return true;
+  }
+  const std::string who = Cp437StringToUtf8(Trim(line.who.CallerName));
+  if (!line.stale && !force) {
+    channel->Unguard();
+    said = "node " + std::to_string(node) + ": " + who +
+           " logged on today, so the call may be live; --force clears it all the same";
+    return false;
+  }
+  WhoRecord cleared = line.who;
+  cleared.Clear();
+  channel->Put(WhoRecordPos(node), cleared.Serialize());
+  channel->Unguard();
+  said = "node " + std::to_string(node) + ": the record of " + who +
+         (line.since ? " (on line since " + DosDate(*line.since) + ")" : "") + " is cleared";
+  return true;
+}
+
+std::string WhoFile::HeldWhoLock() const {
+  const PathMap::Resolution r = platform_.Map().Resolve(who_path());
+  if (r.failure != 0) return "";
+  const std::string held = HeldLock(r.host_path);
+  return held.empty() ? "a lock on its guard byte " + std::to_string(kGuardOffset) : held;
+}
+
+// The length of an existing file; nothing when there is none or it cannot be opened.
+std::optional<int64_t> WhoFile::Length(const std::string& path) {
+  if (!FileExists(platform_, path)) return std::nullopt;
+  try {
+    return platform_.Open(path, FileMode::kBinary, FileAccess::kRead)->Length();
+  } catch (const Failure&) {
+    return std::nullopt;
+  }
+}
+
+NodeLine WhoFile::Line(int node, const WhoRecord& who) const {
+  NodeLine line;
+  line.node = node;
+  line.who = who;
+  line.on_line = !Trim(who.CallerName).empty() || who.UserPos != 0;
+  if (line.on_line) {
+    line.since = DayOfStamp(who.DayStamp, today_);
+    line.stale = !line.since || *line.since != today_;
+  }
+  return line;
+}
+
+void WhoFile::AddTimeOn(NodeLine& line, std::string_view cfg, const BoardLogs& logs) {
+  const std::string dir = Trim(NodeConfigRecord::Parse(cfg).PcboardDir);
+  if (dir.empty()) return;
+  const std::string name = Trim(line.who.CallerName);
+  const std::string sys = PcboardFilePath(dir, "pcboard.sys");
+  Watch(sys);
+  if (!line.on_line) return;
+  try {
+    if (FileExists(platform_, sys)) {
+      const PcboardSys said =
+          PcboardSys::Parse(platform_.Open(sys, FileMode::kBinary, FileAccess::kRead)
+                                ->Get(1, pcboard_sys::kBytesRead));
+      if (Trim(said.SysName) == name && ClockMinutes(said.SysTimeOn)) line.time_on = said.SysTimeOn;
+    }
+  } catch (const Failure&) {
+  }
+  const auto log_path = [&]() -> std::optional<std::string> {
+    for (const NodeLog& l : logs.logs) {
+      if (l.node == line.node ||
+          std::find(l.sharing.begin(), l.sharing.end(), line.node) != l.sharing.end()) {
+        return l.path;
+      }
+    }
+    return std::nullopt;
+  }();
+  if (line.time_on.empty() && log_path) {
+    try {
+      auto log = platform_.Open(*log_path, FileMode::kBinary, FileAccess::kRead);
+      ReadCallsNewestFirst(*log, line.node, [&](const Call& call) {
+        if (UpperCase(call.name) == UpperCase(name)) line.time_on = call.time_on;
+        return false;
+      });
+    } catch (const Failure&) {
+    }
+  }
+  const std::optional<int> on = ClockMinutes(line.time_on);
+  if (!line.since || !on) return;
+  const auto days = std::chrono::sys_days{today_} - std::chrono::sys_days{*line.since};
+  const int64_t minutes = days.count() * 24 * 60 + now_.count() - *on;
+  if (minutes >= 0) line.minutes = minutes;
+}
+
+void WhoFile::Watch(const std::string& dos_path) {
+  PathMap::Resolution r = platform_.Map().Resolve(dos_path);
+  if (r.failure != 0) return;
+  std::filesystem::path p(r.host_path);
+  std::error_code ec;
+  const std::string dir =
+      std::filesystem::is_directory(p, ec) ? p.string() : p.parent_path().string();
+  if (std::find(watched_.begin(), watched_.end(), dir) == watched_.end()) watched_.push_back(dir);
+}
+
+}  // namespace nodlog::kestrel
