@@ -186,14 +186,19 @@ void WriteText(const Summary& s, std::ostream& out) {
   }
 }
 
-std::string Page(const Summary& s) {
+std::string Page(const Summary& s, const std::string& title) {
+  const std::string heading =
+      (title.empty() ? "" : HtmlEscape(title) + ": ") + "The board at a glance";
   std::string page =
       "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-      "<title>The board at a glance</title>\n<style>\n"
+      "<title>" +
+      heading +
+      "</title>\n<style>\n"
       "body { font-family: sans-serif; margin: 1em; background: #FFFFFF; color: #000000; }\n"
       "h2 { font-size: 1.1em; margin: 1.2em 0 0.4em 0; }\n"
       "svg { display: block; }\n"
-      "</style>\n</head>\n<body>\n<h1>The board at a glance</h1>\n<p>" +
+      "</style>\n</head>\n<body>\n<h1>" +
+      heading + "</h1>\n<p>" +
       HtmlEscape(PeriodText(s)) + "</p>\n";
   if (s.first) {
     for (const Table& t : Tables(s)) {
@@ -222,7 +227,7 @@ int RunStats(const StatsOptions& options, const std::vector<std::string>& enviro
   }
   const Summary summary = tally.Done(history.nodes);
   if (options.html_path) {
-    if (!WriteHistoryPage("kestrel stats", *options.html_path, Page(summary), err)) {
+    if (!WriteHistoryPage("kestrel stats", *options.html_path, Page(summary, options.title), err)) {
       return kExitNotDone;
     }
   } else {
@@ -239,7 +244,11 @@ void AddStatsCommand(CLI::App& app, Invocation& inv) {
   AddDateOption(*stats, "--until", options->query.until, "calls on this day or earlier");
   AddQueryOptions(*stats, options->query);
   AddHtmlOption(*stats, options->html_path, "write a page of SVG bar charts instead");
-  stats->callback([options, &inv] {
+  auto title = std::make_shared<std::optional<std::string>>();
+  AddTitleOption(*stats, *title);
+  stats->callback([options, title, &inv] {
+    CheckDateRange(options->query);
+    options->title = BoardTitle(*title, inv.environment);
     inv.status = RunStats(*options, inv.environment, inv.WorkingDir(), inv.out, inv.err);
   });
 }
