@@ -167,13 +167,12 @@ TEST(CallerLogParser, LogOnLinesWithAndWithoutTheNodeField) {
     }
   }
   // A whole call of the newer form: its end line's node field is no part of how it ended.
-  const std::string log = CallerLogRecord("09-06-93 (12:32) (3) RAY COOK (14400E) (G) JACKSON, TN") +
-                          CallerLogRecord("      Minutes Used: 9") +
-                          CallerLogRecord("09-06-93 (12:41) (3) RAY COOK Off Normally") +
-                          CallerLogRule() +
-                          CallerLogRecord("09-06-93 (12:50) (3) RAY COOK (14400E) (G) JACKSON, TN") +
-                          CallerLogRecord("09-06-93 (12:55) (3) RAY COOK Carrier Lost") +
-                          CallerLogRule();
+  const std::string log =
+      CallerLogRecord("09-06-93 (12:32) (3) RAY COOK (14400E) (G) JACKSON, TN") +
+      CallerLogRecord("      Minutes Used: 9") +
+      CallerLogRecord("09-06-93 (12:41) (3) RAY COOK Off Normally") + CallerLogRule() +
+      CallerLogRecord("09-06-93 (12:50) (3) RAY COOK (14400E) (G) JACKSON, TN") +
+      CallerLogRecord("09-06-93 (12:55) (3) RAY COOK Carrier Lost") + CallerLogRule();
   EXPECT_THAT(ShownAll(ParseCallerLog(log, 1).calls),
               ::testing::ElementsAre(
                   "1993-09-06 12:50-12:55 ?m n3 RAY COOK|JACKSON, TN|14400+E other (Carrier Lost)",

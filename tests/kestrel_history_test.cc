@@ -146,7 +146,8 @@ TEST_F(HistoryTest, LogOnLinesWithTheNodeField) {
 
   ProcessResult r = Kestrel({"callers", "--node", "3", "--last", "1"});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_THAT(r.out, HasSubstr("     3  JOHN DOE                  SPRINGFIELD, IL          14400E\n"));
+  EXPECT_THAT(r.out,
+              HasSubstr("     3  JOHN DOE                  SPRINGFIELD, IL          14400E\n"));
   // One caller is one entry of the busiest, whatever the node; the node's own calls count.
   r = Kestrel({"stats", "--node", "3"});
   ASSERT_EQ(r.status, 0) << r.err;
@@ -201,11 +202,12 @@ TEST_F(HistoryTest, CallersAsCsv) {
   board_.LogOn(3, 4, "11:00", "9600", "SAY \"HI\"");
   ProcessResult r = Kestrel({"callers", "--csv", "--last", "3"});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out,
-            "date,time_on,time_off,minutes,node,name,city,speed,end,end_text\r\n"
-            "1994-03-07,11:00,,,3,\"SAY \"\"HI\"\"\",\"AUSTIN, TX\",9600,on_line,\r\n"
-            "1994-03-07,10:00,,,2,BOB SMITH,\"AUSTIN, TX\",28800,on_line,\r\n"
-            "1994-03-07,08:00,08:30,30,1,JOHN DOE,\"SPRINGFIELD, IL\",14400,other,Carrier Lost\r\n");
+  EXPECT_EQ(
+      r.out,
+      "date,time_on,time_off,minutes,node,name,city,speed,end,end_text\r\n"
+      "1994-03-07,11:00,,,3,\"SAY \"\"HI\"\"\",\"AUSTIN, TX\",9600,on_line,\r\n"
+      "1994-03-07,10:00,,,2,BOB SMITH,\"AUSTIN, TX\",28800,on_line,\r\n"
+      "1994-03-07,08:00,08:30,30,1,JOHN DOE,\"SPRINGFIELD, IL\",14400,other,Carrier Lost\r\n");
   EXPECT_EQ(Kestrel({"callers", "--csv", "--json"}).status, 2);
 }
 
@@ -252,10 +254,10 @@ TEST_F(HistoryTest, CallersAsAPage) {
 
   // The board's name: --title, else KESTREL_TITLE.
   env_.push_back("KESTREL_TITLE=The Grid & Co");
-  for (const auto& [args, heading] :
-       std::vector<std::pair<std::vector<std::string>, std::string>>{
+  for (const auto& [args, heading] : std::vector<std::pair<std::vector<std::string>, std::string>>{
            {{"callers", "--html", page}, "The Grid &amp; Co: Last callers"},
-           {{"callers", "--html", page, "--title", "Byte <Barn>"}, "Byte &lt;Barn&gt;: Last callers"},
+           {{"callers", "--html", page, "--title", "Byte <Barn>"},
+            "Byte &lt;Barn&gt;: Last callers"},
            {{"stats", "--html", page}, "The Grid &amp; Co: The board at a glance"}}) {
     ASSERT_EQ(Kestrel(args).status, 0);
     std::ifstream in(page, std::ios::binary);

@@ -78,7 +78,7 @@ std::optional<DatedLine> ParseDatedLine(std::string_view text) {
 int TakeNodeField(std::string_view& rest) {
   if (rest.size() < 5 || rest[0] != '(') return 0;
   const size_t close = rest.find(')');
-  if (close == std::string_view::npos || close > 4 || rest[close + 1] != ' ') return 0;
+  if (close > 4 || close + 1 >= rest.size() || rest[close + 1] != ' ') return 0;
   const int node = Digits(rest.substr(1, close - 1));
   if (node < 1) return 0;
   const std::string_view after = TrimmedView(rest.substr(close + 1));
@@ -133,7 +133,6 @@ struct CallerLogParser::LogOnFields {
     return false;
   }
 };
-
 
 std::optional<CallDate> ParseCallDate(std::string_view t) {
   CallDate d;

@@ -189,9 +189,9 @@ void AddCallersCommand(CLI::App& app, Invocation& inv) {
   AddDateOption(*callers, "--until", options->query.until, "calls on this day or earlier");
   AddQueryOptions(*callers, options->query);
   auto* json = callers->add_flag("--json", options->json, "one JSON object per call, a line each");
-  auto* csv = callers->add_flag("--csv", options->csv,
-                                "CSV (RFC 4180): a header row, then a row per call")
-                  ->excludes(json);
+  auto* csv =
+      callers->add_flag("--csv", options->csv, "CSV (RFC 4180): a header row, then a row per call")
+          ->excludes(json);
   AddHtmlOption(*callers, options->html_path, "write the list as an HTML page instead")
       ->excludes(json)
       ->excludes(csv);

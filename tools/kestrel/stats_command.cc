@@ -56,8 +56,8 @@ class Tally {
     }
     ++day_->second;
     if (c.time_on.size() == 5) {
-      const size_t hour = static_cast<size_t>((c.time_on[0] - '0') * 10 + (c.time_on[1] - '0'));
-      if (hour < per_hour_.size()) ++per_hour_[hour];
+      const int hour = (c.time_on[0] - '0') * 10 + (c.time_on[1] - '0');
+      if (hour >= 0 && hour < 24) ++per_hour_[static_cast<size_t>(hour)];
     }
     if (node_ == per_node_.end() || node_->first != c.node) {
       NodeRow(per_node_, c.node);
@@ -198,8 +198,7 @@ std::string Page(const Summary& s, const std::string& title) {
       "h2 { font-size: 1.1em; margin: 1.2em 0 0.4em 0; }\n"
       "svg { display: block; }\n"
       "</style>\n</head>\n<body>\n<h1>" +
-      heading + "</h1>\n<p>" +
-      HtmlEscape(PeriodText(s)) + "</p>\n";
+      heading + "</h1>\n<p>" + HtmlEscape(PeriodText(s)) + "</p>\n";
   if (s.first) {
     for (const Table& t : Tables(s)) {
       std::vector<ChartBar> bars;

@@ -37,9 +37,9 @@ std::string SvgBarChart(const std::vector<ChartBar>& bars, std::string_view titl
   const int bar_left = G::BarLeft(longest);
   const int width = G::kWidth - G::kBarLeft + bar_left;
   const int height = G::kRowHeight * static_cast<int>(bars.size());
-  std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
-                    std::to_string(width) + "\" height=\"" + std::to_string(height) +
-                    "\" viewBox=\"0 0 " + std::to_string(width) + " " + std::to_string(height) +
+  std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(width) +
+                    "\" height=\"" + std::to_string(height) + "\" viewBox=\"0 0 " +
+                    std::to_string(width) + " " + std::to_string(height) +
                     "\" role=\"img\" aria-label=\"" + HtmlEscape(title) +
                     "\" font-family=\"sans-serif\" font-size=\"13\">\n";
   for (size_t i = 0; i < bars.size(); ++i) {
