@@ -23,7 +23,8 @@ std::string Shown(const Call& c) {
   static const char* kEnds[] = {"normal", "other", "on line", "none"};
   std::string s = IsoDate(c.date) + " " + c.time_on + "-" + c.time_off + " " +
                   (c.minutes < 0 ? "?" : std::to_string(c.minutes)) + "m n" +
-                  std::to_string(c.node) + " " + c.name + "|" + c.city + "|" + c.speed + " " +
+                  std::to_string(c.node) + " " + c.name + "|" + c.city + "|" + c.speed +
+                  (c.speed_suffix.empty() ? "" : "+" + c.speed_suffix) + " " +
                   kEnds[static_cast<int>(c.end)];
   if (c.end == Call::End::kOther) s += " (" + c.end_text + ")";
   return s;
@@ -134,6 +135,48 @@ TEST(CallerLogParser, CallsAndHowTheyEnd) {
     EXPECT_THAT(ShownAll(parsed.calls), ::testing::ElementsAreArray(c.calls)) << c.what;
     EXPECT_EQ(parsed.skipped, c.skipped) << c.what;
   }
+}
+
+// Both forms of the log-on line, with and without the node field after the time, and speeds
+// with and without a suffix: the node field is the call's node, never part of its name.
+TEST(CallerLogParser, LogOnLinesWithAndWithoutTheNodeField) {
+  struct Case {
+    const char* line;
+    const char* call;  // as Shown() writes it; empty: not a log-on
+  } cases[] = {
+      {"09-06-93 (12:32) (3) RAY COOK (14400E) (G) JACKSON, TN",
+       "1993-09-06 12:32- ?m n3 RAY COOK|JACKSON, TN|14400+E on line"},
+      {"09-06-93 (12:32) RAY COOK (14400E) (G) JACKSON, TN",
+       "1993-09-06 12:32- ?m n1 RAY COOK|JACKSON, TN|14400+E on line"},
+      {"09-06-93 (12:32) (12) RAY COOK (2400) (G) JACKSON, TN",
+       "1993-09-06 12:32- ?m n12 RAY COOK|JACKSON, TN|2400 on line"},
+      {"09-06-93 (12:32) (2) SYSOP (LOCAL) (G) ", "1993-09-06 12:32- ?m n2 SYSOP||LOCAL on line"},
+      {"09-06-93 (12:32) (3) (14400) (G) X", "1993-09-06 12:32- ?m n1 (3)|X|14400 on line"},
+      {"09-06-93 (12:32) (JR) COOK (9600) (G) X",
+       "1993-09-06 12:32- ?m n1 (JR) COOK|X|9600 on line"},
+      {"09-06-93 (12:32) (0) RAY COOK (9600) (G) X",
+       "1993-09-06 12:32- ?m n1 (0) RAY COOK|X|9600 on line"},
+      {"09-06-93 (12:32) (3) RAY COOK Off Normally", ""},
+  };
+  for (const auto& c : cases) {
+    ParsedCallerLog parsed = ParseCallerLog(CallerLogRecord(c.line), 1);
+    if (*c.call == '\0') {
+      EXPECT_THAT(parsed.calls, ::testing::IsEmpty()) << c.line;
+    } else {
+      EXPECT_THAT(ShownAll(parsed.calls), ::testing::ElementsAre(c.call)) << c.line;
+    }
+  }
+  // A whole call of the newer form: its end line's node field is no part of how it ended.
+  const std::string log =
+      CallerLogRecord("09-06-93 (12:32) (3) RAY COOK (14400E) (G) JACKSON, TN") +
+      CallerLogRecord("      Minutes Used: 9") +
+      CallerLogRecord("09-06-93 (12:41) (3) RAY COOK Off Normally") + CallerLogRule() +
+      CallerLogRecord("09-06-93 (12:50) (3) RAY COOK (14400E) (G) JACKSON, TN") +
+      CallerLogRecord("09-06-93 (12:55) (3) RAY COOK Carrier Lost") + CallerLogRule();
+  EXPECT_THAT(ShownAll(ParseCallerLog(log, 1).calls),
+              ::testing::ElementsAre(
+                  "1993-09-06 12:50-12:55 ?m n3 RAY COOK|JACKSON, TN|14400+E other (Carrier Lost)",
+                  "1993-09-06 12:32-12:41 9m n3 RAY COOK|JACKSON, TN|14400+E normal"));
 }
 
 // The log fed in pieces of every size from one byte up gives what the whole log gives: no

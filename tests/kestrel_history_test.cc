@@ -102,6 +102,8 @@ TEST_F(HistoryTest, CallersChosenByTheOptions) {
       {{"--node", "3"}, {}},
       {{"--since", "03-07-1994"}, {"BOB SMITH@2", "JOHN DOE@1"}},
       {{"--since", "1994-03-07", "--last", "1"}, {"BOB SMITH@2"}},
+      {{"--until", "03-06-1994"}, {"JANE ROE@2", "JOHN DOE@1"}},
+      {{"--since", "1994-03-06", "--until", "1994-03-06", "--last", "1"}, {"JANE ROE@2"}},
       {{"--hide", "john doe", "--hide", "BOB SMITH"}, {"JANE ROE@2"}},
       {{"--sysop"}, {"BOB SMITH@2", "JOHN DOE@1", "JANE ROE@2", "JOHN DOE@1", "SYSOP@1"}},
       {{"--sysop", "--hide", "sysop"}, {"BOB SMITH@2", "JOHN DOE@1", "JANE ROE@2", "JOHN DOE@1"}},
@@ -118,6 +120,95 @@ TEST_F(HistoryTest, CallersNodlogNeverListsAreLeftOut) {
   EXPECT_THAT(Listed({}), ElementsAre("BOB SMITH@2", "JOHN DOE@1", "JOHN DOE@1"));
   env_.back() = "KESTREL_HIDE=";
   EXPECT_THAT(Listed({}), ElementsAre("BOB SMITH@2", "JOHN DOE@1", "JANE ROE@2", "JOHN DOE@1"));
+}
+
+// Newer PCBoards write the node after the time: the name after it is the caller's for every
+// rule that goes by names, and the field is the call's node.
+TEST_F(HistoryTest, LogOnLinesWithTheNodeField) {
+  board::AppendFile(
+      board_.board, WhoBoard::CallerLog(3),
+      board::CallerLogRecord("03-07-94 (11:00) (3) SYSOP (14400E) (G) HOME") +
+          board::CallerLogRecord("03-07-94 (11:10) (3) SYSOP Off Normally") +
+          board::CallerLogRule() +
+          board::CallerLogRecord("03-07-94 (12:00) (3) JOHN DOE (14400E) (G) SPRINGFIELD, IL") +
+          board::CallerLogRecord("      Minutes Used: 5") +
+          board::CallerLogRecord("03-07-94 (12:05) (3) JOHN DOE Off Normally") +
+          board::CallerLogRule() +
+          board::CallerLogRecord("03-07-94 (12:30) (3) JANE ROE (2400) (G) DAYTON, OH") +
+          board::CallerLogRecord("03-07-94 (12:31) (3) JANE ROE Off Normally") +
+          board::CallerLogRule());
+  EXPECT_THAT(Listed({"--node", "3"}), ElementsAre("JANE ROE@3", "JOHN DOE@3"));
+  EXPECT_THAT(Listed({"--node", "3", "--sysop"}),
+              ElementsAre("JANE ROE@3", "JOHN DOE@3", "SYSOP@3"));
+  EXPECT_THAT(Listed({"--node", "3", "--hide", "john doe"}), ElementsAre("JANE ROE@3"));
+  env_.push_back("KESTREL_HIDE=JANE ROE");
+  EXPECT_THAT(Listed({"--node", "3"}), ElementsAre("JOHN DOE@3"));
+
+  ProcessResult r = Kestrel({"callers", "--node", "3", "--last", "1"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_THAT(r.out,
+              HasSubstr("     3  JOHN DOE                  SPRINGFIELD, IL          14400E\n"));
+  // One caller is one entry of the busiest, whatever the node; the node's own calls count.
+  r = Kestrel({"stats", "--node", "3"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_THAT(r.out, HasSubstr("\n  node 3     1       5 min"));
+  EXPECT_THAT(r.out, HasSubstr("\n  JOHN DOE     1       5 min"));
+  EXPECT_THAT(r.out, Not(HasSubstr("(3)")));
+
+  // Numbers wider than their columns widen them: they never run together.
+  board::AppendFile(
+      board_.board, WhoBoard::CallerLog(3),
+      board::CallerLogRecord("03-07-94 (13:00) (3) JOHN DOE (14400E) (G) SPRINGFIELD, IL") +
+          board::CallerLogRecord("      Minutes Used: 123456789") +
+          board::CallerLogRecord("03-07-94 (13:05) (3) JOHN DOE Off Normally"));
+  r = Kestrel({"stats", "--node", "3"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_THAT(r.out, HasSubstr("\n  node 3     2  123456794 min"));
+}
+
+// What a command line gets wrong is said in words naming the option, exit status 2.
+TEST_F(HistoryTest, CommandLineErrors) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{"callers", "--last", "0"},
+       "kestrel callers: --last: must be a whole number from 1 to 1000000 (kestrel callers "
+       "--help)\n"},
+      {{"callers", "--last", "-3"},
+       "kestrel callers: --last: must be a whole number from 1 to 1000000 (kestrel callers "
+       "--help)\n"},
+      {{"callers", "--last", "1000001"},
+       "kestrel callers: --last: must be a whole number from 1 to 1000000 (kestrel callers "
+       "--help)\n"},
+      {{"callers", "--since", "03-08-1994", "--until", "1994-03-07"},
+       "kestrel callers: --since 03-08-1994 is after --until 03-07-1994: no day is in that range "
+       "(kestrel callers --help)\n"},
+      {{"stats", "--since", "03-08-1994", "--until", "03-07-1994"},
+       "kestrel stats: --since 03-08-1994 is after --until 03-07-1994: no day is in that range "
+       "(kestrel stats --help)\n"},
+  };
+  for (const auto& c : cases) {
+    ProcessResult r = Kestrel(c.args);
+    EXPECT_EQ(r.status, 2) << c.args[1] << " " << c.args[2];
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.out, "");
+  }
+  EXPECT_EQ(Kestrel({"callers", "--last", "1000000"}).status, 0);
+}
+
+TEST_F(HistoryTest, CallersAsCsv) {
+  // Cities with a comma and a name with quotes: quoted, the quotes doubled.
+  board_.LogOn(3, 4, "11:00", "9600", "SAY \"HI\"");
+  ProcessResult r = Kestrel({"callers", "--csv", "--last", "3"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(
+      r.out,
+      "date,time_on,time_off,minutes,node,name,city,speed,end,end_text\r\n"
+      "1994-03-07,11:00,,,3,\"SAY \"\"HI\"\"\",\"AUSTIN, TX\",9600,on_line,\r\n"
+      "1994-03-07,10:00,,,2,BOB SMITH,\"AUSTIN, TX\",28800,on_line,\r\n"
+      "1994-03-07,08:00,08:30,30,1,JOHN DOE,\"SPRINGFIELD, IL\",14400,other,Carrier Lost\r\n");
+  EXPECT_EQ(Kestrel({"callers", "--csv", "--json"}).status, 2);
 }
 
 TEST_F(HistoryTest, YearsOfTwoDigitsSortAcrossTheCentury) {
@@ -157,6 +248,23 @@ TEST_F(HistoryTest, CallersAsAPage) {
   EXPECT_THAT(html, Not(HasSubstr("<B>")));
   // Hidden by the name as a sysop types it, in UTF-8.
   EXPECT_THAT(Listed({"--node", "3", "--hide", "<b>jörg & co"}), ::testing::IsEmpty());
+  // No cell wraps, dates included.
+  EXPECT_THAT(html, HasSubstr("white-space: nowrap;"));
+  EXPECT_THAT(html, HasSubstr("<h1>Last callers</h1>"));
+
+  // The board's name: --title, else KESTREL_TITLE.
+  env_.push_back("KESTREL_TITLE=The Grid & Co");
+  for (const auto& [args, heading] : std::vector<std::pair<std::vector<std::string>, std::string>>{
+           {{"callers", "--html", page}, "The Grid &amp; Co: Last callers"},
+           {{"callers", "--html", page, "--title", "Byte <Barn>"},
+            "Byte &lt;Barn&gt;: Last callers"},
+           {{"stats", "--html", page}, "The Grid &amp; Co: The board at a glance"}}) {
+    ASSERT_EQ(Kestrel(args).status, 0);
+    std::ifstream in(page, std::ios::binary);
+    const std::string titled(std::istreambuf_iterator<char>(in), {});
+    EXPECT_THAT(titled, HasSubstr("<title>" + heading + "</title>")) << args.back();
+    EXPECT_THAT(titled, HasSubstr("<h1>" + heading + "</h1>")) << args.back();
+  }
 }
 
 TEST_F(HistoryTest, WhatIsWrongIsSaidAndTheRestShown) {

@@ -49,7 +49,7 @@ TEST(KestrelInstall, PutsCommandsManualPagesAndMessagesUnderThePrefix) {
   for (const char* f :
        {"bin/nodlog", "bin/kestrel", "share/man/man1/nodlog.1.gz", "share/man/man1/kestrel.1.gz",
         "share/kestrel/Kestrel.dat", "share/kestrel/messages.txt", "share/doc/kestrelkit/copyright",
-        "share/doc/kestrelkit/changelog.gz"}) {
+        "share/doc/kestrelkit/changelog.gz", "share/bash-completion/completions/kestrel"}) {
     EXPECT_TRUE(std::filesystem::exists(tree.Path(std::string("usr/") + f))) << f;
   }
   EXPECT_EQ(tree.Read("usr/share/kestrel/Kestrel.dat"), [] {
@@ -59,6 +59,36 @@ TEST(KestrelInstall, PutsCommandsManualPagesAndMessagesUnderThePrefix) {
   ProcessResult version = RunProcess({tree.Path("usr/bin/kestrel"), "--version"}, {});
   EXPECT_EQ(version.status, 0);
   EXPECT_THAT(version.out, HasSubstr("kestrel (KestrelKit)"));
+}
+
+// The installed completion, sourced in bash: words as they are typed, what completes them.
+TEST(KestrelInstall, BashCompletesCommandsAndOptions) {
+  TempTree tree;
+  ASSERT_EQ(RunProcess(
+                {NODLOG_CMAKE_COMMAND, "--install", NODLOG_BUILD_DIR, "--prefix", tree.Path("usr")},
+                {"PATH=/usr/bin:/bin"})
+                .status,
+            0);
+  struct Case {
+    const char* words;  // the last is the one being completed
+    const char* completions;
+  } cases[] = {
+      {"kestrel cal", "callers"},
+      {"kestrel s", "show stats"},
+      {"kestrel callers --c", "--csv"},
+      {"kestrel --node 2 stats --s", "--since --sysop"},
+      {"kestrel callers --json --t", "--title"},
+  };
+  for (const auto& c : cases) {
+    const std::string script = "source '" +
+                               tree.Path("usr/share/bash-completion/completions/kestrel") +
+                               "'; COMP_WORDS=(" + c.words +
+                               "); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); _kestrel; "
+                               "echo \"${COMPREPLY[*]}\"";
+    ProcessResult r = RunProcess({"/bin/bash", "--norc", "-c", script}, {"PATH=/usr/bin:/bin"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, std::string(c.completions) + "\n") << c.words;
+  }
 }
 
 // The Debian package as lintian sees it: no error, the manual pages and the changelog

@@ -42,6 +42,8 @@ install(FILES ${CMAKE_SOURCE_DIR}/packaging/copyright ${CMAKE_BINARY_DIR}/gz/cha
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/kestrelkit)
 install(FILES ${CMAKE_BINARY_DIR}/Kestrel.dat ${CMAKE_SOURCE_DIR}/data/messages.txt
         DESTINATION ${CMAKE_INSTALL_DATADIR}/kestrel)
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/kestrel.bash-completion
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME kestrel)
 
 # A Debian package: cpack -G DEB in the build directory.
 set(CPACK_PACKAGE_NAME "kestrelkit")

@@ -24,18 +24,23 @@ auto GuardMemory(bool utility, Body&& body) {
   }
 }
 
-std::string TrimText(std::string_view s) {
-  size_t first = 0;
-  while (first < s.size() && IsTrimmed(s[first])) ++first;
-  if (first == s.size()) return {};
-  size_t last = s.size();
-  while (IsTrimmed(s[last - 1])) --last;
-  return std::string(s.substr(first, last - first));
-}
+std::string TrimText(std::string_view s) { return std::string(TrimmedView(s)); }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
+
+std::string_view TrimmedView(std::string_view s) {
+  size_t first = 0;
+  while (first < s.size() && IsTrimmed(s[first])) ++first;
+  if (first == s.size()) return {};
+  size_t last = s.size();
+  // Fields are mostly blank-padded: their blanks go eight at a time.
+  static constexpr std::string_view kEightBlanks = "        ";
+  while (last - first >= 8 && s.substr(last - 8, 8) == kEightBlanks) last -= 8;
+  while (IsTrimmed(s[last - 1])) --last;
+  return s.substr(first, last - first);
+}
 
 std::string Trim(std::string_view s) {
   return GuardMemory(false, [&] { return TrimText(s); });

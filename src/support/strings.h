@@ -11,6 +11,8 @@ namespace nodlog {
 // The text without leading and trailing blanks, TABs and NULs; inner ones stay, and no
 // other character (CR, LF) is removed.
 std::string Trim(std::string_view s);
+// Trim as a view of `s`: nothing is copied.
+std::string_view TrimmedView(std::string_view s);
 
 // Trims `s` in place and returns it centred in `width` columns with blanks, the odd blank
 // on the right. A text as long as the field or longer comes back unchanged.

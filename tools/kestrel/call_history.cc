@@ -6,6 +6,7 @@
 #include "kestrel/caller_log_reader.h"
 #include "kestrel/cp437.h"
 #include "kestrel/html_page.h"
+#include "platform/ascii_case.h"
 #include "platform/cp437.h"
 #include "support/strings.h"
 #include "wholog/hidden_names.h"
@@ -44,7 +45,10 @@ bool ReadCallHistory(QuietPlatform& platform, const HistoryQuery& query, CallHis
     auto take = [&](const Call& call) {
       if (query.until && call.date > *query.until) return true;
       if (query.since && call.date < *query.since) return false;
-      if (std::find(hide.begin(), hide.end(), NameKey(call.name)) != hide.end() ||
+      if (std::any_of(hide.begin(), hide.end(),
+                      [&call](const std::string& key) {
+                        return EqualsIgnoringAsciiCase(TrimmedView(call.name), key);
+                      }) ||
           IsExcludedName(excluded, call.name)) {
         return true;
       }

@@ -1,5 +1,7 @@
 #include "kestrel/caller_log_parser.h"
 
+#include <string.h>
+
 #include <utility>
 
 #include "support/strings.h"
@@ -11,6 +13,13 @@ namespace {
 constexpr std::string_view kNormalEnd = "Off Normally";
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The offset of the last LF in the first `end` bytes of `bytes`; npos when there is none.
+size_t LastLf(std::string_view bytes, size_t end) {
+  const void* lf = memrchr(bytes.data(), '\n', end);
+  return lf == nullptr ? std::string_view::npos
+                       : static_cast<size_t>(static_cast<const char*>(lf) - bytes.data());
+}
 
 // The value of `text` when it is 1 to 9 digits and nothing else; -1 otherwise.
 int Digits(std::string_view text) {
@@ -42,10 +51,11 @@ bool IsTimeInParentheses(std::string_view t) {
 }
 
 // A line that starts with a date and a time: "MM-DD-YY (HH:MM)" and what follows, trimmed.
+// The views are of the line.
 struct DatedLine {
   CallDate date;
-  std::string time;
-  std::string rest;
+  std::string_view time;
+  std::string_view rest;
 };
 std::optional<DatedLine> ParseDatedLine(std::string_view text) {
   size_t blank = text.find(' ');
@@ -60,32 +70,69 @@ std::optional<DatedLine> ParseDatedLine(std::string_view text) {
   }
   std::string_view after = text.substr(at + 7);
   if (!after.empty() && after[0] != ' ') return std::nullopt;
-  return DatedLine{*date, std::string(text.substr(at + 1, 5)), Trim(after)};
+  return DatedLine{*date, text.substr(at + 1, 5), TrimmedView(after)};
 }
 
-// The rest of a log-on line, "NAME (SPEED) (G) CITY", split; false when it is not one.
-bool SplitLogOn(std::string_view rest, std::string& name, std::string& speed, std::string& city) {
-  for (size_t i = rest.find(" (", 1); i != std::string_view::npos; i = rest.find(" (", i + 1)) {
-    size_t speed_end = rest.find(')', i + 2);
-    if (speed_end == std::string_view::npos) return false;
-    std::string_view s = rest.substr(i + 2, speed_end - i - 2);
-    if (s.empty() || s.find('(') != std::string_view::npos) continue;
-    if (rest.substr(speed_end + 1, 2) != " (") continue;
-    size_t mode_end = rest.find(')', speed_end + 3);
-    if (mode_end == std::string_view::npos) continue;
-    std::string_view mode = rest.substr(speed_end + 3, mode_end - speed_end - 3);
-    if (mode.empty() || mode.size() > 3 || mode.find('(') != std::string_view::npos) continue;
-    if (mode_end + 1 < rest.size() && rest[mode_end + 1] != ' ') continue;
-    name = Trim(rest.substr(0, i));
-    if (name.empty()) return false;
-    speed = Trim(s);
-    city = Trim(rest.substr(mode_end + 1));
-    return true;
-  }
-  return false;
+// The node field that starts `rest`: "(3) " and a name after it; 0 when there is none.
+// `rest` loses the field.
+int TakeNodeField(std::string_view& rest) {
+  if (rest.size() < 5 || rest[0] != '(') return 0;
+  const size_t close = rest.find(')');
+  if (close > 4 || close + 1 >= rest.size() || rest[close + 1] != ' ') return 0;
+  const int node = Digits(rest.substr(1, close - 1));
+  if (node < 1) return 0;
+  const std::string_view after = TrimmedView(rest.substr(close + 1));
+  if (after.empty()) return 0;
+  rest = after;
+  return node;
 }
 
 }  // namespace
+
+// The rest of a log-on line, "NAME (SPEED) (G) CITY" split; views of the line.
+struct CallerLogParser::LogOnFields {
+  int node = 0;  // the node field; 0 without one
+  std::string_view name, speed, speed_suffix, city;
+
+  // False when `rest` is no log-on.
+  bool Split(std::string_view rest) {
+    std::string_view after_node = rest;
+    const int field = TakeNodeField(after_node);
+    if (field > 0 && SplitNameOn(after_node)) {
+      node = field;
+      return true;
+    }
+    node = 0;
+    return SplitNameOn(rest);
+  }
+
+ private:
+  bool SplitNameOn(std::string_view rest) {
+    for (size_t i = rest.find(" (", 1); i != std::string_view::npos; i = rest.find(" (", i + 1)) {
+      size_t speed_end = rest.find(')', i + 2);
+      if (speed_end == std::string_view::npos) return false;
+      std::string_view s = rest.substr(i + 2, speed_end - i - 2);
+      if (s.empty() || s.find('(') != std::string_view::npos) continue;
+      if (rest.substr(speed_end + 1, 2) != " (") continue;
+      size_t mode_end = rest.find(')', speed_end + 3);
+      if (mode_end == std::string_view::npos) continue;
+      std::string_view mode = rest.substr(speed_end + 3, mode_end - speed_end - 3);
+      if (mode.empty() || mode.size() > 3 || mode.find('(') != std::string_view::npos) continue;
+      if (mode_end + 1 < rest.size() && rest[mode_end + 1] != ' ') continue;
+      name = TrimmedView(rest.substr(0, i));
+      if (name.empty()) return false;
+      s = TrimmedView(s);
+      size_t digits = 0;
+      while (digits < s.size() && IsDigit(s[digits])) ++digits;
+      if (digits == 0) digits = s.size();
+      speed = s.substr(0, digits);
+      speed_suffix = TrimmedView(s.substr(digits));
+      city = TrimmedView(rest.substr(mode_end + 1));
+      return true;
+    }
+    return false;
+  }
+};
 
 std::optional<CallDate> ParseCallDate(std::string_view t) {
   CallDate d;
@@ -132,38 +179,58 @@ int64_t Call::When() const {
   return day * 1440 + minutes;
 }
 
+void CallerLogParser::Tail::Clear() {
+  has_end = false;
+  time_off.clear();
+  end_rest.clear();
+  minutes = -1;
+  closed = false;
+}
+
 void CallerLogParser::AddEarlier(std::string_view bytes) {
+  if (done_) return;
   if (in_last_line_) {
-    size_t lf = bytes.rfind('\n');
+    size_t lf = LastLf(bytes, bytes.size());
     if (lf == std::string_view::npos) return;
     in_last_line_ = false;
     bytes = bytes.substr(0, lf);
   }
-  std::string text;
-  text.reserve(bytes.size() + carry_.size());
-  text.append(bytes);
-  text.append(carry_);
-  carry_.clear();
-  // Each line ends where the one after it starts; the last ends at the end of `text`.
-  bool overlong = std::exchange(overlong_, false);
-  size_t end = text.size();
-  for (size_t lf; end > 0 && (lf = text.rfind('\n', end - 1)) != std::string::npos; end = lf) {
-    if (std::exchange(overlong, false)) {
-      ++skipped_;
-    } else {
-      Line(std::string_view(text).substr(lf + 1, end - lf - 1));
+  size_t lf = LastLf(bytes, bytes.size());
+  if (lf == std::string_view::npos) {
+    // All of it belongs to the line carried, whose start is earlier still.
+    if (overlong_) return;
+    carry_.insert(0, bytes);
+    // A carried CR does not count: it is the line's end, which Line() does not count either.
+    if (carry_.size() > kLongestLine + 1) {
+      overlong_ = true;
+      carry_.clear();
     }
+    return;
   }
-  // A carried CR does not count: it is the line's end, which Line() does not count either.
-  if (overlong || end > kLongestLine + 1) {
+  // The line across this piece and the one after it.
+  if (std::exchange(overlong_, false)) {
+    ++skipped_;
+  } else if (carry_.empty()) {
+    Line(bytes.substr(lf + 1));
+  } else {
+    carry_.insert(0, bytes.substr(lf + 1));
+    Line(carry_);
+  }
+  carry_.clear();
+  // Each line ends where the one after it starts.
+  size_t end = lf;
+  for (; end > 0 && (lf = LastLf(bytes, end)) != std::string_view::npos; end = lf) {
+    Line(bytes.substr(lf + 1, end - lf - 1));
+  }
+  if (end > kLongestLine + 1) {
     overlong_ = true;
   } else {
-    carry_ = text.substr(0, end);
+    carry_.assign(bytes.substr(0, end));
   }
 }
 
 void CallerLogParser::AtStart() {
-  if (in_last_line_) return;
+  if (in_last_line_ || done_) return;
   if (std::exchange(overlong_, false)) {
     ++skipped_;
   } else {
@@ -178,7 +245,7 @@ std::vector<Call> CallerLogParser::TakeCalls() { return std::exchange(calls_, {}
 
 void CallerLogParser::Orphans() {
   skipped_ += (tail_.has_end ? 1 : 0) + (tail_.minutes >= 0 ? 1 : 0);
-  tail_ = Tail{};
+  tail_.Clear();
 }
 
 void CallerLogParser::Line(std::string_view line) {
@@ -187,7 +254,14 @@ void CallerLogParser::Line(std::string_view line) {
     ++skipped_;
     return;
   }
-  const std::string text = Trim(line);
+  // PCBoard's rule, a fifth of a log, is the commonest line: it goes first.
+  static const std::string kRule(caller_log::kTextWidth, '*');
+  if (line == kRule) {
+    Orphans();
+    tail_.closed = true;
+    return;
+  }
+  const std::string_view text = TrimmedView(line);
   if (text.empty()) return;
   if (IsCallRule(text)) {
     // A rule ends the call before it; what stands after it belongs to no call.
@@ -197,7 +271,7 @@ void CallerLogParser::Line(std::string_view line) {
   }
   if (line[0] == ' ' || line[0] == '\t') {
     if (IsMinutesRecord(text)) {
-      int minutes = Digits(Trim(std::string_view(text).substr(kMinutesUsedLabel.size())));
+      int minutes = Digits(TrimmedView(text.substr(kMinutesUsedLabel.size())));
       if (minutes >= 0) {
         if (tail_.minutes >= 0) ++skipped_;  // a later one, that this call cannot have too
         tail_.minutes = minutes;
@@ -210,41 +284,51 @@ void CallerLogParser::Line(std::string_view line) {
     ++skipped_;
     return;
   }
-  std::string name, speed, city;
-  if (SplitLogOn(dated->rest, name, speed, city)) {
-    LogOn(dated->date, dated->time, name, speed, city);
+  LogOnFields fields;
+  if (fields.Split(dated->rest)) {
+    LogOn(dated->date, dated->time, fields);
     return;
   }
   if (tail_.has_end) ++skipped_;
   tail_.has_end = true;
-  tail_.time_off = dated->time;
-  tail_.end_rest = dated->rest;
+  tail_.time_off.assign(dated->time);
+  std::string_view said = dated->rest;
+  TakeNodeField(said);
+  tail_.end_rest.assign(said);
 }
 
-void CallerLogParser::LogOn(const CallDate& date, std::string_view time, std::string_view name,
-                            std::string_view speed, std::string_view city) {
-  Call c;
-  c.node = node_;
+void CallerLogParser::LogOn(const CallDate& date, std::string_view time,
+                            const LogOnFields& fields) {
+  Call& c = call_;
+  c.node = fields.node > 0 ? fields.node : node_;
   c.date = date;
-  c.time_on = time;
-  c.name = name;
-  c.speed = speed;
-  c.city = city;
+  c.time_on.assign(time);
+  c.name.assign(fields.name);
+  c.speed.assign(fields.speed);
+  c.speed_suffix.assign(fields.speed_suffix);
+  c.city.assign(fields.city);
   c.minutes = tail_.minutes;
+  c.end_text.clear();
   if (tail_.has_end) {
     c.time_off = tail_.time_off;
     std::string_view said = tail_.end_rest;
-    if (said.starts_with(name) && (said.size() == name.size() || said[name.size()] == ' ')) {
-      said.remove_prefix(name.size());
+    if (said.starts_with(fields.name) &&
+        (said.size() == fields.name.size() || said[fields.name.size()] == ' ')) {
+      said.remove_prefix(fields.name.size());
     }
-    c.end_text = Trim(said);
+    c.end_text.assign(TrimmedView(said));
     c.end = c.end_text == kNormalEnd ? Call::End::kNormal : Call::End::kOther;
   } else {
+    c.time_off.clear();
     c.end = newest_ && !tail_.closed ? Call::End::kOnLine : Call::End::kNone;
   }
   newest_ = false;
-  tail_ = Tail{};
-  calls_.push_back(std::move(c));
+  tail_.Clear();
+  if (!take_) {
+    calls_.push_back(c);
+  } else if (!done_ && !take_(c)) {
+    done_ = true;
+  }
 }
 
 ParsedCallerLog ParseCallerLog(std::string_view bytes, int node) {

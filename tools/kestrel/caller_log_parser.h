@@ -2,6 +2,7 @@
 #define NODLOG_TOOLS_KESTREL_CALLER_LOG_PARSER_H_
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,9 +15,16 @@ namespace nodlog::kestrel {
 // log-on to the next log-on:
 //   "03-06-94 (14:35) JOHN DOE (14400) (G) SPRINGFIELD, IL"  the log-on: date, time on, name,
 //                                                            speed, a mode letter, city
+//   "03-06-94 (14:35) (3) JOHN DOE (14400E) (G) SPRINGFIELD, IL"  the same with the node
+//                                                            field that newer PCBoards write
+//                                                            after the time, and a speed
+//                                                            with a suffix (E: an
+//                                                            error-corrected connection)
 //   "      Minutes Used: 15"                                 an indented detail; this one
 //                                                            gives the minutes
 //   "03-06-94 (14:50) JOHN DOE Off Normally"                 the end: time off, and how
+//                                                            (a node field before the name
+//                                                            is passed over)
 //   "**************************************************************"  a rule after the end
 // Any other detail of a call is indented and passed over. A line that is none of these (or
 // an end, minutes or detail outside a call) is not understood: it is skipped and counted.
@@ -43,7 +51,7 @@ struct Call {
     kOnLine,  // the log's newest call, not ended yet
     kNone,    // not ended in the log, though later calls follow it (or a rule closes it)
   };
-  int node = 0;
+  int node = 0;  // the log-on's node field; without one, the node whose log it is
   CallDate date;
   std::string time_on;   // "HH:MM"
   std::string time_off;  // "HH:MM" of the end line; empty without one
@@ -52,22 +60,35 @@ struct Call {
   // characters, so a long name leaves little of the city.
   std::string name;
   std::string city;
-  std::string speed;
+  std::string speed;         // the digits of the log-on's speed (all of it when not digits)
+  std::string speed_suffix;  // what follows the digits ("E"); mostly empty
   End end = End::kNone;
   std::string end_text;  // what the end line says after the name
 
   // Orders calls by date and time on.
   int64_t When() const;
+  // The speed as the log writes it: "14400E".
+  std::string SpeedShown() const { return speed + speed_suffix; }
 };
 
+// Takes each call as it is read; false when no more are wanted.
+using CallTaker = std::function<bool(const Call&)>;
+
 // Reads a caller log backwards, in pieces of any size, from its end towards its start.
-// Pure: it is given bytes and gives calls.
+// Pure: it is given bytes and gives calls. Lines are read where they stand in the pieces
+// given (only a line across two pieces is copied), so a whole log goes by at about the speed
+// its bytes are read.
 class CallerLogParser {
  public:
   // Longer lines are no caller-log lines: each is skipped as one.
   static constexpr size_t kLongestLine = 1024;
 
-  explicit CallerLogParser(int node) : node_(node) {}
+  // Without `take`, calls wait for TakeCalls(). With it, each call goes to `take` as soon as
+  // its log-on is read (the Call is the parser's own, valid during the call only), until
+  // `take` returns false: from then on no call is handed on and no later piece is read,
+  // though the lines of the piece at hand are still counted.
+  explicit CallerLogParser(int node, CallTaker take = nullptr)
+      : node_(node), take_(std::move(take)) {}
 
   // Takes the bytes that stand just before everything taken so far; the first piece is the
   // log's end. Bytes after the log's last line end are a line still being written and are
@@ -81,6 +102,8 @@ class CallerLogParser {
   std::vector<Call> TakeCalls();
   // Lines not understood, of those read so far.
   int64_t Skipped() const { return skipped_; }
+  // `take` has returned false.
+  bool Done() const { return done_; }
 
  private:
   // What has been read after the earliest log-on so far, waiting for its call.
@@ -90,21 +113,26 @@ class CallerLogParser {
     std::string end_rest;  // the end line after its time
     int minutes = -1;
     bool closed = false;  // a rule follows the call: it has ended
+    // Empties it, keeping the strings' room for the next call.
+    void Clear();
   };
+  struct LogOnFields;
 
   void Line(std::string_view line);
-  void LogOn(const CallDate& date, std::string_view time, std::string_view name,
-             std::string_view speed, std::string_view city);
+  void LogOn(const CallDate& date, std::string_view time, const LogOnFields& fields);
   // Counts the end and minutes lines of the tail as skipped (no call claims them) and
   // empties it.
   void Orphans();
 
   int node_;
+  CallTaker take_;
+  bool done_ = false;
   bool newest_ = true;        // no call has been read yet
   bool in_last_line_ = true;  // still in the bytes after the log's last line end
   bool overlong_ = false;     // `carry_` was the end of a line too long to be one
   std::string carry_;         // the end of a line whose start has not been read yet
   Tail tail_;
+  Call call_;  // the call being handed on, its strings' room kept from call to call
   std::vector<Call> calls_;
   int64_t skipped_ = 0;
 };

@@ -59,7 +59,7 @@ void WriteText(const std::vector<Call>& calls, std::ostream& out) {
                        FitField(c.time_off.empty() ? "-" : c.time_off, 5) + "  " +
                        RightAligned(Minutes(c), 4) + "  " +
                        RightAligned(std::to_string(c.node), 4) + "  " + FitField(c.name, 25) + " " +
-                       FitField(c.city, 24) + " " + FitField(c.speed, 6) + " " + EndShown(c);
+                       FitField(c.city, 24) + " " + FitField(c.SpeedShown(), 6) + " " + EndShown(c);
     while (line.back() == ' ') line.pop_back();
     out << Cp437StringToUtf8(line) << "\n";
   }
@@ -78,29 +78,67 @@ void WriteJson(const std::vector<Call>& calls, std::ostream& out) {
         {"city", Cp437ToText(c.city)},
         {"speed", Cp437ToText(c.speed)},
         {"end", EndKey(c.end)}};
+    if (!c.speed_suffix.empty()) j["speed_suffix"] = Cp437ToText(c.speed_suffix);
     if (c.end == Call::End::kOther) j["end_text"] = Cp437ToText(c.end_text);
     out << j.dump() << "\n";
   }
 }
 
-std::string Page(const std::vector<Call>& calls) {
+// A field of RFC 4180: quoted, its quotes doubled, when it holds a comma, a quote, CR or LF.
+std::string CsvField(const std::string& text) {
+  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+  std::string quoted = "\"";
+  for (char c : text) {
+    if (c == '"') quoted += '"';
+    quoted += c;
+  }
+  return quoted + "\"";
+}
+
+// RFC 4180: a header row, a row per call, each ended by CR LF; text in UTF-8.
+void WriteCsv(const std::vector<Call>& calls, std::ostream& out) {
+  out << "date,time_on,time_off,minutes,node,name,city,speed,end,end_text\r\n";
+  for (const Call& c : calls) {
+    const std::string fields[] = {IsoDate(c.date),
+                                  c.time_on,
+                                  c.time_off,
+                                  Minutes(c),
+                                  std::to_string(c.node),
+                                  Cp437ToText(c.name),
+                                  Cp437ToText(c.city),
+                                  Cp437ToText(c.SpeedShown()),
+                                  EndKey(c.end),
+                                  c.end == Call::End::kOther ? Cp437ToText(c.end_text) : ""};
+    std::string row;
+    for (const auto& f : fields) row += (row.empty() ? "" : ",") + CsvField(f);
+    out << row << "\r\n";
+  }
+}
+
+std::string Page(const std::vector<Call>& calls, const std::string& title) {
+  const std::string heading = (title.empty() ? "" : HtmlEscape(title) + ": ") + "Last callers";
   std::string page =
       "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-      "<title>Last callers</title>\n<style>\n"
+      "<title>" +
+      heading +
+      "</title>\n<style>\n"
       "body { font-family: sans-serif; margin: 1em; }\n"
       "table { border-collapse: collapse; }\n"
-      "th, td { padding: 0.2em 0.8em; text-align: left; border-bottom: 1px solid #AAAAAA; }\n"
+      "th, td { padding: 0.2em 0.8em; text-align: left; border-bottom: 1px solid #AAAAAA; "
+      "white-space: nowrap; }\n"
       "td.n { text-align: right; }\n"
       ".on_line { color: #00AA00; } .other, .none { color: #AA0000; }\n"
-      "</style>\n</head>\n<body>\n<h1>Last callers</h1>\n<table>\n"
+      "</style>\n</head>\n<body>\n<h1>" +
+      heading +
+      "</h1>\n<table>\n"
       "<tr><th>Date</th><th>On</th><th>Off</th><th>Min</th><th>Node</th><th>Name</th>"
       "<th>City</th><th>Speed</th><th></th></tr>\n";
   for (const Call& c : calls) {
     page += "<tr class=\"" + EndKey(c.end) + "\"><td>" + DateText(c.date) + "</td><td>" +
             c.time_on + "</td><td>" + c.time_off + "</td><td class=\"n\">" + Minutes(c) +
             "</td><td class=\"n\">" + std::to_string(c.node) + "</td><td>" + Cp437ToHtml(c.name) +
-            "</td><td>" + Cp437ToHtml(c.city) + "</td><td>" + Cp437ToHtml(c.speed) + "</td><td>" +
-            Cp437ToHtml(EndShown(c)) + "</td></tr>\n";
+            "</td><td>" + Cp437ToHtml(c.city) + "</td><td>" + Cp437ToHtml(c.SpeedShown()) +
+            "</td><td>" + Cp437ToHtml(EndShown(c)) + "</td></tr>\n";
   }
   page += "</table>\n</body>\n</html>\n";
   return page;
@@ -121,11 +159,13 @@ int RunCallers(const CallersOptions& options, const std::vector<std::string>& en
     }
   } else if (options.html_path) {
     if (!WriteHistoryPage("kestrel callers", *options.html_path,
-                          WithRefresh(Page(history.calls), options.refresh), err)) {
+                          WithRefresh(Page(history.calls, options.title), options.refresh), err)) {
       return kExitNotDone;
     }
   } else if (options.json) {
     WriteJson(history.calls, out);
+  } else if (options.csv) {
+    WriteCsv(history.calls, out);
   } else {
     WriteText(history.calls, out);
   }
@@ -141,12 +181,26 @@ void AddCallersCommand(CLI::App& app, Invocation& inv) {
           "--last", [o = options.get()](size_t n) { o->query.last = n; },
           "the newest N calls (default 20)")
       ->type_name("N")
-      ->check(CLI::PositiveNumber);
+      ->check(CLI::Validator(
+          [](std::string& text) -> std::string {
+            const bool digits = !text.empty() && text.size() <= 7 &&
+                                text.find_first_not_of("0123456789") == std::string::npos;
+            const size_t n = digits ? std::stoul(text) : 0;
+            return n >= 1 && n <= kMostCallsListed
+                       ? ""
+                       : "must be a whole number from 1 to " + std::to_string(kMostCallsListed);
+          },
+          ""));
   AddDateOption(*callers, "--since", options->query.since, "calls on this day or later");
+  AddDateOption(*callers, "--until", options->query.until, "calls on this day or earlier");
   AddQueryOptions(*callers, options->query);
   auto* json = callers->add_flag("--json", options->json, "one JSON object per call, a line each");
+  auto* csv =
+      callers->add_flag("--csv", options->csv, "CSV (RFC 4180): a header row, then a row per call")
+          ->excludes(json);
   auto* html = AddHtmlOption(*callers, options->html_path, "write the list as an HTML page instead")
-                   ->excludes(json);
+                   ->excludes(json)
+                   ->excludes(csv);
   AddRefreshOption(*callers, options->refresh, html);
   // A bulletin is for callers to read: like the nodes' own, it never lists the sysop.
   callers
@@ -155,9 +209,14 @@ void AddCallersCommand(CLI::App& app, Invocation& inv) {
           "write the list as a bulletin for PCBoard instead (a DOS path, or a host path from /)")
       ->type_name("FILE")
       ->excludes(json)
+      ->excludes(csv)
       ->excludes(html)
       ->excludes(callers->get_option("--sysop"));
-  callers->callback([options, &inv] {
+  auto title = std::make_shared<std::optional<std::string>>();
+  AddTitleOption(*callers, *title);
+  callers->callback([options, title, &inv] {
+    CheckDateRange(options->query);
+    options->title = BoardTitle(*title, inv.environment);
     inv.status = RunCallers(*options, inv.environment, inv.WorkingDir(), inv.out, inv.err);
   });
 }

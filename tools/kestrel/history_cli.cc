@@ -57,4 +57,29 @@ void AddRefreshOption(CLI::App& command, std::optional<int>& seconds, CLI::Optio
       ->needs(html);
 }
 
+void AddTitleOption(CLI::App& command, std::optional<std::string>& title) {
+  command
+      .add_option_function<std::string>(
+          "--title", [&title](const std::string& t) { title = t; },
+          "the board's name on the page (default: KESTREL_TITLE)")
+      ->type_name("TEXT");
+}
+
+void CheckDateRange(const HistoryQuery& query) {
+  if (query.since && query.until && *query.since > *query.until) {
+    throw CLI::ValidationError("--since " + DateText(*query.since) + " is after --until " +
+                               DateText(*query.until) + ": no day is in that range");
+  }
+}
+
+std::string BoardTitle(const std::optional<std::string>& title,
+                       const std::vector<std::string>& environment) {
+  if (title) return *title;
+  constexpr std::string_view kVariable = "KESTREL_TITLE=";
+  for (const auto& e : environment) {
+    if (e.starts_with(kVariable)) return e.substr(kVariable.size());
+  }
+  return "";
+}
+
 }  // namespace nodlog::kestrel

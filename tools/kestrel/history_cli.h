@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "kestrel/call_history.h"
 
@@ -23,6 +24,15 @@ void AddQueryOptions(CLI::App& command, HistoryQuery& query);
 // --html FILE.
 CLI::Option* AddHtmlOption(CLI::App& command, std::optional<std::string>& path,
                            const std::string& what);
+// --title TEXT: the board's name on the pages.
+void AddTitleOption(CLI::App& command, std::optional<std::string>& title);
+// Throws the command-line error of a --since after --until.
+void CheckDateRange(const HistoryQuery& query);
+
+// The board's name for the pages: `title` when given, else KESTREL_TITLE of `environment`
+// when set and not empty; empty otherwise.
+std::string BoardTitle(const std::optional<std::string>& title,
+                       const std::vector<std::string>& environment);
 
 // The longest reload interval --refresh takes: a day.
 inline constexpr int kMaxRefreshSeconds = 86400;

@@ -5,12 +5,15 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "kestrel/history_cli.h"
 #include "kestrel/history_commands.h"
 #include "kestrel/html_page.h"
 #include "kestrel/svg_chart.h"
+#include "platform/ascii_case.h"
 #include "platform/cp437.h"
 #include "support/strings.h"
 
@@ -35,26 +38,41 @@ struct Summary {
 
 Row& NodeRow(std::map<int, Row>& per_node, int node) {
   Row& row = per_node[node];
-  row.label = "node " + std::to_string(node);
+  if (row.label.empty()) row.label = "node " + std::to_string(node);
   return row;
 }
 
-// The counts, taken call by call as the logs are read, so that no call is kept.
+// The counts, taken call by call as the logs are read, so that no call is kept. A call costs
+// no allocation once its day, node and caller have been counted before.
 class Tally {
  public:
   void Add(const Call& c) {
     const int64_t minutes = std::max(c.minutes, 0);
     ++calls_;
     minutes_ += minutes;
-    ++per_day_[c.date];
-    ++per_hour_[static_cast<size_t>(std::stoi(c.time_on.substr(0, 2)))];
-    Row& node = NodeRow(per_node_, c.node);
-    ++node.calls;
-    node.minutes += minutes;
-    Row& caller = per_caller_[UpperCase(c.name)];
-    if (caller.label.empty()) caller.label = Cp437StringToUtf8(c.name);
-    ++caller.calls;
-    caller.minutes += minutes;
+    // The log goes day by day: the day of the call before is the likeliest.
+    if (day_ == per_day_.end() || day_->first != c.date) {
+      day_ = per_day_.try_emplace(c.date, 0).first;
+    }
+    ++day_->second;
+    if (c.time_on.size() == 5) {
+      const int hour = (c.time_on[0] - '0') * 10 + (c.time_on[1] - '0');
+      if (hour >= 0 && hour < 24) ++per_hour_[static_cast<size_t>(hour)];
+    }
+    if (node_ == per_node_.end() || node_->first != c.node) {
+      NodeRow(per_node_, c.node);
+      node_ = per_node_.find(c.node);
+    }
+    ++node_->second.calls;
+    node_->second.minutes += minutes;
+    key_.assign(c.name);
+    for (char& ch : key_) ch = AsciiUpper(ch);
+    auto caller = per_caller_.find(key_);
+    if (caller == per_caller_.end()) {
+      caller = per_caller_.try_emplace(key_, Row{Cp437StringToUtf8(c.name), 0, 0}).first;
+    }
+    ++caller->second.calls;
+    caller->second.minutes += minutes;
   }
 
   // Every day from the oldest call to the newest (quiet days too), every hour of the day,
@@ -78,11 +96,16 @@ class Tally {
     }
     for (int node : nodes) NodeRow(per_node_, node);
     for (auto& [n, row] : per_node_) s.nodes.push_back(row);
-    for (auto& [name, row] : per_caller_) s.callers.push_back(row);
-    std::stable_sort(s.callers.begin(), s.callers.end(), [](const Row& a, const Row& b) {
-      return a.calls != b.calls ? a.calls > b.calls : a.minutes > b.minutes;
+    std::vector<const std::pair<const std::string, Row>*> callers;
+    callers.reserve(per_caller_.size());
+    for (const auto& entry : per_caller_) callers.push_back(&entry);
+    std::sort(callers.begin(), callers.end(), [](const auto* a, const auto* b) {
+      if (a->second.calls != b->second.calls) return a->second.calls > b->second.calls;
+      if (a->second.minutes != b->second.minutes) return a->second.minutes > b->second.minutes;
+      return a->first < b->first;
     });
-    if (s.callers.size() > kBusiestShown) s.callers.resize(kBusiestShown);
+    if (callers.size() > kBusiestShown) callers.resize(kBusiestShown);
+    for (const auto* entry : callers) s.callers.push_back(entry->second);
     return s;
   }
 
@@ -90,9 +113,12 @@ class Tally {
   int64_t calls_ = 0;
   int64_t minutes_ = 0;
   std::map<CallDate, int64_t> per_day_;
+  std::map<CallDate, int64_t>::iterator day_ = per_day_.end();
   std::vector<int64_t> per_hour_ = std::vector<int64_t>(24, 0);
   std::map<int, Row> per_node_;
-  std::map<std::string, Row> per_caller_;  // by upper-case name
+  std::map<int, Row>::iterator node_ = per_node_.end();
+  std::unordered_map<std::string, Row> per_caller_;  // by upper-case name
+  std::string key_;                                  // the upper-case name of the call at hand
 };
 
 std::string PeriodText(const Summary& s) {
@@ -140,13 +166,19 @@ void WriteText(const Summary& s, std::ostream& out) {
     out << "\n" << t.title << "\n";
     int64_t largest = 0;
     size_t label_width = 0;
+    // Each number column is as wide as its widest number and two blanks, or wider.
+    size_t calls_width = 6;
+    size_t minutes_width = 8;
     for (const Row& r : *t.rows) {
       largest = std::max(largest, r.calls);
       label_width = std::max(label_width, Columns(r.label));
+      calls_width = std::max(calls_width, std::to_string(r.calls).size() + 2);
+      minutes_width = std::max(minutes_width, std::to_string(r.minutes).size() + 2);
     }
     for (const Row& r : *t.rows) {
-      out << "  " << Padded(r.label, label_width) << RightAligned(std::to_string(r.calls), 6);
-      if (t.with_minutes) out << RightAligned(std::to_string(r.minutes), 8) << " min";
+      out << "  " << Padded(r.label, label_width)
+          << RightAligned(std::to_string(r.calls), calls_width);
+      if (t.with_minutes) out << RightAligned(std::to_string(r.minutes), minutes_width) << " min";
       const int64_t bar = largest == 0 ? 0 : (r.calls * kTextBarLength + largest - 1) / largest;
       if (bar > 0) out << "  " << std::string(static_cast<size_t>(bar), '#');
       out << "\n";
@@ -154,15 +186,19 @@ void WriteText(const Summary& s, std::ostream& out) {
   }
 }
 
-std::string Page(const Summary& s) {
+std::string Page(const Summary& s, const std::string& title) {
+  const std::string heading =
+      (title.empty() ? "" : HtmlEscape(title) + ": ") + "The board at a glance";
   std::string page =
       "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-      "<title>The board at a glance</title>\n<style>\n"
+      "<title>" +
+      heading +
+      "</title>\n<style>\n"
       "body { font-family: sans-serif; margin: 1em; background: #FFFFFF; color: #000000; }\n"
       "h2 { font-size: 1.1em; margin: 1.2em 0 0.4em 0; }\n"
       "svg { display: block; }\n"
-      "</style>\n</head>\n<body>\n<h1>The board at a glance</h1>\n<p>" +
-      HtmlEscape(PeriodText(s)) + "</p>\n";
+      "</style>\n</head>\n<body>\n<h1>" +
+      heading + "</h1>\n<p>" + HtmlEscape(PeriodText(s)) + "</p>\n";
   if (s.first) {
     for (const Table& t : Tables(s)) {
       std::vector<ChartBar> bars;
@@ -191,7 +227,7 @@ int RunStats(const StatsOptions& options, const std::vector<std::string>& enviro
   const Summary summary = tally.Done(history.nodes);
   if (options.html_path) {
     if (!WriteHistoryPage("kestrel stats", *options.html_path,
-                          WithRefresh(Page(summary), options.refresh), err)) {
+                          WithRefresh(Page(summary, options.title), options.refresh), err)) {
       return kExitNotDone;
     }
   } else {
@@ -210,7 +246,11 @@ void AddStatsCommand(CLI::App& app, Invocation& inv) {
   AddRefreshOption(
       *stats, options->refresh,
       AddHtmlOption(*stats, options->html_path, "write a page of SVG bar charts instead"));
-  stats->callback([options, &inv] {
+  auto title = std::make_shared<std::optional<std::string>>();
+  AddTitleOption(*stats, *title);
+  stats->callback([options, title, &inv] {
+    CheckDateRange(options->query);
+    options->title = BoardTitle(*title, inv.environment);
     inv.status = RunStats(*options, inv.environment, inv.WorkingDir(), inv.out, inv.err);
   });
 }

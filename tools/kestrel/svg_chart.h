@@ -14,10 +14,11 @@ struct ChartBar {
 };
 
 // The geometry of a chart, in CSS pixels from the SVG's top left corner: row i is
-// kRowHeight high from y = kRowHeight x i, its label right-aligned before x = kBarLeft, its
-// bar from x = kBarLeft, kBarHeight high from kBarTop below the row's top, as long as
+// kRowHeight high from y = kRowHeight x i, its label right-aligned before x = BarLeft, its
+// bar from x = BarLeft, kBarHeight high from kBarTop below the row's top, as long as
 // kBarLength x value / the largest value (rounded, at least 1 pixel for a value above 0; no
-// bar for 0), its value written after the bar.
+// bar for 0), its value written after the bar. BarLeft is kBarLeft, or further right when
+// the longest label needs it, so that no label is cut at the chart's left edge.
 struct ChartGeometry {
   static constexpr int kRowHeight = 20;
   static constexpr int kBarTop = 3;
@@ -25,8 +26,12 @@ struct ChartGeometry {
   static constexpr int kBarLeft = 220;
   static constexpr int kBarLength = 400;
   static constexpr int kWidth = kBarLeft + kBarLength + 80;
+  // Room a label takes, a character wider than any character of the chart's font.
+  static constexpr int kLabelCharWidth = 10;
   // The length of the bar of `value` when the largest is `largest`.
   static int BarLength(int64_t value, int64_t largest);
+  // Where the bars start when the longest label has `characters` characters.
+  static int BarLeft(size_t characters);
 };
 
 // A horizontal bar chart as an inline <svg> element: one row per bar in order, bars filled
