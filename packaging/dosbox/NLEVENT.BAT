@@ -4,6 +4,7 @@ REM   NLEVENT node ON      NLEVENT node OFF
 REM NLDIR:   where these files are (C:\NODLOG unless set)
 REM NLSPOOL: the spool directory nodlog-relay serves (%NLDIR%\SPOOL unless set)
 REM NLWAIT:  how long to wait for the answer, two digits of seconds (30 unless set)
+REM What it shows on the screen it also appends to %NLDIR%\NLEVENT.LOG.
 IF "%2"=="" GOTO USAGE
 IF "%NLDIR%"=="" SET NLDIR=C:\NODLOG
 IF "%NLSPOOL%"=="" SET NLSPOOL=%NLDIR%\SPOOL
@@ -37,7 +38,7 @@ RESCAN
 IF EXIST %NLF%.A%NLK% GOTO DONE
 IF EXIST %NLF%.F%NLK% GOTO FAILED
 IF "%NLD%%NLU%"=="%NLWAIT%" GOTO GIVEUP
-%NLDIR%\NLWAIT.COM
+%NLDIR%\NLWAIT.COM > NUL
 REM NLD NLU count the seconds waited, in two digits.
 GOTO U%NLU%
 :U0
@@ -104,13 +105,16 @@ DEL %NLF%.A%NLK%
 GOTO END
 :FAILED
 TYPE %NLF%.F%NLK%
+TYPE %NLF%.F%NLK% >> %NLDIR%\NLEVENT.LOG
 DEL %NLF%.F%NLK%
 GOTO END
 :GIVEUP
 ECHO nodlog-relay gave no answer in %NLWAIT% seconds: node %1 %2 waits in %NLSPOOL%
+ECHO nodlog-relay gave no answer in %NLWAIT% seconds: node %1 %2 waits in %NLSPOOL%>> %NLDIR%\NLEVENT.LOG
 GOTO END
 :FULL
 ECHO nodlog-relay: node %1 has 10 events waiting in %NLSPOOL%: %1:%2 not signalled
+ECHO nodlog-relay: node %1 has 10 events waiting in %NLSPOOL%: %1:%2 not signalled>> %NLDIR%\NLEVENT.LOG
 GOTO END
 :USAGE
 ECHO Usage: NLEVENT node ON, or NLEVENT node OFF
