@@ -77,8 +77,8 @@ class RelayDosboxTest : public ::testing::Test {
                            "[speaker]\npcspeaker=false\n"
                            "[autoexec]\n"
                            "mount c "
-                        << b.board.DriveC().string()
-                        << "\nc:\nSET NLWAIT=" << wait << "\nCALL C:\\NODE2.BAT\nexit\n";
+                        << b.board.DriveC().string() << "\nc:\nSET NLWAIT=" << wait
+                        << "\nCALL C:\\NODE2.BAT\nexit\n";
     std::vector<std::string> env = Environment();
     env.push_back("SDL_VIDEODRIVER=dummy");
     env.push_back("SDL_AUDIODRIVER=dummy");
@@ -106,7 +106,8 @@ TEST_F(RelayDosboxTest, TheNodesLogOnAndLogOffAreLoggedThroughTheRelay) {
   EXPECT_EQ(StopRelay(), 0);
   EXPECT_EQ(b.WhoDat(), WhoDatAfterLogOnAndOffOfNode2());
   EXPECT_EQ(b.Bulletin(2), BulletinAfterLogOnAndOffOfNode2());
-  EXPECT_EQ(b.board.ReadFile("C:\\PCB\\NODE2\\PCBOARD.SYS"), b.board.ReadFile("C:\\PREP\\PCBOARD.SYS"));
+  EXPECT_EQ(b.board.ReadFile("C:\\PCB\\NODE2\\PCBOARD.SYS"),
+            b.board.ReadFile("C:\\PREP\\PCBOARD.SYS"));
   EXPECT_EQ(Spool(), std::vector<std::string>{});  // every answer read and removed
   EXPECT_FALSE(b.board.Exists("C:\\NODLOG\\NLEVENT.LOG"));
 }

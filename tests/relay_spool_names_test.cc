@@ -1,10 +1,10 @@
-#include "relay/spool_names.h"
-
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "relay/spool_names.h"
 
 namespace nodlog::relay {
 namespace {
@@ -59,17 +59,12 @@ TEST(RelaySpoolNamesTest, AnEventTextNamesItsOwnNodeAndAnAction) {
     std::optional<std::string> argument;
   };
   const std::vector<Case> cases = {
-      {"3:ON\r\n", 3, "3:ON"},
-      {"3:off", 3, "3:OFF"},
+      {"3:ON\r\n", 3, "3:ON"},         {"3:off", 3, "3:OFF"},
       {" 3 : On \r\n\x1A", 3, "3:ON"},  // as a DOS ECHO and editor may leave it
-      {"12:OFF\n", 12, "12:OFF"},
-      {"3:ON\r\n", 4, std::nullopt},  // another node's event
-      {"3:UP", 3, std::nullopt},
-      {"3", 3, std::nullopt},
-      {":ON", 3, std::nullopt},
-      {"", 3, std::nullopt},
-      {"3:ON 4:OFF", 3, std::nullopt},
-      {"x3:ON", 3, std::nullopt},
+      {"12:OFF\n", 12, "12:OFF"},      {"3:ON\r\n", 4, std::nullopt},  // another node's event
+      {"3:UP", 3, std::nullopt},       {"3", 3, std::nullopt},
+      {":ON", 3, std::nullopt},        {"", 3, std::nullopt},
+      {"3:ON 4:OFF", 3, std::nullopt}, {"x3:ON", 3, std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

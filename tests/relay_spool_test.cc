@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -75,11 +74,8 @@ struct SpoolBoard {
     WriteFile(fs::path(name).replace_extension(".T9").string(), text);
     fs::rename(spool / fs::path(name).replace_extension(".T9"), spool / name);
   }
-  void WriteFile(const std::string& name, const std::string& text) {
-    std::FILE* f = std::fopen((spool / name).c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    std::fwrite(text.data(), 1, text.size(), f);
-    std::fclose(f);
+  void WriteFile(const std::string& name, const std::string& text) const {
+    b.board.WriteFile("C:\\SPOOL\\" + name, text);
   }
   std::string Read(const std::string& name) const { return b.board.ReadFile("C:\\SPOOL\\" + name); }
   bool Has(const std::string& name) const { return fs::exists(spool / name); }
@@ -148,9 +144,10 @@ TEST_F(RelaySpoolTest, BadEventsAreAnsweredAndLoggedWhileTheOthersAreServed) {
 
   EXPECT_EQ(Read("N1.F0"), "node 1: N1.E0 is no event of node 1 (1:ON or 1:OFF): \"LOGON..\"\r\n");
   EXPECT_EQ(Read("N3.F0"), "node 3: N3.E0 is no event of node 3 (3:ON or 3:OFF): \"2:ON..\"\r\n");
-  EXPECT_EQ(Read("N9.F0"),
-            "nodlog 9:ON: exit 0\r\n"
-            "nodlog: node 9: no record in C:\\KESTREL\\Kestrel.cfg, which holds 3 nodes (exit 0)\r\n");
+  EXPECT_EQ(
+      Read("N9.F0"),
+      "nodlog 9:ON: exit 0\r\n"
+      "nodlog: node 9: no record in C:\\KESTREL\\Kestrel.cfg, which holds 3 nodes (exit 0)\r\n");
   EXPECT_EQ(Read("N2.A0"), "nodlog 2:ON: exit 0\r\n");
   EXPECT_NE(b.Bulletin(2).find("JOHN DOE"), std::string::npos);
   EXPECT_EQ(Files(), (std::vector<std::string>{"N02.E0", "N1.F0", "N2.A0", "N3.F0", "N9.F0"}));

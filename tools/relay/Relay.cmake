@@ -26,5 +26,6 @@ install(FILES ${CMAKE_SOURCE_DIR}/packaging/dosbox/NLEVENT.BAT
               ${CMAKE_SOURCE_DIR}/packaging/dosbox/NLON.BAT
               ${CMAKE_SOURCE_DIR}/packaging/dosbox/NLOFF.BAT
               ${CMAKE_SOURCE_DIR}/packaging/dosbox/NLWAIT.COM
+              ${CMAKE_SOURCE_DIR}/packaging/dosbox/NLWAIT.ASM
               ${CMAKE_SOURCE_DIR}/packaging/dosbox/dosbox-node.conf
         DESTINATION ${CMAKE_INSTALL_DATADIR}/kestrel/dosbox)

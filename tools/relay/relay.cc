@@ -23,8 +23,8 @@
 namespace nodlog::relay {
 namespace {
 
-constexpr size_t kMaxEventBytes = 256;    // an event is one short line
-constexpr size_t kMaxErrorBytes = 4096;   // what of nodlog's standard error is answered
+constexpr size_t kMaxEventBytes = 256;      // an event is one short line
+constexpr size_t kMaxErrorBytes = 4096;     // what of nodlog's standard error is answered
 constexpr int kRescanMilliseconds = 10000;  // a scan even without a notice (network drives)
 
 std::string ErrnoText(int error) { return std::strerror(error); }
@@ -101,8 +101,8 @@ Relay::Relay(RelayOptions options) : options_(std::move(options)) {
   if (inotify_ < 0 || stop_ < 0) throw RelayError("inotify: " + ErrnoText(errno));
   // An event appears by rename (the batch step) or by a writer closing it (a hand-made one).
   if (inotify_add_watch(inotify_, options_.spool_dir.c_str(),
-                        IN_MOVED_TO | IN_CLOSE_WRITE | IN_DELETE_SELF | IN_MOVE_SELF |
-                            IN_ONLYDIR) < 0) {
+                        IN_MOVED_TO | IN_CLOSE_WRITE | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR) <
+      0) {
     const int error = errno;
     close(inotify_);
     close(stop_);
@@ -194,11 +194,12 @@ void Relay::Recover() {
       continue;
     }
     std::string text;
-    const std::string argument =
-        ReadSmallFile(Path(file), kMaxEventBytes, text) ? ParseEventText(text, n.node).value_or("")
-                                                        : "";
+    const std::string argument = ReadSmallFile(Path(file), kMaxEventBytes, text)
+                                     ? ParseEventText(text, n.node).value_or("")
+                                     : "";
     Answer(n.node, n.slot, false,
-           {"node " + std::to_string(n.node) + ": " + file + (argument.empty() ? "" : " (" + argument + ")") +
+           {"node " + std::to_string(n.node) + ": " + file +
+            (argument.empty() ? "" : " (" + argument + ")") +
             " was being run when the relay stopped; not run again"});
   }
 }
@@ -223,7 +224,8 @@ void Relay::Scan() {
     if (name->kind != SpoolKind::kEvent || running_.count(name->node) != 0) continue;
     struct stat st {};
     if (stat(Path(file).c_str(), &st) != 0) continue;
-    const int64_t written = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    const int64_t written =
+        static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
     waiting[name->node].emplace_back(written, name->slot);
   }
   closedir(dir);
@@ -254,8 +256,9 @@ void Relay::Take(long node, int slot) {
   logged_.erase("take " + event);
   std::string text;
   if (!ReadSmallFile(taken, kMaxEventBytes, text)) {
-    Answer(node, slot, false,
-           {"node " + std::to_string(node) + ": " + event + " cannot be read: " + ErrnoText(errno)});
+    Answer(
+        node, slot, false,
+        {"node " + std::to_string(node) + ": " + event + " cannot be read: " + ErrnoText(errno)});
     return;
   }
   const auto argument = ParseEventText(text, node);
@@ -345,8 +348,12 @@ void Relay::Answer(long node, int slot, bool ok, const std::vector<std::string>&
   const std::string answer = Path(answer_name);
   std::string text;
   for (const std::string& line : lines) {
-    Log(event + ": " + line);
-    text += line + "\r\n";
+    std::string entry = event;
+    entry += ": ";
+    entry += line;
+    Log(entry);
+    text += line;
+    text += "\r\n";
   }
   if (WriteNewFile(writing, text) && rename(writing.c_str(), answer.c_str()) == 0) {
     unlink(taken.c_str());

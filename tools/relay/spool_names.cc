@@ -42,8 +42,7 @@ bool IsKind(char c) {
 }  // namespace
 
 std::string FormatSpoolName(long node, int slot, SpoolKind kind) {
-  return "N" + std::to_string(node) + "." + static_cast<char>(kind) +
-         static_cast<char>('0' + slot);
+  return "N" + std::to_string(node) + "." + static_cast<char>(kind) + static_cast<char>('0' + slot);
 }
 
 std::optional<SpoolName> ParseSpoolName(std::string_view file_name) {
@@ -65,7 +64,9 @@ bool LooksLikeBadEventName(std::string_view file_name) {
 }
 
 std::optional<std::string> ParseEventText(std::string_view text, long node) {
-  auto is_blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == 0x1A; };
+  auto is_blank = [](char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == 0x1A;
+  };
   while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
   while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
   const size_t colon = text.find(':');
