@@ -69,10 +69,16 @@ class RelayRun {
 struct SpoolBoard {
   SpoolBoard() : b(3), spool(b.root / "c" / "SPOOL") { fs::create_directory(spool); }
 
-  // As the batch step writes it: under its writing name, then renamed.
-  void WriteEvent(const std::string& name, const std::string& text) {
-    WriteFile(fs::path(name).replace_extension(".T9").string(), text);
-    fs::rename(spool / fs::path(name).replace_extension(".T9"), spool / name);
+  // As the batch step writes it: under its writing name, then renamed. `age` sets the time
+  // it was written that many seconds back, since two files written together may get the
+  // same time stamp from the file system's clock.
+  void WriteEvent(const std::string& name, const std::string& text, int age = 0) const {
+    const fs::path writing = spool / fs::path(name).replace_extension(".T9");
+    WriteFile(writing.filename(), text);
+    if (age > 0) {
+      fs::last_write_time(writing, fs::last_write_time(writing) - std::chrono::seconds(age));
+    }
+    fs::rename(writing, spool / name);
   }
   void WriteFile(const std::string& name, const std::string& text) const {
     b.board.WriteFile("C:\\SPOOL\\" + name, text);
@@ -112,8 +118,8 @@ TEST(RelayOrderTest, ANodesEventsRunOneAtATimeInTheOrderWritten) {
     t.b.LogOff(2, 2, "14:50", 15);
     std::unique_ptr<RelayRun> relay;
     if (!before_start) relay = std::make_unique<RelayRun>(t.b, t.spool);
-    t.WriteEvent("N2.E1", "2:ON\r\n");
-    t.WriteEvent("N2.E0", "2:OFF\r\n");
+    t.WriteEvent("N2.E1", "2:ON\r\n", 2);
+    t.WriteEvent("N2.E0", "2:OFF\r\n", 1);
     if (before_start) relay = std::make_unique<RelayRun>(t.b, t.spool);
     ASSERT_TRUE(t.Await("N2.A0"));
     ASSERT_TRUE(t.Await("N2.A1"));
