@@ -18,6 +18,8 @@ nodlog_require_tool(NODLOG_LINTIAN "lintian")
 find_program(NODLOG_DPKG_DEB dpkg-deb)
 nodlog_require_tool(NODLOG_DPKG_DEB "dpkg-deb")
 # The faked clock is preloaded into the built programs, so the library itself is wanted.
+find_program(NODLOG_DOSBOX dosbox)
+nodlog_require_tool(NODLOG_DOSBOX "dosbox")
 find_library(NODLOG_FAKETIME_LIBRARY NAMES libfaketime.so.1 faketime PATH_SUFFIXES faketime)
 nodlog_require_tool(NODLOG_FAKETIME_LIBRARY "libfaketime (package libfaketime)")
 
@@ -28,11 +30,14 @@ add_executable(render_demo ${CMAKE_SOURCE_DIR}/tests/programs/render_demo.cc)
 target_link_libraries(render_demo PRIVATE nodlog_lib)
 add_executable(nodlog_tests ${NODLOG_TEST_SOURCES})
 target_include_directories(nodlog_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
-target_link_libraries(nodlog_tests PRIVATE nodlog_board GTest::gtest GTest::gtest_main
+target_link_libraries(nodlog_tests PRIVATE nodlog_board nodlog_relay GTest::gtest GTest::gtest_main
                       GTest::gmock)
 target_compile_definitions(nodlog_tests PRIVATE
   NODLOG_BINARY="$<TARGET_FILE:nodlog>"
   NODLOG_RENDER_DEMO="$<TARGET_FILE:render_demo>"
+  NODLOG_RELAY_BINARY="$<TARGET_FILE:nodlog-relay>"
+  NODLOG_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+  NODLOG_DOSBOX="${NODLOG_DOSBOX}"
   NODLOG_BUILD_DIR="${CMAKE_BINARY_DIR}"
   NODLOG_CMAKE_COMMAND="${CMAKE_COMMAND}"
   NODLOG_CPACK_COMMAND="${CMAKE_CPACK_COMMAND}"
@@ -41,5 +46,5 @@ target_compile_definitions(nodlog_tests PRIVATE
   NODLOG_TMUX="${NODLOG_TMUX}"
   NODLOG_CHROMIUM="${NODLOG_CHROMIUM}"
   NODLOG_FAKETIME_LIBRARY="${NODLOG_FAKETIME_LIBRARY}")
-add_dependencies(nodlog_tests nodlog render_demo)
+add_dependencies(nodlog_tests nodlog nodlog-relay render_demo)
 gtest_discover_tests(nodlog_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
