@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "board/pcboard_files.h"
+#include "logon_logoff_expected.h"
 #include "nodlog_process.h"
 #include "support/strings.h"
 #include "who_board_fixture.h"
@@ -41,35 +42,8 @@ TEST(EndToEndTest, LogOnAndLogOffWriteWhoDatAndTheBulletin) {
 
   b.LogOff(2, 2, "14:50", 15);
   ASSERT_EQ(RunProcess(b, "2:OFF", dump), 0);
-  const std::string cleared = "\x41\x00"s + std::string(10, '\0') + std::string(55, ' ') + "\0\0"s;
-  EXPECT_EQ(b.WhoDat(), empty + cleared + empty);
-
-  EXPECT_EQ(b.Bulletin(2),
-            "@X0F@CLS@@PON@\r\n"
-            "@X1F        KestrelKit v1.0  Who Called - who called this node, newest last "
-            "@X1F@CLREOL@\r\n"
-            "@X0F@CLREOL@\r\n"
-            "@X0B\xDA" +
-                kRule +
-                "@X01\xBF@CLREOL@\r\n"
-                "@X0B\xB3@X0F                              Who Called Node 2"
-                "@POS:79@@X01\xB3@CLREOL@@X04\r\n"
-                "@X0B\xB3@X0F                             Calls For 03-06-1994"
-                "@POS:79@@X01\xB3@CLREOL@\r\n"
-                "@X0B\xB3@X04" +
-                kRule +
-                "@X01\xB3@CLREOL@@X04\r\n"
-                "@X0B\xB3@X0E User Name                City, State             Time On  Speed   Sec"
-                "@POS:79@@X01\xB3@CLREOL@@X0F\r\n"
-                "@X0B\xB3@X04" +
-                kRule +
-                "@X01\xB3@CLREOL@@X04\r\n"
-                "@X0B\xB3@X0F JOHN DOE                 SPRINGFIELD, IL          14:35   14400   20 "
-                "@POS:79@@X01\xB3@CLREOL@\r\n"
-                "@X0B\xB3@X07           Time off : 14:50                    Min used : 15 "
-                "@POS:79@@X01\xB3@CLREOL@\r\n"
-                "@X0B\xB3@X0C" +
-                kRule + "@X01\xB3@CLREOL@@X04\r\n");
+  EXPECT_EQ(b.WhoDat(), WhoDatAfterLogOnAndOffOfNode2());
+  EXPECT_EQ(b.Bulletin(2), BulletinAfterLogOnAndOffOfNode2());
 
   // The final screen of the log-off: the window stays, " Done! " on its status row.
   std::ifstream in(dump);

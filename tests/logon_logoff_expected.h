@@ -2,8 +2,9 @@
 #define NODLOG_TESTS_LOGON_LOGOFF_EXPECTED_H_
 
 // What a board of 3 nodes holds after JOHN DOE (USERS record 2) logged on to node 2 at
-// 14:35 at 14400 and off at 14:50 after 15 minutes, on 03-06-1994: written out here, as
-// nodlog's own end-to-end test has them.
+// 14:35 at 14400 and off at 14:50 after 15 minutes, on 03-06-1994: written out here, not
+// computed by the code under test. The end-to-end tests of nodlog and of the relay compare
+// with them.
 
 #include <string>
 
