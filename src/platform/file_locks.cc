@@ -2,10 +2,13 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+
+#include "platform/host_clock.h"
 
 namespace nodlog {
 namespace {
@@ -66,18 +69,64 @@ bool ExclusiveFlockHeldByOther(int fd, FlockProbe use) {
   return false;
 }
 
+bool FlockIsByteRange(int fd) {
+  // The magic numbers of <linux/magic.h> and of the file systems that keep theirs private.
+  constexpr unsigned long kNfs = 0x6969;
+  constexpr unsigned long kSmb = 0x517B;
+  constexpr unsigned long kCifs = 0xFF534D42;
+  constexpr unsigned long kSmb2 = 0xFE534D42;
+  constexpr unsigned long kFuse = 0x65735546;
+  constexpr unsigned long kV9fs = 0x01021997;
+  constexpr unsigned long kCeph = 0x00C36400;
+  struct statfs fs {};
+  int rc;
+  do {
+    rc = fstatfs(fd, &fs);
+  } while (rc != 0 && errno == EINTR);
+  if (rc != 0) {
+    return false;
+  }
+  switch (static_cast<unsigned long>(fs.f_type) & 0xFFFFFFFFUL) {
+    case kNfs:
+    case kSmb:
+    case kCifs:
+    case kSmb2:
+    case kFuse:
+    case kV9fs:
+    case kCeph:
+      return true;
+    default:
+      return false;
+  }
+}
+
 int TakeGuard(int fd) {
   struct flock fl {};
   fl.l_type = F_WRLCK;
   fl.l_whence = SEEK_SET;
   fl.l_start = kGuardOffset;
   fl.l_len = 1;
-  while (fcntl(fd, F_OFD_SETLKW, &fl) != 0) {
-    if (errno != EINTR) {
+  // Polled, not waited for in the kernel: a holder that never lets go must end in a
+  // failure the caller can retry and report, not in a node that hangs.
+  const double end = MonotonicSeconds() + kGuardWaitSeconds;
+  double pause = 0.0005;
+  for (;;) {
+    if (fcntl(fd, F_OFD_SETLK, &fl) == 0) {
+      return 0;
+    }
+    if (errno == EINTR) {
+      continue;
+    }
+    if (errno != EAGAIN && errno != EACCES) {
       return errno;
     }
+    const double now = MonotonicSeconds();
+    if (now >= end) {
+      return EAGAIN;
+    }
+    SleepSeconds(std::min(pause, end - now));
+    pause = std::min(pause * 2, 0.02);
   }
-  return 0;
 }
 
 int ReleaseGuard(int fd) {

@@ -27,8 +27,16 @@ std::optional<int64_t> ConflictingLockStart(int fd, LockUse use, int64_t start, 
 enum class FlockProbe { kKeepingOpen, kClosingAfter };
 bool ExclusiveFlockHeldByOther(int fd, FlockProbe use = FlockProbe::kKeepingOpen);
 
-// Takes the guard (waits for it) / gives it back. `fd` must be open for writing. Return an
-// errno value, 0 on success.
+// True when the file system of `fd` carries flock as a byte-range lock over the whole
+// file, shared with every other machine (NFS, SMB/CIFS, FUSE, 9p, Ceph): there an
+// exclusive flock cannot be told from a record lock of another process, and any write
+// record lock refuses a shared flock. Told by the file system's type, one fstatfs.
+bool FlockIsByteRange(int fd);
+
+// Takes the guard / gives it back. `fd` must be open for writing. Taking it is an attempt
+// that waits at most kGuardWaitSeconds for another holder to let go (guards are held for a
+// few system calls), then gives up with EAGAIN. Return an errno value, 0 on success.
+inline constexpr double kGuardWaitSeconds = 2.0;
 int TakeGuard(int fd);
 int ReleaseGuard(int fd);
 

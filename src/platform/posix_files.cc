@@ -116,7 +116,10 @@ std::unique_ptr<FileChannel> PosixFiles::Open(const std::string& path, FileMode 
   if (S_ISDIR(st.st_mode)) {
     throw Failure{failure::kPathFileAccessError, false, path};
   }
-  if (ExclusiveFlockHeldByOther(fd)) {
+  // Where flock is a byte-range lock, a record lock of another (or its guard) would read as
+  // a share mode: there no lock stops an open, and conflicts surface at the reads and writes.
+  const bool byte_range_flock = FlockIsByteRange(fd);
+  if (!byte_range_flock && ExclusiveFlockHeldByOther(fd)) {
     throw Failure{failure::kPermissionDenied, false, path};
   }
   if (mode == FileMode::kOutput && S_ISREG(st.st_mode)) {
@@ -131,7 +134,9 @@ std::unique_ptr<FileChannel> PosixFiles::Open(const std::string& path, FileMode 
   if (mode == FileMode::kBinaryExisting) {
     mode = FileMode::kBinary;
   }
-  return std::make_unique<PosixChannel>(closer.Release(), mode, access, std::move(host), path);
+  return std::make_unique<PosixChannel>(
+      closer.Release(), mode, access, std::move(host), path,
+      byte_range_flock ? SharedFileSystem::kNetwork : SharedFileSystem::kLocal);
 }
 
 bool PosixFiles::CanOpenForReading(const std::string& path) const {
@@ -151,9 +156,10 @@ bool PosixFiles::CanOpenForReading(const std::string& path) const {
     return false;
   }
   // A record lock never stops an open, whatever it covers: only the reads of its bytes
-  // fail. An exclusive flock stands for a share mode that denies others. The shared flock
-  // this probe may take goes with the descriptor, closed at once.
-  return !ExclusiveFlockHeldByOther(fd, FlockProbe::kClosingAfter);
+  // fail. An exclusive flock stands for a share mode that denies others, where it can be
+  // told from a record lock. The shared flock this probe may take goes with the
+  // descriptor, closed at once.
+  return FlockIsByteRange(fd) || !ExclusiveFlockHeldByOther(fd, FlockProbe::kClosingAfter);
 }
 
 void PosixFiles::Remove(const std::string& path) const {
