@@ -17,6 +17,9 @@ find_program(NODLOG_LINTIAN lintian)
 nodlog_require_tool(NODLOG_LINTIAN "lintian")
 find_program(NODLOG_DPKG_DEB dpkg-deb)
 nodlog_require_tool(NODLOG_DPKG_DEB "dpkg-deb")
+# A GlusterFS volume, mounted twice, stands for a board shared by two machines.
+find_program(NODLOG_GLUSTERD glusterd PATHS /usr/sbin /sbin)
+nodlog_require_tool(NODLOG_GLUSTERD "glusterd (packages glusterfs-server and glusterfs-client)")
 # The faked clock is preloaded into the built programs, so the library itself is wanted.
 find_library(NODLOG_FAKETIME_LIBRARY NAMES libfaketime.so.1 faketime PATH_SUFFIXES faketime)
 nodlog_require_tool(NODLOG_FAKETIME_LIBRARY "libfaketime (package libfaketime)")
