@@ -47,9 +47,10 @@ class FileChannel {
   // kOutput / kAppend: writes the bytes at the end of the file.
   virtual void Write(std::string_view bytes) = 0;
 
-  // An exclusive guard on the file, waited for, held until Unguard or close. Only other
-  // guards wait for it: it never conflicts with reads, writes or opens. It makes a
-  // test-and-create step of a shared file atomic across processes.
+  // An exclusive guard on the file, held until Unguard or close. Only other guards wait for
+  // it: it never conflicts with reads, writes or opens. It makes a test-and-create step of
+  // a shared file atomic across processes. Still held by another after a short bounded
+  // wait, it is Failure 70, as any lock conflict.
   virtual void Guard() = 0;
   virtual void Unguard() = 0;
 };
