@@ -17,6 +17,9 @@ find_program(NODLOG_LINTIAN lintian)
 nodlog_require_tool(NODLOG_LINTIAN "lintian")
 find_program(NODLOG_DPKG_DEB dpkg-deb)
 nodlog_require_tool(NODLOG_DPKG_DEB "dpkg-deb")
+# A GlusterFS volume, mounted twice, stands for a board shared by two machines.
+find_program(NODLOG_GLUSTERD glusterd PATHS /usr/sbin /sbin)
+nodlog_require_tool(NODLOG_GLUSTERD "glusterd (packages glusterfs-server and glusterfs-client)")
 # The faked clock is preloaded into the built programs, so the library itself is wanted.
 find_program(NODLOG_DOSBOX dosbox)
 nodlog_require_tool(NODLOG_DOSBOX "dosbox")

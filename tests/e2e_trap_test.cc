@@ -203,6 +203,49 @@ TEST(E2eTrapTest, LogOnWaitsOutAWholeFileLockOnEachFileItReads) {
   }
 }
 
+// A whole-file write lock on Who.dat covers the byte of its creation guard too. Held for a
+// while, it is waited out like any other lock; never let go, the guard's attempts fail with
+// 70 like any other conflict: the retries, then the abort, and Who.dat as it was.
+TEST(E2eTrapTest, AWholeFileLockOnWhoDatIsRetriedAndNeverHangsTheNode) {
+  for (const bool let_go : {true, false}) {
+    SCOPED_TRACE(let_go ? "let go after the first retry" : "never let go");
+    WhoBoard board(1);
+    board.LogOn(1, 2);
+    const std::string before(69, '\0');
+    board.board.WriteFile("C:\\KESTREL\\Who.dat", before);
+    std::optional<LockHolder> holder;
+    holder.emplace(board.board.Host("C:\\KESTREL\\Who.dat").string(), LockHolder::Kind::kRecord,
+                   F_WRLCK, 0, 0);
+    ASSERT_TRUE(holder->held());
+    const fs::path log = board.board.Host("\\PCB\\NODE1\\KESTREL.ERR");
+
+    Nodlog run(board, "1:ON", "+0 x100");
+    if (let_go) {
+      const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      while (ReadHost(log).find("ReTry #1") == std::string::npos && run.Running() &&
+             std::chrono::steady_clock::now() < limit) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+      holder.reset();
+      EXPECT_EQ(run.Wait(), 0);
+      EXPECT_NE(board.Bulletin(1).find("JOHN DOE"), std::string::npos);
+      EXPECT_EQ(board.WhoDat().substr(12, 8), "JOHN DOE");
+    } else {
+      EXPECT_EQ(run.Wait(), 70);
+      holder.reset();
+      const std::string got = ReadHost(log);
+      EXPECT_NE(got.find("  Permission denied opening file :\r\n  C:\\KESTREL\\Who.dat"),
+                std::string::npos)
+          << got;
+      EXPECT_NE(got.find("  ReTry #40 in 5 Seconds\r\n  Tried 40 Times.  Aborting."),
+                std::string::npos)
+          << got;
+      EXPECT_EQ(board.WhoDat(), before);
+      EXPECT_EQ(board.Bulletin(1).find("JOHN DOE"), std::string::npos);
+    }
+  }
+}
+
 // The names of a host directory's entries, in order.
 std::vector<std::string> Entries(const fs::path& dir) {
   std::vector<std::string> names;

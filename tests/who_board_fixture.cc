@@ -18,6 +18,14 @@ WhoBoard::WhoBoard(int n, int16_t max_lines)
   board::standard::WriteBoard(board, nodes, Users(), max_lines, std::min(nodes, kNodesMadeAtOnce));
 }
 
+WhoBoard::WhoBoard(int n, std::filesystem::path at, bool write)
+    : root(std::move(at)), board(root / "c"), nodes(n) {
+  if (write) {
+    std::filesystem::create_directories(root);
+    board::standard::WriteBoard(board, nodes, Users(), 200, std::min(nodes, kNodesMadeAtOnce));
+  }
+}
+
 void WhoBoard::MakeNode(int node) { board::standard::WriteNode(board, node); }
 
 WhoBoard::~WhoBoard() {

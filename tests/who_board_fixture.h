@@ -23,6 +23,10 @@ class WhoBoard {
   static constexpr const char* kCallerLogPath = board::standard::kCallerLogPath;
 
   explicit WhoBoard(int nodes, int16_t max_lines = 200);
+  // A board in `root` (a directory that exists), written there when `write` is set, else
+  // one already written (another view of it, as another machine mounts it). Its files
+  // are removed at the end either way.
+  WhoBoard(int nodes, std::filesystem::path root, bool write);
   ~WhoBoard();
   WhoBoard(const WhoBoard&) = delete;
   WhoBoard& operator=(const WhoBoard&) = delete;

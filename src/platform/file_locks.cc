@@ -2,12 +2,15 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <thread>
+
+#include "platform/host_clock.h"
 
 namespace nodlog {
 namespace {
@@ -66,6 +69,37 @@ bool ExclusiveFlockHeldByOther(int fd, FlockProbe use) {
     flock(fd, LOCK_UN);
   }
   return false;
+}
+
+bool FlockIsByteRange(int fd) {
+  // The magic numbers of <linux/magic.h> and of the file systems that keep theirs private.
+  constexpr unsigned long kNfs = 0x6969;
+  constexpr unsigned long kSmb = 0x517B;
+  constexpr unsigned long kCifs = 0xFF534D42;
+  constexpr unsigned long kSmb2 = 0xFE534D42;
+  constexpr unsigned long kFuse = 0x65735546;
+  constexpr unsigned long kV9fs = 0x01021997;
+  constexpr unsigned long kCeph = 0x00C36400;
+  struct statfs fs {};
+  int rc;
+  do {
+    rc = fstatfs(fd, &fs);
+  } while (rc != 0 && errno == EINTR);
+  if (rc != 0) {
+    return false;
+  }
+  switch (static_cast<unsigned long>(fs.f_type) & 0xFFFFFFFFUL) {
+    case kNfs:
+    case kSmb:
+    case kCifs:
+    case kSmb2:
+    case kFuse:
+    case kV9fs:
+    case kCeph:
+      return true;
+    default:
+      return false;
+  }
 }
 
 int TakeGuard(int fd) {

@@ -26,16 +26,24 @@ void RequireFreeRegion(int fd, LockUse use, int64_t start, int64_t length,
 }  // namespace
 
 PosixChannel::PosixChannel(int fd, FileMode mode, FileAccess access, std::string host_path,
-                           std::string dos_path)
+                           std::string dos_path, SharedFileSystem fs)
     : fd_(fd),
       mode_(mode),
       access_(access),
+      fs_(fs),
       host_path_(std::move(host_path)),
       dos_path_(std::move(dos_path)) {}
 
 void PosixChannel::Fail(int16_t number) const { throw Failure{number, false, dos_path_}; }
 
-void PosixChannel::FailHost(int err) const { ThrowHostError(err, host_path_, dos_path_); }
+void PosixChannel::FailHost(int err) const {
+  // A server that enforces another's lock (SMB without its POSIX extensions) refuses the
+  // read or write itself: on a file that opened, that is a sharing conflict.
+  if (err == EACCES && fs_ == SharedFileSystem::kNetwork) {
+    Fail(failure::kPermissionDenied);
+  }
+  ThrowHostError(err, host_path_, dos_path_);
+}
 
 PosixChannel::~PosixChannel() {
   if (guard_fd_ >= 0) {
@@ -45,6 +53,16 @@ PosixChannel::~PosixChannel() {
 }
 
 int64_t PosixChannel::Length() {
+  if (fs_ == SharedFileSystem::kNetwork) {
+    // The server's length: a cached one may predate another machine's writes.
+    struct statx sx {};
+    if (statx(fd_, "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC, STATX_SIZE, &sx) == 0) {
+      return static_cast<int64_t>(sx.stx_size);
+    }
+    if (errno != ENOSYS) {
+      FailHost(errno);
+    }
+  }
   struct stat st;
   if (fstat(fd_, &st) != 0) {
     FailHost(errno);
@@ -66,25 +84,56 @@ std::string PosixChannel::Get(int64_t position, size_t n) {
   if (n == 0) {
     return out;
   }
-  int64_t start = position - 1;
-  RequireFreeRegion(fd_, LockUse::kRead, start, static_cast<int64_t>(n), dos_path_);
   out.resize(n);
+  out.resize(ReadAt(out.data(), n, position - 1));
+  return out;
+}
+
+size_t PosixChannel::ReadAt(char* out, size_t n, int64_t start) {
+  const auto length = static_cast<int64_t>(n);
+  struct flock fl {};
+  bool locked = false;
+  if (fs_ == SharedFileSystem::kNetwork && start + length <= kGuardOffset) {
+    fl.l_type = F_RDLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = start;
+    fl.l_len = length;
+    int rc;
+    do {
+      rc = fcntl(fd_, F_OFD_SETLK, &fl);
+    } while (rc != 0 && errno == EINTR);
+    if (rc != 0 && (errno == EAGAIN || errno == EACCES)) {
+      Fail(failure::kPermissionDenied);
+    }
+    locked = rc == 0;  // else a server without locks (NFS without NLM): probed as on a disk
+  }
+  if (!locked) {
+    RequireFreeRegion(fd_, LockUse::kRead, start, length, dos_path_);
+  }
   size_t got = 0;
+  int err = 0;
   while (got < n) {
-    ssize_t r = pread(fd_, out.data() + got, n - got, start + static_cast<int64_t>(got));
+    ssize_t r = pread(fd_, out + got, n - got, start + static_cast<int64_t>(got));
     if (r < 0) {
       if (errno == EINTR) {
         continue;
       }
-      FailHost(errno);
+      err = errno;
+      break;
     }
     if (r == 0) {
       break;
     }
     got += static_cast<size_t>(r);
   }
-  out.resize(got);
-  return out;
+  if (locked) {
+    fl.l_type = F_UNLCK;
+    fcntl(fd_, F_OFD_SETLK, &fl);
+  }
+  if (err != 0) {
+    FailHost(err);
+  }
+  return got;
 }
 
 void PosixChannel::Put(int64_t position, std::string_view bytes) {
@@ -114,6 +163,7 @@ void PosixChannel::Put(int64_t position, std::string_view bytes) {
     }
     put += static_cast<size_t>(w);
   }
+  wrote_guarded_ = wrote_guarded_ || guarded_;
 }
 
 bool PosixChannel::Fill() {
@@ -228,9 +278,17 @@ void PosixChannel::Guard() {
   if (int err = TakeGuard(fd); err != 0) {
     FailHost(err);
   }
+  guarded_ = true;
 }
 
 void PosixChannel::Unguard() {
+  // The next holder decides from the server's length: what was written under the guard
+  // must be there first, not in this client's write-behind.
+  if (fs_ == SharedFileSystem::kNetwork && wrote_guarded_ && fdatasync(fd_) != 0) {
+    FailHost(errno);
+  }
+  guarded_ = false;
+  wrote_guarded_ = false;
   int fd = guard_fd_ >= 0 ? guard_fd_ : fd_;
   if (int err = ReleaseGuard(fd); err != 0) {
     FailHost(err);

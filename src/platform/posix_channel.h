@@ -21,10 +21,17 @@ namespace nodlog {
 // line is read over and dropped, so memory stays bounded whatever the file holds.
 inline constexpr size_t kMaxLineLength = 32767;
 
+// kNetwork: a file system shared with other machines that carries flock as a byte-range
+// lock (FlockIsByteRange). There a read or write that the server refuses with EACCES is a
+// lock conflict (70); the length is asked of the server, never taken from a cache; a record
+// read holds a read lock over its bytes, which makes a client revalidate what it cached
+// (NFS); and what was written under the guard is on the server before the guard goes.
+enum class SharedFileSystem { kLocal, kNetwork };
+
 class PosixChannel : public FileChannel {
  public:
   PosixChannel(int fd, FileMode mode, FileAccess access, std::string host_path,
-               std::string dos_path);
+               std::string dos_path, SharedFileSystem fs = SharedFileSystem::kLocal);
   ~PosixChannel() override;
   PosixChannel(const PosixChannel&) = delete;
   PosixChannel& operator=(const PosixChannel&) = delete;
@@ -46,15 +53,22 @@ class PosixChannel : public FileChannel {
   [[noreturn]] void Fail(int16_t number) const;
   [[noreturn]] void FailHost(int err) const;
 
+  // Reads up to n bytes at `start`, to the end of the file; on kNetwork under a read lock
+  // of their own (a conflicting lock is failure 70).
+  size_t ReadAt(char* out, size_t n, int64_t start);
+
   int fd_;
   FileMode mode_;
   FileAccess access_;
+  SharedFileSystem fs_;
   std::string host_path_;
   std::string dos_path_;
-  std::string buffer_;       // line input read ahead
-  size_t buffer_pos_ = 0;    // next byte of buffer_ to hand out
-  int64_t read_offset_ = 0;  // file offset of the next block
-  int guard_fd_ = -1;        // descriptor holding the guard when fd_ cannot
+  std::string buffer_;          // line input read ahead
+  size_t buffer_pos_ = 0;       // next byte of buffer_ to hand out
+  int64_t read_offset_ = 0;     // file offset of the next block
+  int guard_fd_ = -1;           // descriptor holding the guard when fd_ cannot
+  bool wrote_guarded_ = false;  // a Put while the guard is held
+  bool guarded_ = false;
 };
 
 }  // namespace nodlog

@@ -107,7 +107,10 @@ std::unique_ptr<FileChannel> PosixFiles::Open(const std::string& path, FileMode 
   }
   const int fd = opened.fd;
   FdCloser closer(fd);
-  if (ExclusiveFlockHeldByOther(fd)) {
+  // Where flock is a byte-range lock, a record lock of another (or its guard) would read as
+  // a share mode: there no lock stops an open, and conflicts surface at the reads and writes.
+  const bool byte_range_flock = FlockIsByteRange(fd);
+  if (!byte_range_flock && ExclusiveFlockHeldByOther(fd)) {
     throw Failure{failure::kPermissionDenied, false, path};
   }
   if (mode == FileMode::kOutput) {
@@ -122,7 +125,9 @@ std::unique_ptr<FileChannel> PosixFiles::Open(const std::string& path, FileMode 
   if (mode == FileMode::kBinaryExisting) {
     mode = FileMode::kBinary;
   }
-  return std::make_unique<PosixChannel>(closer.Release(), mode, access, std::move(host), path);
+  return std::make_unique<PosixChannel>(
+      closer.Release(), mode, access, std::move(host), path,
+      byte_range_flock ? SharedFileSystem::kNetwork : SharedFileSystem::kLocal);
 }
 
 bool PosixFiles::CanOpenForReading(const std::string& path) const {
@@ -143,9 +148,11 @@ bool PosixFiles::CanOpenForReading(const std::string& path) const {
   }
   FdCloser closer(opened.fd);
   // A record lock never stops an open, whatever it covers: only the reads of its bytes
-  // fail. An exclusive flock stands for a share mode that denies others. The shared flock
-  // this probe may take goes with the descriptor, closed at once.
-  return !ExclusiveFlockHeldByOther(opened.fd, FlockProbe::kClosingAfter);
+  // fail. An exclusive flock stands for a share mode that denies others, where it can be
+  // told from a record lock. The shared flock this probe may take goes with the
+  // descriptor, closed at once.
+  return FlockIsByteRange(opened.fd) ||
+         !ExclusiveFlockHeldByOther(opened.fd, FlockProbe::kClosingAfter);
 }
 
 void PosixFiles::Remove(const std::string& path) const {

@@ -13,9 +13,10 @@ namespace nodlog {
 // The file services of the platform on the host: DOS paths through a PathMap, channels on
 // POSIX descriptors. Sharing is always deny-none; another process's conflicting lock on a
 // region is failure 70 at the read or write of that region, and an exclusive flock held by
-// another denies every open. Only regular files are opened: any other file there is failure
-// 75, found without waiting (a FIFO never holds an open). Host errors become failure numbers
-// through FailureFromErrno.
+// another denies every open, except on a file system that carries flock as a byte-range
+// lock (FlockIsByteRange), where no lock stops an open or makes a file missing. Only regular
+// files are opened: any other file there is failure 75, found without waiting (a FIFO never
+// holds an open). Host errors become failure numbers through FailureFromErrno.
 class PosixFiles {
  public:
   explicit PosixFiles(PathMap map) : map_(std::move(map)) {}
