@@ -46,6 +46,7 @@ std::optional<int64_t> BoardCheck::Length(const std::string& dos) {
   try {
     return platform_.Open(dos, FileMode::kBinary, FileAccess::kRead)->Length();
   } catch (const Failure&) {
+    // The check reports what it means for that file; the failure itself is no fault of kestrel.
     return std::nullopt;
   }
 }
@@ -54,6 +55,7 @@ std::string BoardCheck::ReadBytes(const std::string& dos, int64_t position, size
   try {
     return platform_.Open(dos, FileMode::kBinary, FileAccess::kRead)->Get(position, n);
   } catch (const Failure&) {
+    // As for Length: no bytes, which the check reports as short.
     return "";
   }
 }
