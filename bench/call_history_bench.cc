@@ -72,7 +72,10 @@ void BM_LastTwentyCallers(benchmark::State& state) {
   options.query.last = 20;
   for (auto _ : state) {
     std::ostringstream out, err;
-    if (kestrel::RunCallers(options, board.Environment(), board.WorkingDir(), out, err) != 0) {
+    kestrel::Invocation inv{
+        out, err, board.Environment(), 0, "kestrel callers", board.WorkingDir()};
+    if (kestrel::RunCommand([&options](kestrel::Invocation& i) { kestrel::RunCallers(options, i); },
+                            inv) != 0) {
       state.SkipWithError(err.str().c_str());
       break;
     }

@@ -43,10 +43,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::ofstream(toml, std::ios::binary).write(text.data(), static_cast<std::streamsize>(size));
   const std::filesystem::path package = board.root / "package";
   std::filesystem::create_directories(package);
+  using nodlog::kestrel::Invocation;
   std::ostringstream out, err;
-  if (nodlog::kestrel::RunInit(package.string(), toml.string(), true, out, err) == 0) {
+  Invocation init{out, err, {}, 0, "kestrel init", {}};
+  const nodlog::kestrel::InitOptions init_options{package.string(), toml.string(), true};
+  if (nodlog::kestrel::RunCommand([&](Invocation& inv) { RunInit(init_options, inv); }, init) ==
+      0) {
     std::ostringstream dumped, dump_err;
-    Require(nodlog::kestrel::RunDump(package.string(), dumped, dump_err) == 0,
+    Invocation dump{dumped, dump_err, {}, 0, "kestrel dump", {}};
+    const nodlog::kestrel::DumpOptions dump_options{package.string()};
+    Require(nodlog::kestrel::RunCommand([&](Invocation& inv) { RunDump(dump_options, inv); },
+                                        dump) == 0,
             "init wrote package files that dump refuses: " + dump_err.str());
   }
   return 0;

@@ -187,6 +187,9 @@ TEST_F(LastCallersTest, WhatCannotBeWrittenWholeLeavesTheOldOne) {
   EXPECT_THAT(cut.err, HasSubstr("kestrel callers: C:\\PCB\\BLT\\LASTCALL.BLT ("));
   EXPECT_THAT(cut.err, HasSubstr("): cannot be written (File too large); the old bulletin is "
                                  "left as it was\n"));
+  // The host path is named once.
+  EXPECT_THAT(cut.err, HasSubstr("LASTCALL.BLT (" + board_.board.Host(kLastCalls).string() +
+                                 "): cannot be written"));
   EXPECT_EQ(Bulletin(), "OLD\r\n");
 
   struct Case {

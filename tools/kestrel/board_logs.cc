@@ -25,6 +25,7 @@ std::optional<std::string> ReadBytes(Platform& platform, const std::string& path
   try {
     return platform.Open(path, FileMode::kBinary, FileAccess::kRead)->Get(position, count);
   } catch (const Failure&) {
+    // Each caller says what it means that the file cannot be read.
     return std::nullopt;
   }
 }

@@ -6,6 +6,7 @@
 #include "kestrel/caller_log_reader.h"
 #include "kestrel/cp437.h"
 #include "kestrel/html_page.h"
+#include "kestrel/quiet_platform.h"
 #include "platform/ascii_case.h"
 #include "platform/cp437.h"
 #include "support/strings.h"
@@ -23,10 +24,13 @@ std::optional<CallDate> ParseDateOption(const std::string& text) {
   return ParseCallDate(text);
 }
 
-bool ReadCallHistory(QuietPlatform& platform, const HistoryQuery& query, CallHistory& history,
-                     std::string& error, const CallSink& each) {
+CallHistory ReadCallHistory(const HistoryQuery& query, Invocation& inv, const CallSink& each) {
+  QuietPlatform platform(inv.environment, inv.WorkingDir());
   BoardLogs board;
-  if (!FindBoardLogs(platform, query.node, board, error)) return false;
+  CallHistory history;
+  if (std::string error; !FindBoardLogs(platform, query.node, board, error)) {
+    throw CommandError{Cp437StringToUtf8(error)};
+  }
   history.problems = board.problems;
   history.notes = board.notes;
 
@@ -82,30 +86,14 @@ bool ReadCallHistory(QuietPlatform& platform, const HistoryQuery& query, CallHis
     return a.When() != b.When() ? a.When() > b.When() : a.node < b.node;
   });
   if (query.last && history.calls.size() > *query.last) history.calls.resize(*query.last);
-  return true;
+  for (const auto& line : history.notes) inv.Say(Cp437StringToUtf8(line));
+  for (const auto& line : history.problems) inv.Say(Cp437StringToUtf8(line));
+  if (!history.problems.empty()) inv.status = kExitNotDone;
+  return history;
 }
 
-bool ReadCallHistory(const std::string& command, const HistoryQuery& query,
-                     const std::vector<std::string>& environment, const std::string& working_dir,
-                     CallHistory& history, std::ostream& err, const CallSink& each) {
-  QuietPlatform platform(environment, working_dir);
-  std::string error;
-  if (!ReadCallHistory(platform, query, history, error, each)) {
-    err << command << ": " << Cp437StringToUtf8(error) << "\n";
-    return false;
-  }
-  for (const auto& line : history.notes) err << command << ": " << Cp437StringToUtf8(line) << "\n";
-  for (const auto& line : history.problems) {
-    err << command << ": " << Cp437StringToUtf8(line) << "\n";
-  }
-  return true;
-}
-
-bool WriteHistoryPage(const std::string& command, const std::string& path, std::string_view page,
-                      std::ostream& err) {
-  if (WritePageFile(path, page)) return true;
-  err << command << ": " << path << ": cannot be written\n";
-  return false;
+void WriteHistoryPage(const std::string& path, std::string_view page) {
+  if (!WritePageFile(path, page)) throw CommandError{path + ": cannot be written"};
 }
 
 }  // namespace nodlog::kestrel

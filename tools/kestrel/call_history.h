@@ -5,13 +5,12 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
-#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "kestrel/caller_log_parser.h"
-#include "kestrel/quiet_platform.h"
+#include "kestrel/subcommand.h"
 
 namespace nodlog::kestrel {
 
@@ -35,23 +34,18 @@ struct CallHistory {
 // Takes each call that a query gives, as the logs are read.
 using CallSink = std::function<void(const Call&)>;
 
-// Reads the calls of `query` from the caller log of each node, each from its end and only as
-// far back as needed (a log is taken to be in the order of its dates). False with `error`
-// when the board has no node list to read (see FindBoardLogs). With `each`, the calls go to it
-// (each log's newest first) instead of into `calls`, so that no log needs to fit in memory.
-bool ReadCallHistory(QuietPlatform& platform, const HistoryQuery& query, CallHistory& history,
-                     std::string& error, const CallSink& each = nullptr);
+// Reads the calls of `query` from the caller log of each node of the board that `inv` sees,
+// each from its end and only as far back as needed (a log is taken to be in the order of its
+// dates). Each note and problem is said on `inv.err` (see Invocation::Say); a problem sets
+// status 1. Throws CommandError when the board has no node list to read (see FindBoardLogs).
+// With `each`, the calls go to it (each log's newest first) instead of into `calls`, so that
+// no log needs to fit in memory.
+CallHistory ReadCallHistory(const HistoryQuery& query, Invocation& inv,
+                            const CallSink& each = nullptr);
 
-// ReadCallHistory on the board that `environment` and `working_dir` make, with each note and
-// problem (or the error) said on `err` as a line after "`command`: ". False on the error.
-bool ReadCallHistory(const std::string& command, const HistoryQuery& query,
-                     const std::vector<std::string>& environment, const std::string& working_dir,
-                     CallHistory& history, std::ostream& err, const CallSink& each = nullptr);
-
-// The page written to the host file `path` (see WritePageFile), or a line on `err` saying
-// it could not be. False then.
-bool WriteHistoryPage(const std::string& command, const std::string& path, std::string_view page,
-                      std::ostream& err);
+// Writes `page` to the host file `path` (see WritePageFile); throws CommandError when it
+// cannot be.
+void WriteHistoryPage(const std::string& path, std::string_view page);
 
 // A date given on the command line: MM-DD-YYYY or YYYY-MM-DD.
 std::optional<CallDate> ParseDateOption(const std::string& text);

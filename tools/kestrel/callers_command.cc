@@ -1,6 +1,5 @@
 // kestrel callers: the board's last callers, newest first, from PCBoard's caller logs.
 #include <CLI/CLI.hpp>
-#include <memory>
 #include <nlohmann/json.hpp>
 #include <ostream>
 #include <string>
@@ -146,79 +145,57 @@ std::string Page(const std::vector<Call>& calls, const std::string& title) {
 
 }  // namespace
 
-int RunCallers(const CallersOptions& options, const std::vector<std::string>& environment,
-               const std::string& working_dir, std::ostream& out, std::ostream& err) {
-  CallHistory history;
-  if (!ReadCallHistory("kestrel callers", options.query, environment, working_dir, history, err)) {
-    return kExitNotDone;
-  }
+void RunCallers(const CallersOptions& options, Invocation& inv) {
+  const CallHistory history = ReadCallHistory(options.query, inv);
   if (options.bulletin_path) {
-    if (!WriteLastCallersBulletin("kestrel callers", *options.bulletin_path, history.calls,
-                                  environment, working_dir, err)) {
-      return kExitNotDone;
-    }
+    WriteLastCallersBulletin(*options.bulletin_path, history.calls, inv);
   } else if (options.html_path) {
-    if (!WriteHistoryPage("kestrel callers", *options.html_path,
-                          WithRefresh(Page(history.calls, options.title), options.refresh), err)) {
-      return kExitNotDone;
-    }
+    WriteHistoryPage(*options.html_path,
+                     WithRefresh(Page(history.calls, BoardTitle(options.title, inv.environment)),
+                                 options.refresh));
   } else if (options.json) {
-    WriteJson(history.calls, out);
+    WriteJson(history.calls, inv.out);
   } else if (options.csv) {
-    WriteCsv(history.calls, out);
+    WriteCsv(history.calls, inv.out);
   } else {
-    WriteText(history.calls, out);
+    WriteText(history.calls, inv.out);
   }
-  return history.problems.empty() && out.good() ? kExitDone : kExitNotDone;
+  if (!inv.out.good()) inv.status = kExitNotDone;
 }
 
-void AddCallersCommand(CLI::App& app, Invocation& inv) {
-  auto options = std::make_shared<CallersOptions>();
-  options->query.last = 20;
-  auto* callers = app.add_subcommand("callers", "the board's last callers, newest first");
-  callers
-      ->add_option_function<size_t>(
-          "--last", [o = options.get()](size_t n) { o->query.last = n; },
-          "the newest N calls (default 20)")
-      ->type_name("N")
-      ->check(CLI::Validator(
-          [](std::string& text) -> std::string {
-            const bool digits = !text.empty() && text.size() <= 7 &&
-                                text.find_first_not_of("0123456789") == std::string::npos;
-            const size_t n = digits ? std::stoul(text) : 0;
-            return n >= 1 && n <= kMostCallsListed
-                       ? ""
-                       : "must be a whole number from 1 to " + std::to_string(kMostCallsListed);
-          },
-          ""));
-  AddDateOption(*callers, "--since", options->query.since, "calls on this day or later");
-  AddDateOption(*callers, "--until", options->query.until, "calls on this day or earlier");
-  AddQueryOptions(*callers, options->query);
-  auto* json = callers->add_flag("--json", options->json, "one JSON object per call, a line each");
+void AddCallersOptions(CLI::App& command, CallersOptions& options) {
+  options.query.last = 20;
+  CheckWholeNumber(*command
+                        .add_option_function<size_t>(
+                            "--last", [&options](size_t n) { options.query.last = n; },
+                            "the newest N calls (default 20)")
+                        ->type_name("N"),
+                   kMostCallsListed, [](const std::string&) {
+                     return "must be a whole number from 1 to " + std::to_string(kMostCallsListed);
+                   });
+  AddDateOption(command, "--since", options.query.since, "calls on this day or later");
+  AddDateOption(command, "--until", options.query.until, "calls on this day or earlier");
+  AddQueryOptions(command, options.query);
+  auto* json = command.add_flag("--json", options.json, "one JSON object per call, a line each");
   auto* csv =
-      callers->add_flag("--csv", options->csv, "CSV (RFC 4180): a header row, then a row per call")
+      command.add_flag("--csv", options.csv, "CSV (RFC 4180): a header row, then a row per call")
           ->excludes(json);
-  auto* html = AddHtmlOption(*callers, options->html_path, "write the list as an HTML page instead")
+  auto* html = AddHtmlOption(command, options.html_path, "write the list as an HTML page instead")
                    ->excludes(json)
                    ->excludes(csv);
-  AddRefreshOption(*callers, options->refresh, html);
+  AddRefreshOption(command, options.refresh, html);
   // A bulletin is for callers to read: like the nodes' own, it never lists the sysop.
-  callers
-      ->add_option_function<std::string>(
-          "--bulletin", [o = options.get()](const std::string& f) { o->bulletin_path = f; },
+  command
+      .add_option_function<std::string>(
+          "--bulletin", [&options](const std::string& f) { options.bulletin_path = f; },
           "write the list as a bulletin for PCBoard instead (a DOS path, or a host path from /)")
       ->type_name("FILE")
       ->excludes(json)
       ->excludes(csv)
       ->excludes(html)
-      ->excludes(callers->get_option("--sysop"));
-  auto title = std::make_shared<std::optional<std::string>>();
-  AddTitleOption(*callers, *title);
-  callers->callback([options, title, &inv] {
-    CheckDateRange(options->query);
-    options->title = BoardTitle(*title, inv.environment);
-    inv.status = RunCallers(*options, inv.environment, inv.WorkingDir(), inv.out, inv.err);
-  });
+      ->excludes(command.get_option("--sysop"));
+  AddTitleOption(command, options.title);
+  command.callback([&options] { CheckDateRange(options.query); });
 }
 
 }  // namespace nodlog::kestrel

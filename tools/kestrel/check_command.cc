@@ -1,6 +1,5 @@
 // kestrel check: the program's own resolution of a board, line by line.
 #include <CLI/CLI.hpp>
-#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -47,6 +46,7 @@ std::optional<int64_t> BoardCheck::Length(const std::string& dos) {
   try {
     return platform_.Open(dos, FileMode::kBinary, FileAccess::kRead)->Length();
   } catch (const Failure&) {
+    // The check reports what it means for that file; the failure itself is no fault of kestrel.
     return std::nullopt;
   }
 }
@@ -55,6 +55,7 @@ std::string BoardCheck::ReadBytes(const std::string& dos, int64_t position, size
   try {
     return platform_.Open(dos, FileMode::kBinary, FileAccess::kRead)->Get(position, n);
   } catch (const Failure&) {
+    // As for Length: no bytes, which the check reports as short.
     return "";
   }
 }
@@ -197,30 +198,24 @@ void BoardCheck::Run(std::optional<int> only_node) {
   }
 }
 
-int RunCheck(std::optional<int> node, const std::vector<std::string>& environment,
-             const std::string& working_dir, std::ostream& out) {
-  Report report(out);
-  BoardCheck(environment, working_dir, report).Run(node);
-  out << "\n";
+void RunCheck(const CheckOptions& options, Invocation& inv) {
+  Report report(inv.out);
+  BoardCheck(inv.environment, inv.WorkingDir(), report).Run(options.node);
+  inv.out << "\n";
   if (report.failures() == 0) {
-    out << "ok: a run of nodlog would succeed\n";
-    return kExitDone;
+    inv.out << "ok: a run of nodlog would succeed\n";
+    return;
   }
-  out << "FAIL: " << report.failures() << (report.failures() == 1 ? " fault" : " faults")
-      << ": a run of nodlog would not succeed\n";
-  return kExitNotDone;
+  inv.out << "FAIL: " << report.failures() << (report.failures() == 1 ? " fault" : " faults")
+          << ": a run of nodlog would not succeed\n";
+  inv.status = kExitNotDone;
 }
 
-void AddCheckCommand(CLI::App& app, Invocation& inv) {
-  auto node = std::make_shared<int>(0);
-  auto* check = app.add_subcommand("check", "follow nodlog's resolution of the board");
-  auto* node_opt =
-      check->add_option("NODE", *node, "check this node only")->check(CLI::Range(1, kMaxNodes));
-  check->callback([node, node_opt, &inv] {
-    std::optional<int> only;
-    if (node_opt->count() > 0) only = *node;
-    inv.status = RunCheck(only, inv.environment, inv.WorkingDir(), inv.out);
-  });
+void AddCheckOptions(CLI::App& command, CheckOptions& options) {
+  command
+      .add_option_function<int>(
+          "NODE", [&options](int node) { options.node = node; }, "check this node only")
+      ->check(CLI::Range(1, kMaxNodes));
 }
 
 }  // namespace nodlog::kestrel

@@ -37,24 +37,31 @@ CLI::Option* AddHtmlOption(CLI::App& command, std::optional<std::string>& path,
       ->type_name("FILE");
 }
 
+void CheckWholeNumber(CLI::Option& option, size_t most,
+                      const std::function<std::string(const std::string& text)>& complaint) {
+  const size_t digits = std::to_string(most).size();
+  option.check(CLI::Validator(
+      [most, digits, complaint](std::string& text) -> std::string {
+        const bool whole = !text.empty() && text.size() <= digits &&
+                           text.find_first_not_of("0123456789") == std::string::npos;
+        const size_t n = whole ? std::stoul(text) : 0;
+        return n >= 1 && n <= most ? "" : complaint(text);
+      },
+      ""));
+}
+
 void AddRefreshOption(CLI::App& command, std::optional<int>& seconds, CLI::Option* html) {
-  command
-      .add_option_function<std::string>(
-          "--refresh", [&seconds](const std::string& text) { seconds = std::stoi(text); },
-          "with --html: the page reloads itself every SECONDS seconds")
-      ->type_name("SECONDS")
-      ->check(CLI::Validator(
-          [](std::string& text) -> std::string {
-            const bool digits = !text.empty() && text.size() <= 5 &&
-                                text.find_first_not_of("0123456789") == std::string::npos;
-            const int n = digits ? std::stoi(text) : 0;
-            return n >= 1 && n <= kMaxRefreshSeconds
-                       ? ""
-                       : "--refresh takes a whole number of seconds from 1 to " +
-                             std::to_string(kMaxRefreshSeconds) + ", not " + text;
-          },
-          ""))
-      ->needs(html);
+  CLI::Option* refresh =
+      command
+          .add_option_function<std::string>(
+              "--refresh", [&seconds](const std::string& text) { seconds = std::stoi(text); },
+              "with --html: the page reloads itself every SECONDS seconds")
+          ->type_name("SECONDS");
+  CheckWholeNumber(*refresh, static_cast<size_t>(kMaxRefreshSeconds), [](const std::string& text) {
+    return "--refresh takes a whole number of seconds from 1 to " +
+           std::to_string(kMaxRefreshSeconds) + ", not " + text;
+  });
+  refresh->needs(html);
 }
 
 void AddTitleOption(CLI::App& command, std::optional<std::string>& title) {

@@ -1,6 +1,8 @@
 #ifndef NODLOG_TOOLS_KESTREL_HISTORY_CLI_H_
 #define NODLOG_TOOLS_KESTREL_HISTORY_CLI_H_
 
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,6 +35,11 @@ void CheckDateRange(const HistoryQuery& query);
 // when set and not empty; empty otherwise.
 std::string BoardTitle(const std::optional<std::string>& title,
                        const std::vector<std::string>& environment);
+
+// Refuses any text of `option` but a whole number from 1 to `most`, in at most as many
+// digits as `most` has, saying `complaint(text)`.
+void CheckWholeNumber(CLI::Option& option, size_t most,
+                      const std::function<std::string(const std::string& text)>& complaint);
 
 // The longest reload interval --refresh takes: a day.
 inline constexpr int kMaxRefreshSeconds = 86400;

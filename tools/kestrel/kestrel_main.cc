@@ -1,29 +1,57 @@
 // kestrel: the sysop's companion of nodlog.
 #include <CLI/CLI.hpp>
-#include <filesystem>
 #include <iostream>
-#include <new>
+#include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kestrel/commands.h"
 #include "kestrel/exit_status.h"
 #include "kestrel/history_commands.h"
 #include "kestrel/subcommand.h"
-#include "platform/failure.h"
 
 extern char** environ;
 
 namespace {
 
-using nodlog::kestrel::SubcommandAdder;
+using nodlog::kestrel::CommandRun;
+using nodlog::kestrel::Invocation;
+
+// One subcommand: its name and line in --help, and how its options are declared.
+struct Subcommand {
+  const char* name;
+  const char* description;
+  // Declares the options on `command`, bound to storage the returned run holds.
+  CommandRun (*declare)(CLI::App& command);
+};
+
+template <class Options, void (*kAdd)(CLI::App&, Options&),
+          void (*kRun)(const Options&, Invocation&)>
+CommandRun Declare(CLI::App& command) {
+  auto options = std::make_shared<Options>();
+  kAdd(command, *options);
+  return [options](Invocation& inv) { kRun(*options, inv); };
+}
+
+namespace k = nodlog::kestrel;
 
 // Every subcommand, in the order --help lists them.
-constexpr SubcommandAdder kSubcommands[] = {
-    nodlog::kestrel::AddInitCommand,  nodlog::kestrel::AddDumpCommand,
-    nodlog::kestrel::AddShowCommand,  nodlog::kestrel::AddCheckCommand,
-    nodlog::kestrel::AddWhoCommand,   nodlog::kestrel::AddCallersCommand,
-    nodlog::kestrel::AddStatsCommand,
+constexpr Subcommand kSubcommands[] = {
+    {"init", "write Kestrel.opt, Kestrel.cfg and Kestrel.dat",
+     Declare<k::InitOptions, k::AddInitOptions, k::RunInit>},
+    {"dump", "print the package files as TOML",
+     Declare<k::DumpOptions, k::AddDumpOptions, k::RunDump>},
+    {"show", "show a bulletin as callers see it",
+     Declare<k::ShowOptions, k::AddShowOptions, k::RunShow>},
+    {"check", "follow nodlog's resolution of the board",
+     Declare<k::CheckOptions, k::AddCheckOptions, k::RunCheck>},
+    {"who", "who is on line on each node", Declare<k::WhoOptions, k::AddWhoOptions, k::RunWho>},
+    {"callers", "the board's last callers, newest first",
+     Declare<k::CallersOptions, k::AddCallersOptions, k::RunCallers>},
+    {"stats", "calls per day, per hour and per node, and the busiest callers",
+     Declare<k::StatsOptions, k::AddStatsOptions, k::RunStats>},
 };
 
 // "kestrel who", or "kestrel" before a subcommand has been seen.
@@ -33,15 +61,6 @@ std::string CommandName(const CLI::App& app) {
   return name;
 }
 
-// The cause of an error a command did not handle, for one line.
-std::string Cause(const std::exception& e) {
-  if (const auto* fs = dynamic_cast<const std::filesystem::filesystem_error*>(&e)) {
-    if (!fs->path1().empty()) return fs->path1().string() + ": " + fs->code().message();
-  }
-  if (dynamic_cast<const std::bad_alloc*>(&e) != nullptr) return "out of memory";
-  return e.what();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
@@ -49,9 +68,11 @@ int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
   app.set_version_flag("--version", std::string("kestrel (KestrelKit) ") + KESTREL_VERSION);
   app.require_subcommand(1);
 
-  nodlog::kestrel::Invocation inv{std::cout, std::cerr, {}};
-  for (char** e = environ; e != nullptr && *e != nullptr; ++e) inv.environment.emplace_back(*e);
-  for (SubcommandAdder add : kSubcommands) add(app, inv);
+  std::vector<std::pair<const CLI::App*, CommandRun>> runs;
+  for (const Subcommand& s : kSubcommands) {
+    CLI::App* command = app.add_subcommand(s.name, s.description);
+    runs.emplace_back(command, s.declare(*command));
+  }
 
   // A word where a subcommand belongs that names none is the likeliest slip: say so.
   const std::string first = argc > 1 ? argv[1] : "";
@@ -72,14 +93,14 @@ int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
     return app.exit(e) == 0 ? nodlog::kestrel::kExitDone : nodlog::kestrel::kExitUsage;
-  } catch (const std::exception& e) {
-    std::cout.flush();
-    std::cerr << CommandName(app) << ": " << Cause(e) << "\n";
-    return nodlog::kestrel::kExitNotDone;
-  } catch (const nodlog::Failure& f) {
-    std::cout.flush();
-    std::cerr << CommandName(app) << ": failure " << f.number << "\n";
-    return nodlog::kestrel::kExitNotDone;
   }
-  return inv.status;
+
+  Invocation inv{std::cout, std::cerr, {}, nodlog::kestrel::kExitDone, "kestrel", std::nullopt};
+  for (char** e = environ; e != nullptr && *e != nullptr; ++e) inv.environment.emplace_back(*e);
+  inv.command = CommandName(app);
+  const CLI::App* given = app.get_subcommands().front();
+  for (const auto& [command, run] : runs) {
+    if (command == given) return nodlog::kestrel::RunCommand(run, inv);
+  }
+  return nodlog::kestrel::kExitUsage;  // require_subcommand(1) leaves none unnamed
 }

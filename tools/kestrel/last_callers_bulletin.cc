@@ -15,8 +15,8 @@ const char* const kLineEnd = "\r\n";
 std::string CallerLine(const Call& c) {
   return bulletin_lines::BoxRow(
       "@X0F " + FitField(BulletinSafe(c.name), 25) + FitField(BulletinSafe(c.city), 24) + " " +
-      FitField(BulletinSafe(c.time_on), 5) + "   " + FitField(BulletinSafe(c.SpeedShown()), 6) + " " +
-      FitField(std::to_string(c.node), 5));
+      FitField(BulletinSafe(c.time_on), 5) + "   " + FitField(BulletinSafe(c.SpeedShown()), 6) +
+      " " + FitField(std::to_string(c.node), 5));
 }
 
 }  // namespace
@@ -54,22 +54,20 @@ std::string LastCallersBulletin(const std::vector<Call>& calls) {
   return text;
 }
 
-bool WriteLastCallersBulletin(const std::string& command, const std::string& file,
-                              const std::vector<Call>& calls,
-                              const std::vector<std::string>& environment,
-                              const std::string& working_dir, std::ostream& err) {
-  std::string host, shown, error;
-  if (!ResolveBulletin(file, std::nullopt, environment, working_dir, host, shown, error)) {
-    err << command << ": " << error << "; the bulletin is not written\n";
-    return false;
+void WriteLastCallersBulletin(const std::string& file, const std::vector<Call>& calls,
+                              const Invocation& inv) {
+  BulletinPlace place;
+  try {
+    place = ResolveBulletin(file, std::nullopt, inv);
+  } catch (CommandError& e) {
+    e.text += "; the bulletin is not written";
+    throw;
   }
   std::string why;
-  if (!WriteFileWhole(host, LastCallersBulletin(calls), why)) {
-    err << command << ": " << shown << (host != shown ? " (" + host + ")" : "")
-        << ": cannot be written (" << why << "); the old bulletin is left as it was\n";
-    return false;
+  if (!WriteFileWhole(place.host, LastCallersBulletin(calls), why)) {
+    throw CommandError{place.shown + ": cannot be written (" + why +
+                       "); the old bulletin is left as it was"};
   }
-  return true;
 }
 
 }  // namespace nodlog::kestrel

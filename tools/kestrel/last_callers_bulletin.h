@@ -1,11 +1,11 @@
 #ifndef NODLOG_TOOLS_KESTREL_LAST_CALLERS_BULLETIN_H_
 #define NODLOG_TOOLS_KESTREL_LAST_CALLERS_BULLETIN_H_
 
-#include <ostream>
 #include <string>
 #include <vector>
 
 #include "kestrel/caller_log_parser.h"
+#include "kestrel/subcommand.h"
 
 namespace nodlog::kestrel {
 
@@ -19,13 +19,10 @@ namespace nodlog::kestrel {
 std::string LastCallersBulletin(const std::vector<Call>& calls);
 
 // Writes LastCallersBulletin(calls) whole to `file` (a host path when it starts with "/",
-// else a DOS path through the drive mapping, as `kestrel show` takes it). False, with a line
-// after "`command`: " on `err` saying why, when it cannot be written; the old file is then
-// left as it was.
-bool WriteLastCallersBulletin(const std::string& command, const std::string& file,
-                              const std::vector<Call>& calls,
-                              const std::vector<std::string>& environment,
-                              const std::string& working_dir, std::ostream& err);
+// else a DOS path through the drive mapping of `inv`, as `kestrel show` takes it). Throws
+// CommandError saying why when it cannot be written; the old file is then left as it was.
+void WriteLastCallersBulletin(const std::string& file, const std::vector<Call>& calls,
+                              const Invocation& inv);
 
 }  // namespace nodlog::kestrel
 

@@ -303,6 +303,7 @@ std::optional<int64_t> WhoFile::Length(const std::string& path) {
   try {
     return platform_.Open(path, FileMode::kBinary, FileAccess::kRead)->Length();
   } catch (const Failure&) {
+    // An unreadable file is one with no length, as the contract above says.
     return std::nullopt;
   }
 }
@@ -334,6 +335,7 @@ void WhoFile::AddTimeOn(NodeLine& line, std::string_view cfg, const BoardLogs& l
       if (Trim(said.SysName) == name && ClockMinutes(said.SysTimeOn)) line.time_on = said.SysTimeOn;
     }
   } catch (const Failure&) {
+    // The time on is a help, not a need: without PCBOARD.SYS the caller log is asked below.
   }
   const auto log_path = [&]() -> std::optional<std::string> {
     for (const NodeLog& l : logs.logs) {
@@ -352,6 +354,7 @@ void WhoFile::AddTimeOn(NodeLine& line, std::string_view cfg, const BoardLogs& l
         return false;
       });
     } catch (const Failure&) {
+      // An unreadable log leaves the time on unknown; the node's line is shown without it.
     }
   }
   const std::optional<int> on = ClockMinutes(line.time_on);

@@ -3,8 +3,8 @@
 
 #include <CLI/CLI.hpp>
 #include <filesystem>
-#include <iostream>
-#include <memory>
+#include <string>
+#include <vector>
 
 #include "kestrel/commands.h"
 #include "kestrel/host_access.h"
@@ -13,17 +13,17 @@
 
 namespace nodlog::kestrel {
 
-int RunInit(const std::string& dir, const std::string& config_path, bool replace, std::ostream& out,
-            std::ostream& err) {
+void RunInit(const InitOptions& options, Invocation& inv) {
+  const std::string& config_path = options.config;
   std::string text;
   std::string source;
   std::filesystem::path base;
   bool too_big = false;
   if (config_path.empty() || config_path == "-") {
     if (config_path.empty() && isatty(STDIN_FILENO)) {
-      err << "kestrel init: give the configuration with --config FILE (or on standard "
-             "input); \"kestrel dump\" of an installation shows the form\n";
-      return kExitNotDone;
+      throw CommandError{
+          "give the configuration with --config FILE (or on standard input); \"kestrel dump\" "
+          "of an installation shows the form"};
     }
     text = ReadStandardInput(kMaxConfigSize);
     too_big = text.size() > kMaxConfigSize;
@@ -31,73 +31,51 @@ int RunInit(const std::string& dir, const std::string& config_path, bool replace
     base = std::filesystem::current_path();
   } else {
     HostFile file = ReadRegularFile(config_path, kMaxConfigSize);
-    if (!file.ok) {
-      err << "kestrel init: " << config_path << ": " << file.error << "\n";
-      return kExitNotDone;
-    }
+    if (!file.ok) throw CommandError{config_path + ": " + file.error};
     text = std::move(file.bytes);
     too_big = file.size > kMaxConfigSize;
     source = config_path;
     base = std::filesystem::absolute(config_path).parent_path();
   }
   if (too_big) {
-    err << "kestrel init: " << source << ": more than " << kMaxConfigSize
-        << " bytes; a configuration is at most that\nNothing was written.\n";
-    return kExitNotDone;
+    throw CommandError{source + ": more than " + std::to_string(kMaxConfigSize) +
+                       " bytes; a configuration is at most that\nNothing was written."};
   }
   PackageConfig config;
   std::string error;
-  if (!ParseConfig(text, source, base, config, error)) {
-    err << "kestrel init: " << error << "\nNothing was written.\n";
-    return kExitNotDone;
+  if (!ParseConfig(text, source, base, config, error) ||
+      !WritePackageFiles(options.dir, BuildPackageFiles(config), options.replace, error)) {
+    throw CommandError{error + "\nNothing was written."};
   }
-  if (!WritePackageFiles(dir, BuildPackageFiles(config), replace, error)) {
-    err << "kestrel init: " << error << "\nNothing was written.\n";
-    return kExitNotDone;
-  }
-  out << "Wrote Kestrel.opt, Kestrel.cfg (" << config.pcboard_dirs.size()
-      << (config.pcboard_dirs.size() == 1 ? " node" : " nodes") << ") and Kestrel.dat ("
-      << (config.default_messages ? "the default messages" : "your messages") << ") in " << dir
-      << "\n";
-  return kExitDone;
+  inv.out << "Wrote Kestrel.opt, Kestrel.cfg (" << config.pcboard_dirs.size()
+          << (config.pcboard_dirs.size() == 1 ? " node" : " nodes") << ") and Kestrel.dat ("
+          << (config.default_messages ? "the default messages" : "your messages") << ") in "
+          << options.dir << "\n";
 }
 
-int RunDump(const std::string& dir, std::ostream& out, std::ostream& err) {
+void RunDump(const DumpOptions& options, Invocation& inv) {
   PackageConfig config;
   std::vector<std::string> notes;
   std::string error;
-  if (!ReadPackage(dir, config, notes, error)) {
-    err << "kestrel dump: " << error << "\n";
-    return kExitNotDone;
-  }
-  for (const auto& n : notes) err << "kestrel dump: note: " << n << "\n";
-  out << FormatConfig(config, std::filesystem::absolute(dir).lexically_normal().string());
-  return kExitDone;
+  if (!ReadPackage(options.dir, config, notes, error)) throw CommandError{error};
+  for (const auto& n : notes) inv.Say("note: " + n);
+  inv.out << FormatConfig(config,
+                          std::filesystem::absolute(options.dir).lexically_normal().string());
 }
 
-void AddInitCommand(CLI::App& app, Invocation& inv) {
-  struct Options {
-    std::string dir, config;
-    bool replace = false;
-  };
-  auto o = std::make_shared<Options>();
-  auto* init = app.add_subcommand("init", "write Kestrel.opt, Kestrel.cfg and Kestrel.dat");
-  init->add_option("DIR", o->dir, "the package's home directory (created when missing)")
+void AddInitOptions(CLI::App& command, InitOptions& options) {
+  command.add_option("DIR", options.dir, "the package's home directory (created when missing)")
       ->required();
-  init->add_option("--config", o->config, "the TOML configuration (default: standard input)")
+  command
+      .add_option("--config", options.config, "the TOML configuration (default: standard input)")
       ->check(CLI::Validator(
           [](std::string& path) { return path == "-" ? std::string() : CLI::ExistingFile(path); },
           "FILE"));
-  init->add_flag("--force", o->replace, "replace package files that are there already");
-  init->callback(
-      [o, &inv] { inv.status = RunInit(o->dir, o->config, o->replace, inv.out, inv.err); });
+  command.add_flag("--force", options.replace, "replace package files that are there already");
 }
 
-void AddDumpCommand(CLI::App& app, Invocation& inv) {
-  auto dir = std::make_shared<std::string>();
-  auto* dump = app.add_subcommand("dump", "print the package files as TOML");
-  dump->add_option("DIR", *dir, "the package's home directory")->required();
-  dump->callback([dir, &inv] { inv.status = RunDump(*dir, inv.out, inv.err); });
+void AddDumpOptions(CLI::App& command, DumpOptions& options) {
+  command.add_option("DIR", options.dir, "the package's home directory")->required();
 }
 
 }  // namespace nodlog::kestrel

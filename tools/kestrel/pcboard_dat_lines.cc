@@ -11,6 +11,7 @@ int ReadPcboardDatLines(Platform& platform, const std::string& dos, int count, P
       dat.TakeLine(++lines, text);
     }
   } catch (const Failure&) {
+    // A file that ends early or cannot be read is told by the count of lines read.
   }
   return lines;
 }

@@ -5,7 +5,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <memory>
+#include <optional>
+#include <string>
 
 #include "frame/options.h"
 #include "frame/package_names.h"
@@ -45,22 +46,19 @@ bool ColorWanted(const std::string& when) {
 
 }  // namespace
 
-bool ResolveBulletin(const std::string& file, std::optional<int> node,
-                     const std::vector<std::string>& environment, const std::string& working_dir,
-                     std::string& host, std::string& shown, std::string& error) {
-  if (!file.empty() && file.front() == '/') {
-    host = shown = file;
-    return true;
-  }
-  QuietPlatform platform(environment, working_dir);
-  shown = file;
+BulletinPlace ResolveBulletin(const std::string& file, std::optional<int> node,
+                              const Invocation& inv) {
+  if (!file.empty() && file.front() == '/') return {file, file};
+  const std::string working_dir = inv.WorkingDir();
+  QuietPlatform platform(inv.environment, working_dir);
+  std::string shown = file;
   if (node) {
     Program prog(platform);
     FindHomeDir(prog);
     const std::string opt = prog.HomeDir + package_file::kOptions;
+    const std::string home = prog.HomeDir.empty() ? working_dir + "/" : prog.HomeDir;
     if (std::string fault = NotAFile(platform.Map(), opt); !fault.empty()) {
-      error = (prog.HomeDir.empty() ? working_dir + "/" : prog.HomeDir) + "Kestrel.opt: " + fault;
-      return false;
+      throw CommandError{home + "Kestrel.opt: " + fault};
     }
     std::string bytes;
     if (FileExists(platform, opt)) {
@@ -68,55 +66,52 @@ bool ResolveBulletin(const std::string& file, std::optional<int> node,
         bytes =
             platform.Open(opt, FileMode::kBinary, FileAccess::kRead)->Get(1, OptionsRecord::kSize);
       } catch (const Failure&) {
+        // An unreadable Kestrel.opt is said below, as one that is short.
       }
     }
     if (bytes.size() < OptionsRecord::kSize) {
-      error = (prog.HomeDir.empty() ? working_dir + "/" : prog.HomeDir) +
-              "Kestrel.opt: not found or short: no bulletin directory (see \"kestrel check\")";
-      return false;
+      throw CommandError{
+          home + "Kestrel.opt: not found or short: no bulletin directory (see \"kestrel check\")"};
     }
     shown = BulletinPath(OptionsRecord::Parse(bytes).BulletinDir, *node);
   }
   PathMap::Resolution r = platform.Map().Resolve(shown);
   if (r.failure != 0) {
     const bool drive = shown.size() >= 2 && shown[1] == ':';
-    error = shown + ": " +
-            (r.failure == failure::kPathNotFound && drive
-                 ? std::string("its drive is not mapped (no KESTREL_DRIVE_") +
-                       AsciiUpper(shown[0]) + ")"
-                 : "not a usable path (failure " + std::to_string(r.failure) + ")");
-    return false;
+    throw CommandError{shown + ": " +
+                       (r.failure == failure::kPathNotFound && drive
+                            ? std::string("its drive is not mapped (no KESTREL_DRIVE_") +
+                                  AsciiUpper(shown[0]) + ")"
+                            : "not a usable path (failure " + std::to_string(r.failure) + ")")};
   }
-  host = r.host_path;
-  if (host != shown) shown += " (" + host + ")";
-  return true;
+  BulletinPlace place{r.host_path, shown};
+  if (place.host != shown) place.shown += " (" + place.host + ")";
+  return place;
 }
 
-int RunShow(const std::string& bulletin, const std::string& shown,
-            const std::optional<std::string>& html_path, bool color, std::ostream& out,
-            std::ostream& err) {
+void RunShow(const ShowOptions& options, Invocation& inv) {
+  const BulletinPlace place = ResolveBulletin(options.file.value_or(""), options.node, inv);
+  const std::string& bulletin = place.host;
+  const std::string& shown = place.shown;
   // Checked before the open, which would wait for good on a FIFO.
   if (std::string fault = RegularFileFault(bulletin); !fault.empty()) {
-    err << "kestrel show: " << shown << ": " << fault << "\n";
-    return kExitNotDone;
+    throw CommandError{shown + ": " + fault};
   }
   std::ifstream in(bulletin, std::ios::binary);
   BulletinScan scan = ScanBulletin(in);
-  if (in.bad() || !in.is_open()) {
-    err << "kestrel show: " << shown << ": cannot be read\n";
-    return kExitNotDone;
-  }
+  if (in.bad() || !in.is_open()) throw CommandError{shown + ": cannot be read"};
   if (std::string fault = BulletinFault(scan); !fault.empty()) {
-    err << "kestrel show: " << shown << ": " << fault << "\n";
-    return kExitNotDone;
+    throw CommandError{shown + ": " + fault};
   }
-  if (!html_path) {
-    AnsiWriter writer(out, color);
+  if (!options.html_path) {
+    AnsiWriter writer(inv.out, ColorWanted(options.color));
     RenderBulletin(in, scan, writer);
-    return out.good() ? kExitDone : kExitNotDone;
+    if (!inv.out.good()) inv.status = kExitNotDone;
+    return;
   }
+  const std::string& html_path = *options.html_path;
   std::error_code ec;
-  std::filesystem::path target(*html_path);
+  std::filesystem::path target(html_path);
   std::filesystem::path temp = target;
   temp += ".tmp";
   {
@@ -127,51 +122,35 @@ int RunShow(const std::string& bulletin, const std::string& shown,
     if (!page.flush()) {
       page.close();
       std::filesystem::remove(temp, ec);
-      err << "kestrel show: " << *html_path << ": cannot be written\n";
-      return kExitNotDone;
+      throw CommandError{html_path + ": cannot be written"};
     }
   }
   std::filesystem::rename(temp, target, ec);
   if (ec) {
     std::filesystem::remove(temp, ec);
-    err << "kestrel show: " << *html_path << ": cannot be written\n";
-    return kExitNotDone;
+    throw CommandError{html_path + ": cannot be written"};
   }
-  return kExitDone;
 }
 
-void AddShowCommand(CLI::App& app, Invocation& inv) {
-  struct Options {
-    std::string bulletin, html, color = "auto";
-    int node = 0;
-  };
-  auto o = std::make_shared<Options>();
-  auto* show = app.add_subcommand("show", "show a bulletin as callers see it");
-  auto* file = show->add_option(
-      "FILE", o->bulletin,
+void AddShowOptions(CLI::App& command, ShowOptions& options) {
+  auto* file = command.add_option_function<std::string>(
+      "FILE", [&options](const std::string& f) { options.file = f; },
       "the bulletin: a DOS path (C:\\PCB\\BLT\\Who1.BLT) through the drive mapping, or a host "
       "path from /");
-  auto* node = show->add_option("--node", o->node, "node N's bulletin, as nodlog names it")
+  auto* node = command
+                   .add_option_function<int>(
+                       "--node", [&options](int n) { options.node = n; },
+                       "node N's bulletin, as nodlog names it")
                    ->check(CLI::Range(1, kMaxNodes))
                    ->option_text("N")
                    ->excludes(file);
-  auto* html = show->add_option("--html", o->html, "write a standalone HTML page instead");
-  show->add_option("--color", o->color, "ANSI colours: auto, always or never")
+  command.add_option_function<std::string>(
+      "--html", [&options](const std::string& p) { options.html_path = p; },
+      "write a standalone HTML page instead");
+  command.add_option("--color", options.color, "ANSI colours: auto, always or never")
       ->check(CLI::IsMember({"auto", "always", "never"}));
-  show->callback([o, file, node, html, &inv] {
+  command.callback([file, node] {
     if (file->count() == 0 && node->count() == 0) throw CLI::RequiredError("FILE or --node");
-    std::optional<int> only;
-    if (node->count() > 0) only = o->node;
-    std::string host, shown, error;
-    if (!ResolveBulletin(o->bulletin, only, inv.environment, inv.WorkingDir(), host, shown,
-                         error)) {
-      inv.err << "kestrel show: " << error << "\n";
-      inv.status = kExitNotDone;
-      return;
-    }
-    std::optional<std::string> html_path;
-    if (html->count() > 0) html_path = o->html;
-    inv.status = RunShow(host, shown, html_path, ColorWanted(o->color), inv.out, inv.err);
   });
 }
 

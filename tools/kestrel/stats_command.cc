@@ -2,7 +2,6 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <map>
-#include <memory>
 #include <ostream>
 #include <string>
 #include <unordered_map>
@@ -216,43 +215,30 @@ std::string Page(const Summary& s, const std::string& title) {
 
 }  // namespace
 
-int RunStats(const StatsOptions& options, const std::vector<std::string>& environment,
-             const std::string& working_dir, std::ostream& out, std::ostream& err) {
-  CallHistory history;
+void RunStats(const StatsOptions& options, Invocation& inv) {
   Tally tally;
-  if (!ReadCallHistory("kestrel stats", options.query, environment, working_dir, history, err,
-                       [&tally](const Call& c) { tally.Add(c); })) {
-    return kExitNotDone;
-  }
+  const CallHistory history =
+      ReadCallHistory(options.query, inv, [&tally](const Call& c) { tally.Add(c); });
   const Summary summary = tally.Done(history.nodes);
   if (options.html_path) {
-    if (!WriteHistoryPage("kestrel stats", *options.html_path,
-                          WithRefresh(Page(summary, options.title), options.refresh), err)) {
-      return kExitNotDone;
-    }
+    WriteHistoryPage(
+        *options.html_path,
+        WithRefresh(Page(summary, BoardTitle(options.title, inv.environment)), options.refresh));
   } else {
-    WriteText(summary, out);
+    WriteText(summary, inv.out);
   }
-  return history.problems.empty() && out.good() ? kExitDone : kExitNotDone;
+  if (!inv.out.good()) inv.status = kExitNotDone;
 }
 
-void AddStatsCommand(CLI::App& app, Invocation& inv) {
-  auto options = std::make_shared<StatsOptions>();
-  auto* stats =
-      app.add_subcommand("stats", "calls per day, per hour and per node, and the busiest callers");
-  AddDateOption(*stats, "--since", options->query.since, "calls on this day or later");
-  AddDateOption(*stats, "--until", options->query.until, "calls on this day or earlier");
-  AddQueryOptions(*stats, options->query);
+void AddStatsOptions(CLI::App& command, StatsOptions& options) {
+  AddDateOption(command, "--since", options.query.since, "calls on this day or later");
+  AddDateOption(command, "--until", options.query.until, "calls on this day or earlier");
+  AddQueryOptions(command, options.query);
   AddRefreshOption(
-      *stats, options->refresh,
-      AddHtmlOption(*stats, options->html_path, "write a page of SVG bar charts instead"));
-  auto title = std::make_shared<std::optional<std::string>>();
-  AddTitleOption(*stats, *title);
-  stats->callback([options, title, &inv] {
-    CheckDateRange(options->query);
-    options->title = BoardTitle(*title, inv.environment);
-    inv.status = RunStats(*options, inv.environment, inv.WorkingDir(), inv.out, inv.err);
-  });
+      command, options.refresh,
+      AddHtmlOption(command, options.html_path, "write a page of SVG bar charts instead"));
+  AddTitleOption(command, options.title);
+  command.callback([&options] { CheckDateRange(options.query); });
 }
 
 }  // namespace nodlog::kestrel

@@ -2,7 +2,6 @@
 // of a node's record that a crash left behind.
 #include <CLI/CLI.hpp>
 #include <chrono>
-#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <ostream>
@@ -48,110 +47,90 @@ std::string JsonText(const nlohmann::json& j) {
 
 }  // namespace
 
-int RunWho(bool json, const std::vector<std::string>& environment, const std::string& working_dir,
-           std::ostream& out, std::ostream& err) {
-  WhoFile file(environment, working_dir);
-  std::vector<NodeLine> lines;
-  std::string error;
-  if (!file.Read(lines, error)) {
-    err << "kestrel who: " << error << "\n";
-    return kExitNotDone;
-  }
+namespace {
 
-  if (json) {
-    nlohmann::json nodes = nlohmann::json::array();
-    for (const auto& l : lines) {
-      nlohmann::json j{{"node", l.node}, {"on_line", l.on_line}};
-      if (l.on_line) {
-        j["name"] = Cp437ToText(Trim(l.who.CallerName));
-        j["city"] = Cp437ToText(Trim(l.who.CallerCity));
-        j["security"] = l.who.CallerSecurity;
-        j["speed"] = Cp437ToText(Trim(l.who.CallerSpeed));
-        j["sysop"] = l.who.UserPos == 1;
-        j["since"] = l.since ? nlohmann::json(IsoDate(*l.since)) : nlohmann::json(nullptr);
-        j["stale"] = l.stale;
-        j["time_on"] = l.time_on.empty() ? nlohmann::json(nullptr) : nlohmann::json(l.time_on);
-        j["minutes"] = l.minutes ? nlohmann::json(*l.minutes) : nlohmann::json(nullptr);
-      }
-      nodes.push_back(j);
+std::vector<NodeLine> ReadNodeLines(WhoFile& file) {
+  std::vector<NodeLine> lines;
+  if (std::string error; !file.Read(lines, error)) throw CommandError{error};
+  return lines;
+}
+
+void WriteNodes(bool json, Invocation& inv) {
+  WhoFile file(inv.environment, inv.WorkingDir());
+  const std::vector<NodeLine> lines = ReadNodeLines(file);
+  if (!json) {
+    inv.out << NodeTable(lines);
+    return;
+  }
+  nlohmann::json nodes = nlohmann::json::array();
+  for (const auto& l : lines) {
+    nlohmann::json j{{"node", l.node}, {"on_line", l.on_line}};
+    if (l.on_line) {
+      j["name"] = Cp437ToText(Trim(l.who.CallerName));
+      j["city"] = Cp437ToText(Trim(l.who.CallerCity));
+      j["security"] = l.who.CallerSecurity;
+      j["speed"] = Cp437ToText(Trim(l.who.CallerSpeed));
+      j["sysop"] = l.who.UserPos == 1;
+      j["since"] = l.since ? nlohmann::json(IsoDate(*l.since)) : nlohmann::json(nullptr);
+      j["stale"] = l.stale;
+      j["time_on"] = l.time_on.empty() ? nlohmann::json(nullptr) : nlohmann::json(l.time_on);
+      j["minutes"] = l.minutes ? nlohmann::json(*l.minutes) : nlohmann::json(nullptr);
     }
-    out << JsonText(nlohmann::json{{"home", Cp437ToText(file.home())}, {"nodes", nodes}}) << "\n";
-    return kExitDone;
+    nodes.push_back(j);
   }
-  out << NodeTable(lines);
-  return kExitDone;
+  inv.out << JsonText(nlohmann::json{{"home", Cp437ToText(file.home())}, {"nodes", nodes}}) << "\n";
 }
 
-int RunWhoPage(const std::string& path, std::optional<int> refresh,
-               const std::vector<std::string>& environment, const std::string& working_dir,
-               std::ostream& err) {
-  WhoFile file(environment, working_dir);
-  std::vector<NodeLine> lines;
-  std::string error;
-  if (!file.Read(lines, error)) {
-    err << "kestrel who: " << error << "\n";
-    return kExitNotDone;
+void WritePage(const std::string& path, std::optional<int> refresh, const Invocation& inv) {
+  WhoFile file(inv.environment, inv.WorkingDir());
+  const std::vector<NodeLine> lines = ReadNodeLines(file);
+  if (std::string why; !WriteFileWhole(path, WithRefresh(NodePage(lines), refresh), why)) {
+    throw CommandError{path + ": cannot be written (" + why + ")"};
   }
-  std::string why;
-  if (!WriteFileWhole(path, WithRefresh(NodePage(lines), refresh), why)) {
-    err << "kestrel who: " << path << ": cannot be written (" << why << ")\n";
-    return kExitNotDone;
-  }
-  return kExitDone;
 }
 
-int RunWhoClear(int node, bool force, const std::vector<std::string>& environment,
-                const std::string& working_dir, std::ostream& out, std::ostream& err) {
-  WhoFile file(environment, working_dir);
+void ClearNode(int node, bool force, Invocation& inv) {
+  WhoFile file(inv.environment, inv.WorkingDir());
   std::string said;
-  if (!file.Clear(node, force, said)) {
-    err << "kestrel who: " << said << "\n";
-    return kExitNotDone;
-  }
-  out << said << "\n";
-  return kExitDone;
+  if (!file.Clear(node, force, said)) throw CommandError{said};
+  inv.out << said << "\n";
 }
 
-void AddWhoCommand(CLI::App& app, Invocation& inv) {
-  struct Options {
-    bool json = false;
-    int clear = 0;
-    bool force = false;
-    bool watch = false;
-    std::optional<std::string> html_path;
-    std::optional<int> refresh;
-  };
-  auto o = std::make_shared<Options>();
-  auto* who = app.add_subcommand("who", "who is on line on each node");
-  auto* json = who->add_flag("--json", o->json, "print JSON");
-  auto* clear = who->add_option("--clear", o->clear,
-                                "empty node NODE's record, left by a call that never logged off")
+}  // namespace
+
+void RunWho(const WhoOptions& options, Invocation& inv) {
+  if (options.clear) {
+    ClearNode(*options.clear, options.force, inv);
+  } else if (options.watch) {
+    RunWhoWatch(inv);
+  } else if (options.html_path) {
+    WritePage(*options.html_path, options.refresh, inv);
+  } else {
+    WriteNodes(options.json, inv);
+  }
+}
+
+void AddWhoOptions(CLI::App& command, WhoOptions& options) {
+  auto* json = command.add_flag("--json", options.json, "print JSON");
+  auto* clear = command
+                    .add_option_function<int>(
+                        "--clear", [&options](int node) { options.clear = node; },
+                        "empty node NODE's record, left by a call that never logged off")
                     ->check(CLI::Range(1, kMaxNodes))
                     ->option_text("NODE")
                     ->excludes(json);
-  who->add_flag("--force", o->force, "with --clear: clear a record from today too")->needs(clear);
-  auto* html = AddHtmlOption(*who, o->html_path, "write the table as an HTML page instead")
+  command.add_flag("--force", options.force, "with --clear: clear a record from today too")
+      ->needs(clear);
+  auto* html = AddHtmlOption(command, options.html_path, "write the table as an HTML page instead")
                    ->excludes(json)
                    ->excludes(clear);
-  AddRefreshOption(*who, o->refresh, html);
-  who->add_flag("--watch", o->watch,
+  AddRefreshOption(command, options.refresh, html);
+  command
+      .add_flag("--watch", options.watch,
                 "a node-status screen on the terminal, kept current until q or Ctrl-C")
       ->excludes(json)
       ->excludes(clear)
       ->excludes(html);
-  who->callback([o, clear, &inv] {
-    if (clear->count() > 0) {
-      inv.status =
-          RunWhoClear(o->clear, o->force, inv.environment, inv.WorkingDir(), inv.out, inv.err);
-    } else if (o->watch) {
-      inv.status = RunWhoWatch(inv.environment, inv.WorkingDir(), inv.err);
-    } else if (o->html_path) {
-      inv.status =
-          RunWhoPage(*o->html_path, o->refresh, inv.environment, inv.WorkingDir(), inv.err);
-    } else {
-      inv.status = RunWho(o->json, inv.environment, inv.WorkingDir(), inv.out, inv.err);
-    }
-  });
 }
 
 }  // namespace nodlog::kestrel

@@ -143,14 +143,12 @@ class Watch {
 
 }  // namespace
 
-int RunWhoWatch(const std::vector<std::string>& environment, const std::string& working_dir,
-                std::ostream& err) {
+void RunWhoWatch(Invocation& inv) {
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
-    err << "kestrel who: --watch draws on a terminal: standard input and output must be one\n";
-    return kExitNotDone;
+    throw CommandError{"--watch draws on a terminal: standard input and output must be one"};
   }
-  Watch watch(environment, working_dir);
-  return watch.Run();
+  Watch watch(inv.environment, inv.WorkingDir());
+  inv.status = watch.Run();
 }
 
 }  // namespace nodlog::kestrel
