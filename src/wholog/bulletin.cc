@@ -8,8 +8,8 @@
 
 #include "frame/channels.h"
 #include "frame/error_trap.h"
-#include "frame/options_record.h"
 #include "platform/box_chars.h"
+#include "records/options_record.h"
 #include "support/files.h"
 #include "support/strings.h"
 

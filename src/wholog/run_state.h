@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "wholog/pcboard_records.h"
-#include "wholog/who_record.h"
+#include "records/pcboard_records.h"
+#include "records/who_record.h"
 
 namespace nodlog {
 

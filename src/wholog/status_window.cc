@@ -5,7 +5,7 @@
 
 #include "frame/channels.h"
 #include "frame/message_file.h"
-#include "frame/message_numbers.h"
+#include "records/message_numbers.h"
 #include "support/strings.h"
 #include "textwin/print_mode.h"
 

@@ -7,15 +7,14 @@
 #include <fstream>
 #include <memory>
 
-#include "frame/options.h"
-#include "frame/package_names.h"
-#include "frame/program.h"
+#include "frame/home_dir.h"
 #include "kestrel/bulletin_view.h"
 #include "kestrel/commands.h"
 #include "kestrel/host_access.h"
 #include "kestrel/package_config.h"
 #include "kestrel/quiet_platform.h"
 #include "platform/ascii_case.h"
+#include "records/package_names.h"
 #include "support/files.h"
 #include "wholog/bulletin.h"
 
@@ -55,11 +54,10 @@ bool ResolveBulletin(const std::string& file, std::optional<int> node,
   QuietPlatform platform(environment, working_dir);
   shown = file;
   if (node) {
-    Program prog(platform);
-    FindHomeDir(prog);
-    const std::string opt = prog.HomeDir + package_file::kOptions;
+    const std::string home_dir = FindHomeDir(environment, platform).HomeDir;
+    const std::string opt = home_dir + package_file::kOptions;
     if (std::string fault = NotAFile(platform.Map(), opt); !fault.empty()) {
-      error = (prog.HomeDir.empty() ? working_dir + "/" : prog.HomeDir) + "Kestrel.opt: " + fault;
+      error = (home_dir.empty() ? working_dir + "/" : home_dir) + "Kestrel.opt: " + fault;
       return false;
     }
     std::string bytes;
@@ -71,7 +69,7 @@ bool ResolveBulletin(const std::string& file, std::optional<int> node,
       }
     }
     if (bytes.size() < OptionsRecord::kSize) {
-      error = (prog.HomeDir.empty() ? working_dir + "/" : prog.HomeDir) +
+      error = (home_dir.empty() ? working_dir + "/" : home_dir) +
               "Kestrel.opt: not found or short: no bulletin directory (see \"kestrel check\")";
       return false;
     }
