@@ -235,15 +235,13 @@ void WriteBulletin(Program& prog, RunState& state) {
   state.User.UserName = FitField(name, UserRecord::kUserNameWidth);
   state.User.UserCity = FitField(city, UserRecord::kUserCityWidth);
 
-  // The excluded-name tests below cannot fail: an excluded SysName ended the run when the
-  // names were applied, and on a log-off SysName is empty. They are kept as the writer's own.
+  // An excluded caller never gets here: ApplyExcludedNames ended the run.
   if (state.LogOnAction) {
-    state.SysName = Trim(state.SysName);
-    if (state.Who.UserPos > 1 && !IsExcludedName(state.ExcludedNames, state.SysName)) {
+    if (state.Who.UserPos > 1) {
       out.Write({bulletin_lines::CallerLine(name, city, state.TimeText, state.SpeedText,
                                             state.SecurityText)});
     }
-  } else if (state.Who.UserPos > 1 && !IsExcludedName(state.ExcludedNames, state.SysName)) {
+  } else if (state.Who.UserPos > 1) {
     prog.UtilErrorArmed = true;
     const std::string minutes = CenterInField(state.MinutesUsed, 3);
     out.Write({bulletin_lines::LogOffLine(FitField(state.TimeOff, 5), minutes),

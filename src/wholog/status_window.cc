@@ -84,8 +84,6 @@ void ShowCallerDetails(Program& prog, RunState& state) {
 
   EraseStatus(prog);
   if (state.Who.UserPos <= 1) {
-    // Erased again on purpose, as the sequence of screen writes stands; nothing changes.
-    EraseStatus(prog);
     ShowStatus(prog, " Sysop OnLine ");
   } else {
     ShowStatus(prog, " Writing BLT File ");
