@@ -200,7 +200,8 @@ LineCounter CountBulletinLines(Program& prog, const std::string& path) {
 
 }  // namespace
 
-void WriteBulletin(Program& prog, RunState& state) {
+void WriteBulletin(Program& prog, RunState& state, std::string_view time_text,
+                   std::string_view speed_text, std::string_view security_text) {
   const std::string dir = Trim(prog.Options.BulletinDir);
   prog.Options.BulletinDir = FitField(dir, OptionsRecord::kBulletinDirWidth);
   const std::string path = BulletinPath(dir, prog.NodeNumber);
@@ -238,12 +239,12 @@ void WriteBulletin(Program& prog, RunState& state) {
   // An excluded caller never gets here: ApplyExcludedNames ended the run.
   if (state.LogOnAction) {
     if (state.Who.UserPos > 1) {
-      out.Write({bulletin_lines::CallerLine(name, city, state.TimeText, state.SpeedText,
-                                            state.SecurityText)});
+      out.Write({bulletin_lines::CallerLine(name, city, time_text, speed_text, security_text)});
     }
   } else if (state.Who.UserPos > 1) {
     prog.UtilErrorArmed = true;
-    const std::string minutes = CenterInField(state.MinutesUsed, 3);
+    std::string minutes_used = state.MinutesUsed;
+    const std::string minutes = CenterInField(minutes_used, 3);
     out.Write({bulletin_lines::LogOffLine(FitField(state.TimeOff, 5), minutes),
                bulletin_lines::LogOffRule()});
   }
