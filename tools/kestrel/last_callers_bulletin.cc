@@ -15,8 +15,8 @@ const char* const kLineEnd = "\r\n";
 std::string CallerLine(const Call& c) {
   return bulletin_lines::BoxRow(
       "@X0F " + FitField(BulletinSafe(c.name), 25) + FitField(BulletinSafe(c.city), 24) + " " +
-      FitField(BulletinSafe(c.time_on), 5) + "   " + FitField(BulletinSafe(c.SpeedShown()), 6) + " " +
-      FitField(std::to_string(c.node), 5));
+      FitField(BulletinSafe(c.time_on), 5) + "   " + FitField(BulletinSafe(c.SpeedShown()), 6) +
+      " " + FitField(std::to_string(c.node), 5));
 }
 
 }  // namespace
