@@ -9,7 +9,7 @@
 #include "board/pcboard_files.h"
 #include "fuzz_board.h"
 #include "messages/message_text.h"
-#include "wholog/who_record.h"
+#include "records/who_record.h"
 #ifdef NODLOG_SEEDS_KESTREL
 #include "kestrel/package_config.h"
 #endif

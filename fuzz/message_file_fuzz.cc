@@ -3,9 +3,9 @@
 #include <map>
 #include <string>
 
-#include "frame/message_record.h"
 #include "fuzz_board.h"
 #include "messages/message_text.h"
+#include "records/message_record.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view bytes = nodlog::fuzz::AsText(data, size);

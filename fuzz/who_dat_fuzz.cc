@@ -4,7 +4,7 @@
 #include <string>
 
 #include "fuzz_board.h"
-#include "wholog/who_record.h"
+#include "records/who_record.h"
 
 namespace {
 

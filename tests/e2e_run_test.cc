@@ -1,5 +1,5 @@
 // The built program run as a process, as PCBoard runs it, on boards in temporary
-// directories. The clock is fixed with libfaketime where it is installed.
+// directories. The clock is fixed with libfaketime, which the tests require (tests/Tests.cmake).
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pty.h>

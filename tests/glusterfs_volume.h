@@ -7,10 +7,13 @@
 // mount points under one temporary directory; everything it started is stopped by process
 // id when the volume goes.
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/vfs.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -24,6 +27,26 @@
 #include "process.h"
 
 namespace nodlog::testing {
+
+// One volume on the machine at a time: the bricks of two glusterd take ports from one range
+// on every address, and the plain and the sanitized test runs may overlap. Held from before
+// glusterd starts until everything it started is gone (the first member made, the last one
+// ended).
+class MachineWideGlusterLock {
+ public:
+  MachineWideGlusterLock()
+      : fd_(open("/tmp/nodlog-glusterfs-tests.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
+    if (fd_ >= 0) flock(fd_, LOCK_EX);
+  }
+  ~MachineWideGlusterLock() {
+    if (fd_ >= 0) close(fd_);
+  }
+  MachineWideGlusterLock(const MachineWideGlusterLock&) = delete;
+  MachineWideGlusterLock& operator=(const MachineWideGlusterLock&) = delete;
+
+ private:
+  int fd_;
+};
 
 class GlusterVolume {
  public:
@@ -175,6 +198,7 @@ class GlusterVolume {
 
   void Fail(const std::string& what) { error_ = what + " (logs in " + dir_.string() + "/log)"; }
 
+  MachineWideGlusterLock lock_;
   std::string address_;
   std::filesystem::path dir_;
   pid_t glusterd_ = -1;

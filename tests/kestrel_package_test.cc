@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "board/board.h"
-#include "frame/options_record.h"
 #include "platform_temp_tree.h"
 #include "process.h"
+#include "records/options_record.h"
 
 namespace nodlog {
 namespace {

@@ -1,5 +1,5 @@
 // What PCBoard's files say, read by the pure readers from bytes laid out by hand.
-#include "wholog/pcboard_records.h"
+#include "records/pcboard_records.h"
 
 #include <gtest/gtest.h>
 

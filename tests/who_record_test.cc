@@ -1,4 +1,4 @@
-#include "wholog/who_record.h"
+#include "records/who_record.h"
 
 #include <gtest/gtest.h>
 

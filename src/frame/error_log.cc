@@ -1,16 +1,13 @@
 #include "frame/error_log.h"
 
 #include "frame/error_trap.h"
-#include "frame/package_names.h"
+#include "records/package_names.h"
 #include "support/files.h"
 #include "support/strings.h"
 
 namespace nodlog {
 
-std::string ErrorLogPath(const Program& prog) {
-  const std::string dir = DosPathFromFile(Trim(prog.NodeConfig.PcboardDir));
-  return (dir.size() > 2 ? dir : std::string()) + "\\" + package_file::kErrorLog;
-}
+std::string ErrorLogPath(const Program& prog) { return ErrorLogPath(prog.NodeConfig); }
 
 void OpenErrorLog(Program& prog, TrapGroup copy) {
   prog.channels.Close(channel::kErrorLog);

@@ -11,8 +11,7 @@ namespace nodlog {
 // The error log KESTREL.ERR: a text file of CR LF lines, only ever appended to, shared by
 // every node whose PCBoard directory is the same.
 
-// Where the log lies: the node's trimmed PcboardDir + "\KESTREL.ERR" when that directory
-// is longer than two characters, else "\KESTREL.ERR" in the root of the current drive.
+// Where the log lies for the run's node: ErrorLogPath of prog.NodeConfig.
 std::string ErrorLogPath(const Program& prog);
 
 // Closes the log channel if it is still open from an earlier report, clears a PcboardDir

@@ -5,7 +5,6 @@
 #include "frame/error_box.h"
 #include "frame/error_log.h"
 #include "frame/failure_report.h"
-#include "platform/exit_status.h"
 #include "support/files.h"
 #include "support/strings.h"
 #include "textwin/print_mode.h"

@@ -10,6 +10,12 @@
 
 namespace nodlog {
 
+namespace exit_status {
+// A failure that no copy of the trap could report. Every other failure a run the trap ends
+// returns its failure number, and every end that shows its window returns kDone.
+inline constexpr int kTrapExhausted = 255;
+}  // namespace exit_status
+
 // Makes the copy of `group` active for the rest of the run.
 void ArmTrap(Program& prog, TrapGroup group);
 

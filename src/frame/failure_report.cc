@@ -1,7 +1,7 @@
 #include "frame/failure_report.h"
 
 #include "frame/file_code.h"
-#include "frame/package_names.h"
+#include "records/package_names.h"
 #include "support/strings.h"
 
 namespace nodlog {

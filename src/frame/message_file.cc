@@ -4,11 +4,11 @@
 
 #include "frame/error_trap.h"
 #include "frame/file_code.h"
-#include "frame/message_record.h"
 #include "frame/options.h"
-#include "frame/package_names.h"
 #include "frame/where_code.h"
 #include "platform/exit_status.h"
+#include "records/message_record.h"
+#include "records/package_names.h"
 #include "support/files.h"
 #include "support/strings.h"
 

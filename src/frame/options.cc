@@ -7,39 +7,16 @@
 
 #include "frame/error_trap.h"
 #include "frame/file_code.h"
-#include "frame/package_names.h"
+#include "frame/home_dir.h"
 #include "frame/where_code.h"
 #include "platform/ascii_case.h"
 #include "platform/exit_status.h"
+#include "records/package_names.h"
 #include "support/files.h"
 #include "support/strings.h"
 
 namespace nodlog {
 namespace {
-
-constexpr int kKestrelParts = 3;
-constexpr int kPathParts = 25;
-
-bool StartsWithName(std::string_view entry, std::string_view name_and_equals) {
-  return EqualsIgnoringAsciiCase(entry.substr(0, name_and_equals.size()), name_and_equals);
-}
-
-std::string WithBackslash(std::string dir) {
-  if (dir.empty() || dir.back() != '\\') dir.push_back('\\');
-  return dir;
-}
-
-// A KESTREL part names the home directory when it holds a drive ("C:\...") or, on this
-// host, when it is a host path from the root ("/srv/bbs").
-bool IsHomeDirPart(const std::string& part) {
-  return part.find(":\\") != std::string::npos || (!part.empty() && part.front() == '/');
-}
-
-// The value of an environment string "NAME=value" after its first '='.
-std::string ValueOf(const std::string& entry) {
-  size_t eq = entry.find('=');
-  return eq == std::string::npos ? std::string() : entry.substr(eq + 1);
-}
 
 // Reads `n` bytes from the start of the package file on its channel; bytes the file does
 // not hold read as NULs.
@@ -64,56 +41,13 @@ void OpenPackageFile(Program& prog, const std::string& path, FileAccess access) 
 
 void FindHomeDir(Program& prog) {
   ProcedureScope scope(prog, Procedure::kFindHomeDir);
-  prog.NoShareCheck = 0;
   const std::vector<std::string>& environment =
       Step(prog, [&]() -> const std::vector<std::string>& { return prog.platform.Environment(); });
-
-  for (const std::string& entry : environment) {
-    if (!StartsWithName(entry, "KESTREL=")) continue;
-    std::array<std::string, kKestrelParts> parts{};
-    SplitFields(ValueOf(entry), ";", parts);
-    for (std::string& part : parts) part = Trim(UpperCase(part));
-    for (const std::string& part : parts) {
-      if (part == "NS") prog.NoShareCheck = -1;
-    }
-    for (const std::string& part : parts) {
-      if (IsHomeDirPart(part)) {
-        prog.HomeDir = WithBackslash(part);
-        prog.HomeDirFound = true;
-        break;
-      }
-    }
-  }
-
-  if (Trim(prog.HomeDir).empty()) {
-    for (const std::string& entry : environment) {
-      if (!StartsWithName(entry, "PATH=")) continue;
-      const std::string value = ValueOf(entry);
-      // A DOS list is split at ";", the host's own list at ":". A value naming a drive
-      // ("C:\KESTREL") is a DOS list even without a ";": split at ":" it would lose its drive.
-      const bool dos_list =
-          value.find(';') != std::string::npos || value.find(":\\") != std::string::npos;
-      const std::string_view delims = dos_list ? ";" : ":";
-      std::array<std::string, kPathParts> parts{};
-      SplitFields(value, delims, parts);
-      bool found = false;
-      for (std::string& part : parts) {
-        part = Trim(UpperCase(part));
-        if (part.empty()) continue;
-        std::string candidate = WithBackslash(part);
-        if (FileExists(prog.platform, candidate + package_file::kProgram) &&
-            FileExists(prog.platform, candidate + package_file::kMessages)) {
-          prog.HomeDir = candidate;
-          prog.HomeDirFound = true;
-          found = true;
-          break;
-        }
-      }
-      if (found) break;
-    }
-  }
-
-  if (!prog.HomeDirFound) prog.HomeDir.clear();
+  HomeDirSearch found =
+      FindHomeDir(environment, prog.platform, {prog.HomeDir, prog.HomeDirFound, prog.NoShareCheck});
+  prog.HomeDir = std::move(found.HomeDir);
+  prog.HomeDirFound = found.HomeDirFound;
+  prog.NoShareCheck = found.NoShareCheck;
 }
 
 void LoadOptions(Program& prog) {
@@ -171,19 +105,6 @@ void CheckConfiguration(Program& prog) {
     throw ProgramEnd{exit_status::kDone, "not configured: " + why};
   }
   prog.channels.CloseAll();
-}
-
-bool OptionsFileLoadable(int64_t length) {
-  return length >= static_cast<int64_t>(OptionsRecord::kSize);
-}
-
-bool OptionsFileConfigured(int64_t length, std::string_view version) {
-  return length == static_cast<int64_t>(OptionsRecord::kSize) &&
-         version == OptionsRecord::kCurrentVersion;
-}
-
-bool NodeConfigHasRecord(int64_t length) {
-  return length >= static_cast<int64_t>(NodeConfigRecord::kSize);
 }
 
 void NotConfiguredExit(Program& prog, const std::string& why) {

@@ -9,10 +9,13 @@
 
 namespace nodlog {
 
-// Sets HomeDir (from KESTREL, else the PATH, else empty) and NoShareCheck. Never fails.
+// Sets HomeDir, HomeDirFound and NoShareCheck from the environment (see home_dir.h), the
+// environment read as a trapped step. Never fails otherwise.
 void FindHomeDir(Program& prog);
 // FindHomeDir, then re-reads Kestrel.opt into Options and derives SoundEnabled. Ends the
 // program through NotConfiguredExit when the file is missing or shorter than 285 bytes.
+// The options are never kept from one procedure to the next: each top-level procedure that
+// needs them calls LoadOptions, so a run sees Kestrel.opt as it is at that step.
 void LoadOptions(Program& prog);
 // The start-up check of Kestrel.cfg and Kestrel.opt; returns only when both are usable,
 // with every file closed.
@@ -23,14 +26,6 @@ void CheckConfiguration(Program& prog);
 // What is wrong with a package file that is `length` bytes long where `expected` are
 // needed: "C:\KESTREL\Kestrel.opt is 284 bytes, 285 expected".
 std::string LengthFault(const std::string& path, int64_t length, std::string_view expected);
-
-// The start-up's rules for the package files, for every tool that judges them.
-// LoadOptions reads Kestrel.opt only when it holds at least one whole record.
-bool OptionsFileLoadable(int64_t length);
-// CheckConfiguration accepts Kestrel.opt of exactly one record holding the current version.
-bool OptionsFileConfigured(int64_t length, std::string_view version);
-// Kestrel.cfg holds at least one whole node record.
-bool NodeConfigHasRecord(int64_t length);
 
 }  // namespace nodlog
 

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "frame/channels.h"
-#include "frame/node_config_record.h"
-#include "frame/options_record.h"
 #include "platform/platform.h"
+#include "records/node_config_record.h"
+#include "records/options_record.h"
 #include "textwin/text_windows.h"
 
 namespace nodlog {

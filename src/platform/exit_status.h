@@ -3,11 +3,10 @@
 
 namespace nodlog::exit_status {
 
-// nodlog's exit statuses besides the failure numbers, which a run the error trap ends (or
-// the utilities' own exit) returns as they are.
-inline constexpr int kDone = 0;  // also every end that shows its window, and excluded callers
-inline constexpr int kPcboardFileMissing = 5;  // a PCBoard file of the node is not there
-inline constexpr int kTrapExhausted = 255;     // a failure that no copy of the trap could report
+// The status of a program that ends as planned, a completed run or any other planned end.
+// A failure ends a program with its failure number; the statuses of the run's own ends are
+// where those ends are (frame/error_trap.h, wholog/pcboard_files.h).
+inline constexpr int kDone = 0;
 
 }  // namespace nodlog::exit_status
 

@@ -89,7 +89,8 @@ class PathMap {
 
 // The name in host directory `dir` that stands for `name`: itself when it exists, else the
 // first (in byte order) that equals it without regard to ASCII case; nothing when there is
-// none. The one case-blind lookup: PathMap resolves every name with it. When `dir` exists
+// none. PathMap resolves every name by the same rule, through its remembered listings
+// (path_map.cc: SpellingWithoutListing, then MatchInListing). When `dir` exists
 // but cannot be read (EACCES, EMFILE, EIO, ...), nothing is found and `*error`, if given,
 // is set to the errno value.
 std::optional<std::string> FindName(const std::string& dir, std::string_view name,

@@ -97,7 +97,8 @@ class Platform {
   // file, an unmapped drive, or a file another process holds under an exclusive flock (a
   // share mode that denies others). A record lock, of any range, does not count. Another
   // special file (FIFO, device, socket) is there: true, so that its Open fails by name.
-  // Never waits, never throws.
+  // Never waits. May throw when the look itself fails; FileExists (support/files.h), its
+  // caller, takes anything thrown for false.
   virtual bool CanOpenForReading(const std::string& path) = 0;
   // Deletes the file; throws Failure when it cannot.
   virtual void Remove(const std::string& path) = 0;

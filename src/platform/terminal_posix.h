@@ -26,8 +26,6 @@ class PosixTerminal {
 
   // True when standard output is a terminal to draw on.
   bool HasScreen() const { return screen_; }
-  // True when standard input is a terminal to read keys from.
-  bool HasKeyboard() const { return keyboard_; }
 
   // Writes all the bytes to standard output (when it is a terminal); errors are dropped,
   // since nothing could show them.

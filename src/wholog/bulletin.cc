@@ -8,8 +8,8 @@
 
 #include "frame/channels.h"
 #include "frame/error_trap.h"
-#include "frame/options_record.h"
 #include "platform/box_chars.h"
+#include "records/options_record.h"
 #include "support/files.h"
 #include "support/strings.h"
 
@@ -200,7 +200,8 @@ LineCounter CountBulletinLines(Program& prog, const std::string& path) {
 
 }  // namespace
 
-void WriteBulletin(Program& prog, RunState& state) {
+void WriteBulletin(Program& prog, RunState& state, std::string_view time_text,
+                   std::string_view speed_text, std::string_view security_text) {
   const std::string dir = Trim(prog.Options.BulletinDir);
   prog.Options.BulletinDir = FitField(dir, OptionsRecord::kBulletinDirWidth);
   const std::string path = BulletinPath(dir, prog.NodeNumber);
@@ -235,17 +236,15 @@ void WriteBulletin(Program& prog, RunState& state) {
   state.User.UserName = FitField(name, UserRecord::kUserNameWidth);
   state.User.UserCity = FitField(city, UserRecord::kUserCityWidth);
 
-  // The excluded-name tests below cannot fail: an excluded SysName ended the run when the
-  // names were applied, and on a log-off SysName is empty. They are kept as the writer's own.
+  // An excluded caller never gets here: ApplyExcludedNames ended the run.
   if (state.LogOnAction) {
-    state.SysName = Trim(state.SysName);
-    if (state.Who.UserPos > 1 && !IsExcludedName(state.ExcludedNames, state.SysName)) {
-      out.Write({bulletin_lines::CallerLine(name, city, state.TimeText, state.SpeedText,
-                                            state.SecurityText)});
+    if (state.Who.UserPos > 1) {
+      out.Write({bulletin_lines::CallerLine(name, city, time_text, speed_text, security_text)});
     }
-  } else if (state.Who.UserPos > 1 && !IsExcludedName(state.ExcludedNames, state.SysName)) {
+  } else if (state.Who.UserPos > 1) {
     prog.UtilErrorArmed = true;
-    const std::string minutes = CenterInField(state.MinutesUsed, 3);
+    std::string minutes_used = state.MinutesUsed;
+    const std::string minutes = CenterInField(minutes_used, 3);
     out.Write({bulletin_lines::LogOffLine(FitField(state.TimeOff, 5), minutes),
                bulletin_lines::LogOffRule()});
   }

@@ -67,8 +67,10 @@ std::string BulletinSafe(std::string_view text);
 // reached BulletinMaxLines lines (deleted first; emptied when it cannot be deleted), the
 // date pair on the first log-on of a new day, and the caller line or the log-off pair. A
 // last line left without its end is ended first. The header, and each line or pair, is one
-// write. The file stays open on channel::kBulletin.
-void WriteBulletin(Program& prog, RunState& state);
+// write. The caller line writes the time, speed and security level as the status window
+// shows them (StatusTexts). The file stays open on channel::kBulletin.
+void WriteBulletin(Program& prog, RunState& state, std::string_view time_text,
+                   std::string_view speed_text, std::string_view security_text);
 
 }  // namespace nodlog
 

@@ -1,5 +1,8 @@
 #include "wholog/node_event.h"
 
+#include <utility>
+
+#include "frame/channels.h"
 #include "frame/error_trap.h"
 #include "wholog/bulletin.h"
 #include "wholog/pcboard_files.h"
@@ -29,16 +32,19 @@ void RunNodeEvent(Program& prog, bool log_on, int node_count) {
     ReadCallerLog(prog, state);
   }
 
-  DrawStatusFrame(prog, state);
+  StatusTexts texts = DrawStatusFrame(prog, state);
 
   if (log_on) {
     ReadUsersRecord(prog, state);
     FillWhoRecord(prog, state);
   }
 
-  ShowCallerDetails(prog, state);
+  texts = ShowCallerDetails(prog, state, std::move(texts));
+  // The caller's details are on screen: the USERS file of the log-on is done with.
+  prog.channels.Close(channel::kUsersFile);
+  ShowCallerStatus(prog, state);
 
-  WriteBulletin(prog, state);
+  WriteBulletin(prog, state, texts.TimeText, texts.SpeedText, texts.SecurityText);
   if (!log_on) {
     if (state.Who.UserPos > 1) ShowDone(prog);
     state.Who.Clear();

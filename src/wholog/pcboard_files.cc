@@ -6,9 +6,9 @@
 #include "frame/error_trap.h"
 #include "frame/file_code.h"
 #include "frame/message_file.h"
-#include "frame/message_numbers.h"
-#include "frame/node_config_record.h"
 #include "platform/exit_status.h"
+#include "records/message_numbers.h"
+#include "records/node_config_record.h"
 #include "support/files.h"
 #include "support/strings.h"
 

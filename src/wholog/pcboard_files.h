@@ -4,10 +4,14 @@
 #include <string>
 
 #include "frame/program.h"
-#include "wholog/pcboard_records.h"
+#include "records/pcboard_records.h"
 #include "wholog/run_state.h"
 
 namespace nodlog {
+
+namespace exit_status {
+inline constexpr int kPcboardFileMissing = 5;  // a PCBoard file of the node is not there
+}  // namespace exit_status
 
 // The run's steps that read PCBoard's own files, read only; what the files say is read by
 // the pure readers of pcboard_records.h. Every failure is reported under FileCode 3, which

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "wholog/pcboard_records.h"
-#include "wholog/who_record.h"
+#include "records/pcboard_records.h"
+#include "records/who_record.h"
 
 namespace nodlog {
 
@@ -42,13 +42,9 @@ struct RunState {
   std::string TimeOff = std::string(5, ' ');
   std::string MinutesUsed = std::string(3, ' ');
 
-  // The time and speed shown in the window and written to the bulletin.
+  // The time and speed for the window (StatusTexts holds them as shown, for the bulletin).
   std::string TimeText;
   std::string SpeedText;
-
-  // The node number as shown in the window, and the caller's security level as text.
-  std::string NodeText;
-  std::string SecurityText;
 };
 
 }  // namespace nodlog

@@ -2,10 +2,11 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "frame/channels.h"
 #include "frame/message_file.h"
-#include "frame/message_numbers.h"
+#include "records/message_numbers.h"
 #include "support/strings.h"
 #include "textwin/print_mode.h"
 
@@ -15,10 +16,16 @@ namespace {
 constexpr int kStatusRow = 9;
 const std::string kBlankStatus(25, ' ');
 
-// CenterInField, which arms the string utilities' fallback end.
-std::string Centered(Program& prog, std::string& field, int width) {
+// `text` as CenterInField shows it and as it trims it; arms the string utilities' fallback
+// end.
+struct CenteredText {
+  std::string shown;
+  std::string trimmed;
+};
+CenteredText Centered(Program& prog, std::string text, int width) {
   prog.UtilErrorArmed = true;
-  return CenterInField(field, width);
+  std::string shown = CenterInField(text, width);
+  return {std::move(shown), std::move(text)};
 }
 
 void ShowStatus(Program& prog, std::string_view text) {
@@ -39,7 +46,7 @@ WindowSpec StatusWindowSpec() {
   // clang-format on
 }
 
-void DrawStatusFrame(Program& prog, RunState& state) {
+StatusTexts DrawStatusFrame(Program& prog, const RunState& state) {
   ScreenBuffer& screen = prog.screen();
   screen.SetColor(15, 0);
   screen.Clear();
@@ -58,10 +65,13 @@ void DrawStatusFrame(Program& prog, RunState& state) {
   prog.windows.PrintAt(3, 32, 4, 7, print_mode::kWrapped,
                        state.LogOnAction ? "Time In" : "Time Out");
   prog.windows.PrintAt(5, 33, 4, 7, print_mode::kWrapped, "Speed");
-  prog.windows.PrintAt(4, 32, 15, 4, print_mode::kWrapped,
-                       " " + Centered(prog, state.TimeText, 5) + " ");
-  prog.windows.PrintAt(6, 32, 15, 4, print_mode::kWrapped,
-                       " " + Centered(prog, state.SpeedText, 5) + " ");
+  StatusTexts texts;
+  CenteredText time = Centered(prog, state.TimeText, 5);
+  prog.windows.PrintAt(4, 32, 15, 4, print_mode::kWrapped, " " + time.shown + " ");
+  texts.TimeText = std::move(time.trimmed);
+  CenteredText speed = Centered(prog, state.SpeedText, 5);
+  prog.windows.PrintAt(6, 32, 15, 4, print_mode::kWrapped, " " + speed.shown + " ");
+  texts.SpeedText = std::move(speed.trimmed);
 
   prog.windows.DrawWindowRule(2);
   prog.windows.PrintAt(2, 1, 14, 1, print_mode::kCentred,
@@ -71,21 +81,25 @@ void DrawStatusFrame(Program& prog, RunState& state) {
   ShowStatus(prog, " Reading Caller Log ");
 
   // All the digits of the node: a box of three shows nodes up to 999 whole.
-  state.NodeText = " " + std::to_string(prog.NodeNumber);
+  texts.NodeText = " " + std::to_string(prog.NodeNumber);
+  return texts;
 }
 
-void ShowCallerDetails(Program& prog, RunState& state) {
-  state.SecurityText = std::to_string(state.Who.CallerSecurity);
+StatusTexts ShowCallerDetails(Program& prog, const RunState& state, StatusTexts texts) {
   prog.windows.PrintAt(4, 2, 15, 4, print_mode::kStayOnRow, state.Who.CallerName);
   prog.windows.PrintAt(6, 2, 15, 4, print_mode::kStayOnRow, state.Who.CallerCity);
-  prog.windows.PrintAt(4, 45, 15, 4, print_mode::kStayOnRow, Centered(prog, state.SecurityText, 3));
-  prog.windows.PrintAt(6, 45, 15, 4, print_mode::kStayOnRow, Centered(prog, state.NodeText, 3));
-  prog.channels.Close(channel::kUsersFile);
+  CenteredText security = Centered(prog, std::to_string(state.Who.CallerSecurity), 3);
+  prog.windows.PrintAt(4, 45, 15, 4, print_mode::kStayOnRow, security.shown);
+  texts.SecurityText = std::move(security.trimmed);
+  CenteredText node = Centered(prog, texts.NodeText, 3);
+  prog.windows.PrintAt(6, 45, 15, 4, print_mode::kStayOnRow, node.shown);
+  texts.NodeText = std::move(node.trimmed);
+  return texts;
+}
 
+void ShowCallerStatus(Program& prog, const RunState& state) {
   EraseStatus(prog);
   if (state.Who.UserPos <= 1) {
-    // Erased again on purpose, as the sequence of screen writes stands; nothing changes.
-    EraseStatus(prog);
     ShowStatus(prog, " Sysop OnLine ");
   } else {
     ShowStatus(prog, " Writing BLT File ");

@@ -4,7 +4,7 @@
 
 #include "frame/channels.h"
 #include "frame/error_trap.h"
-#include "frame/package_names.h"
+#include "records/package_names.h"
 #include "support/dates.h"
 
 namespace nodlog {

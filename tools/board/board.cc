@@ -4,9 +4,9 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "frame/node_config_record.h"
-#include "frame/package_names.h"
 #include "messages/message_text.h"
+#include "records/node_config_record.h"
+#include "records/package_names.h"
 
 namespace nodlog::board {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "frame/options_record.h"
+#include "records/options_record.h"
 
 namespace nodlog::board {
 

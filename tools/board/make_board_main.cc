@@ -22,8 +22,8 @@
 #include "board/board.h"
 #include "board/pcboard_files.h"
 #include "board/standard_board.h"
+#include "records/pcboard_records.h"
 #include "support/strings.h"
-#include "wholog/pcboard_records.h"
 
 namespace {
 

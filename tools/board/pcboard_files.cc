@@ -4,8 +4,8 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "records/pcboard_records.h"
 #include "support/bytes.h"
-#include "wholog/pcboard_records.h"
 
 namespace nodlog::board {
 namespace {

@@ -8,9 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "frame/program.h"
+#include "frame/home_dir.h"
 #include "kestrel/quiet_platform.h"
 #include "platform/cp437.h"
+#include "records/options_record.h"
 
 namespace nodlog::kestrel {
 
@@ -44,7 +45,6 @@ class BoardCheck {
       : environment_(environment),
         working_dir_(working_dir),
         platform_(environment, working_dir),
-        prog_(platform_),
         report_(report) {}
 
   void Run(std::optional<int> only_node);
@@ -99,9 +99,10 @@ class BoardCheck {
   const std::vector<std::string>& environment_;
   std::string working_dir_;
   QuietPlatform platform_;
-  Program prog_;
   Report& report_;
+  HomeDirSearch home_;  // as nodlog finds it (HomeDirectory)
   bool options_usable_ = false;
+  OptionsRecord options_;  // what Kestrel.opt says, when options_usable_
   int node_count_ = 0;
 };
 

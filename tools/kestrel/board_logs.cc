@@ -5,15 +5,14 @@
 #include <map>
 #include <system_error>
 
-#include "frame/node_config_record.h"
-#include "frame/options.h"
-#include "frame/package_names.h"
-#include "frame/program.h"
+#include "frame/home_dir.h"
 #include "kestrel/host_access.h"
 #include "kestrel/pcboard_dat_lines.h"
+#include "records/node_config_record.h"
+#include "records/package_names.h"
+#include "records/pcboard_records.h"
 #include "support/files.h"
 #include "support/strings.h"
-#include "wholog/pcboard_records.h"
 
 namespace nodlog::kestrel {
 namespace {
@@ -58,11 +57,10 @@ std::string WhyMissing(const QuietPlatform& platform, const std::string& dos) {
 
 bool FindBoardLogs(QuietPlatform& platform, std::optional<int> only_node, BoardLogs& board,
                    std::string& error) {
-  Program prog(platform);
-  FindHomeDir(prog);
-  board.home = prog.HomeDir.empty() ? platform.Map().WorkingDir() + "/" : prog.HomeDir;
+  const std::string home_dir = FindHomeDir(platform.Environment(), platform).HomeDir;
+  board.home = home_dir.empty() ? platform.Map().WorkingDir() + "/" : home_dir;
 
-  const std::string cfg_path = prog.HomeDir + package_file::kNodeConfig;
+  const std::string cfg_path = home_dir + package_file::kNodeConfig;
   if (std::string fault = NotAFile(platform.Map(), cfg_path); !fault.empty()) {
     error = board.home + "Kestrel.cfg: " + fault;
     return false;

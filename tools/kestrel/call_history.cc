@@ -9,8 +9,8 @@
 #include "kestrel/quiet_platform.h"
 #include "platform/ascii_case.h"
 #include "platform/cp437.h"
+#include "records/hidden_names.h"
 #include "support/strings.h"
-#include "wholog/hidden_names.h"
 
 namespace nodlog::kestrel {
 namespace {

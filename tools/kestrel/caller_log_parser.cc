@@ -4,8 +4,8 @@
 
 #include <utility>
 
+#include "records/caller_log.h"
 #include "support/strings.h"
-#include "wholog/caller_log.h"
 
 namespace nodlog::kestrel {
 namespace {

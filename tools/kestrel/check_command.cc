@@ -5,11 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/error_log.h"
-#include "frame/message_record.h"
-#include "frame/node_config_record.h"
-#include "frame/options.h"
-#include "frame/program.h"
+#include "frame/home_dir.h"
 #include "kestrel/board_check.h"
 #include "kestrel/commands.h"
 #include "kestrel/cp437.h"
@@ -18,13 +14,15 @@
 #include "kestrel/quiet_platform.h"
 #include "platform/ascii_case.h"
 #include "platform/cp437.h"
+#include "records/hidden_names.h"
+#include "records/message_record.h"
+#include "records/node_config_record.h"
+#include "records/pcboard_records.h"
+#include "records/who_record.h"
 #include "support/files.h"
 #include "support/strings.h"
 #include "wholog/bulletin.h"
-#include "wholog/hidden_names.h"
 #include "wholog/pcboard_files.h"
-#include "wholog/pcboard_records.h"
-#include "wholog/who_record.h"
 
 namespace nodlog::kestrel {
 
@@ -107,31 +105,30 @@ void BoardCheck::Writable(const std::string& dos, const std::string& host, const
 
 void BoardCheck::HomeDirectory() {
   report_.Heading("Home directory");
-  FindHomeDir(prog_);
+  home_ = FindHomeDir(environment_, platform_);
   // The same search without the PATH tells whether KESTREL named the directory.
   std::vector<std::string> without_path;
   for (const auto& e : environment_) {
     if (UpperCase(e.substr(0, 5)) != "PATH=") without_path.push_back(e);
   }
   QuietPlatform kestrel_only(without_path, working_dir_);
-  Program kestrel_prog(kestrel_only);
-  FindHomeDir(kestrel_prog);
+  const HomeDirSearch from_kestrel = FindHomeDir(without_path, kestrel_only);
 
   for (const auto& e : environment_) {
     if (UpperCase(e.substr(0, 8)) == "KESTREL=") report_.Info(e);
   }
-  if (prog_.HomeDir.empty()) {
+  if (home_.HomeDir.empty()) {
     report_.Warn(
         "no KESTREL directory and no PATH entry holding Kestrel.exe and Kestrel.dat: the "
         "package files are looked for in the current directory " +
         working_dir_);
-  } else if (kestrel_prog.HomeDir == prog_.HomeDir) {
-    report_.Ok("KESTREL names the home directory " + prog_.HomeDir);
+  } else if (from_kestrel.HomeDir == home_.HomeDir) {
+    report_.Ok("KESTREL names the home directory " + home_.HomeDir);
   } else {
-    report_.Ok("the PATH entry " + prog_.HomeDir +
+    report_.Ok("the PATH entry " + home_.HomeDir +
                " holds Kestrel.exe and Kestrel.dat: it is the home directory");
   }
-  if (prog_.NoShareCheck) report_.Info("KESTREL holds NS: file sharing is not required");
+  if (home_.NoShareCheck) report_.Info("KESTREL holds NS: file sharing is not required");
 }
 
 void BoardCheck::Drives() {

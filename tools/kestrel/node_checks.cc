@@ -2,17 +2,16 @@
 #include <string>
 #include <vector>
 
-#include "frame/error_log.h"
-#include "frame/node_config_record.h"
-#include "frame/package_names.h"
 #include "kestrel/board_check.h"
 #include "kestrel/host_access.h"
 #include "kestrel/pcboard_dat_lines.h"
+#include "records/node_config_record.h"
+#include "records/package_names.h"
+#include "records/pcboard_records.h"
+#include "records/who_record.h"
 #include "support/files.h"
 #include "support/strings.h"
 #include "wholog/bulletin.h"
-#include "wholog/pcboard_records.h"
-#include "wholog/who_record.h"
 
 namespace nodlog::kestrel {
 
@@ -23,6 +22,7 @@ struct BoardCheck::NodeFiles {
   enum class Sys { kUnknown, kNone, kAtRest, kCaller };
 
   int node = 0;
+  NodeConfigRecord config;        // the node's record of Kestrel.cfg
   std::string dir;                // the PCBoard directory, once it exists
   std::optional<PcboardDat> dat;  // what PCBOARD.DAT says, once read
   std::optional<int64_t> users;   // the USERS file's length, once found
@@ -71,13 +71,13 @@ void BoardCheck::Node(int node) {
 }
 
 void BoardCheck::PcboardDirectory(NodeFiles& n) {
-  const std::string cfg = prog_.HomeDir + package_file::kNodeConfig;
+  const std::string cfg = home_.HomeDir + package_file::kNodeConfig;
   std::string bytes =
       ReadBytes(cfg, static_cast<int64_t>(NodeConfigRecord::kSize) * (n.node - 1) + 1,
                 NodeConfigRecord::kSize);
   bytes.resize(NodeConfigRecord::kSize, ' ');
-  prog_.NodeConfig = NodeConfigRecord::Parse(bytes);
-  const std::string dir = DosPathFromFile(Trim(prog_.NodeConfig.PcboardDir));
+  n.config = NodeConfigRecord::Parse(bytes);
+  const std::string dir = DosPathFromFile(Trim(n.config.PcboardDir));
   if (dir.empty()) {
     report_.Fail("the node's record in Kestrel.cfg names no PCBoard directory");
     return;
@@ -163,7 +163,7 @@ void BoardCheck::CallerLogFile(NodeFiles& n) {
   // What a log-off now takes from the log, for the caller Who.dat holds on the node (anyone
   // when the node is free).
   std::string name;
-  const std::string who_path = prog_.HomeDir + package_file::kWho;
+  const std::string who_path = home_.HomeDir + package_file::kWho;
   if (FileExists(platform_, who_path)) {  // a byte open would make it
     const std::string who = ReadBytes(who_path, WhoRecordPos(n.node), WhoRecord::kSize);
     if (who.size() == WhoRecord::kSize) name = Trim(WhoRecord::Parse(who).CallerName);
@@ -249,14 +249,14 @@ void BoardCheck::NodeState(NodeFiles& n) {
 
 void BoardCheck::BulletinFile(NodeFiles& n) {
   if (!options_usable_) return;
-  const std::string dos = BulletinPath(prog_.Options.BulletinDir, n.node);
+  const std::string dos = BulletinPath(options_.BulletinDir, n.node);
   if (auto host = Host(dos, "bulletin")) {
     Writable(dos, *host, "bulletin", "every run appends to it", true);
   }
 }
 
-void BoardCheck::ErrorLogFile(NodeFiles&) {
-  const std::string dos = ErrorLogPath(prog_);
+void BoardCheck::ErrorLogFile(NodeFiles& n) {
+  const std::string dos = ErrorLogPath(n.config);
   if (auto host = Host(dos, "error log KESTREL.ERR")) {
     Writable(dos, *host, "error log", "a failure could not be logged", false);
   }

@@ -7,8 +7,7 @@
 #include <thread>
 #include <utility>
 
-#include "frame/node_config_record.h"
-#include "frame/options.h"
+#include "frame/home_dir.h"
 #include "kestrel/board_logs.h"
 #include "kestrel/caller_log_reader.h"
 #include "kestrel/host_access.h"
@@ -16,11 +15,12 @@
 #include "kestrel/package_config.h"
 #include "platform/cp437.h"
 #include "platform/file_locks.h"
+#include "records/node_config_record.h"
+#include "records/pcboard_dat.h"
+#include "records/pcboard_sys.h"
 #include "support/dates.h"
 #include "support/files.h"
 #include "support/strings.h"
-#include "wholog/pcboard_dat.h"
-#include "wholog/pcboard_sys.h"
 
 namespace nodlog::kestrel {
 namespace {
@@ -129,9 +129,8 @@ std::string NodePage(const std::vector<NodeLine>& lines) {
 }
 
 WhoFile::WhoFile(const std::vector<std::string>& environment, const std::string& working_dir)
-    : platform_(environment, working_dir), prog_(platform_) {
-  FindHomeDir(prog_);
-  home_ = prog_.HomeDir.empty() ? working_dir + "/" : prog_.HomeDir;
+    : platform_(environment, working_dir), home_dir_(FindHomeDir(environment, platform_).HomeDir) {
+  home_ = home_dir_.empty() ? working_dir + "/" : home_dir_;
   TakeClock();
 }
 
@@ -146,8 +145,8 @@ void WhoFile::TakeClock() {
 bool WhoFile::Read(std::vector<NodeLine>& lines, std::string& error, bool* locked) {
   TakeClock();
   watched_.clear();
-  Watch(prog_.HomeDir.empty() ? "." : prog_.HomeDir);
-  const std::string cfg_path = prog_.HomeDir + package_file::kNodeConfig;
+  Watch(home_dir_.empty() ? "." : home_dir_);
+  const std::string cfg_path = home_dir_ + package_file::kNodeConfig;
   for (const auto& [path, name] :
        {std::pair{cfg_path, "Kestrel.cfg"}, std::pair{who_path(), "Who.dat"}}) {
     if (std::string fault = NotAFile(platform_.Map(), path); !fault.empty()) {

@@ -7,11 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "frame/package_names.h"
-#include "frame/program.h"
 #include "kestrel/board_logs.h"
 #include "kestrel/quiet_platform.h"
-#include "wholog/who_record.h"
+#include "records/package_names.h"
+#include "records/who_record.h"
 
 namespace nodlog::kestrel {
 
@@ -55,7 +54,7 @@ class WhoFile {
   const std::vector<std::string>& WatchedDirs() const { return watched_; }
 
  private:
-  std::string who_path() const { return prog_.HomeDir + package_file::kWho; }
+  std::string who_path() const { return home_dir_ + package_file::kWho; }
   std::optional<int64_t> Length(const std::string& path);
   // One attempt at Clear on an existing Who.dat; throws the Failure of a file operation.
   bool ClearOnce(int node, bool force, std::string& said);
@@ -69,7 +68,7 @@ class WhoFile {
   void Watch(const std::string& dos_path);
 
   QuietPlatform platform_;
-  Program prog_;
+  std::string home_dir_;  // as nodlog finds it: empty for the current directory
   std::string home_;
   std::chrono::year_month_day today_;
   std::chrono::minutes now_{0};  // since midnight

@@ -2,24 +2,24 @@
 #include <string>
 #include <vector>
 
-#include "frame/message_numbers.h"
-#include "frame/message_record.h"
-#include "frame/node_config_record.h"
-#include "frame/options.h"
 #include "kestrel/board_check.h"
 #include "kestrel/cp437.h"
 #include "kestrel/host_access.h"
 #include "kestrel/package_config.h"
+#include "records/message_numbers.h"
+#include "records/message_record.h"
+#include "records/node_config_record.h"
+#include "records/options_record.h"
+#include "records/who_record.h"
 #include "support/files.h"
 #include "support/strings.h"
 #include "wholog/bulletin.h"
-#include "wholog/who_record.h"
 
 namespace nodlog::kestrel {
 namespace {}  // namespace
 
 void BoardCheck::PackageFiles() {
-  const std::string& home = prog_.HomeDir;
+  const std::string& home = home_.HomeDir;
   report_.Heading("Package files in " + (home.empty() ? working_dir_ : home));
   struct PackageCheck {
     const char* name;
@@ -55,7 +55,7 @@ void BoardCheck::OptionsFile(const std::string& dos) {
   }
   if (OptionsFileLoadable(length)) {
     options_usable_ = true;
-    prog_.Options = options;
+    options_ = options;
     const bool sound = (options.OptionFlags1 & OptionsRecord::kSoundFlag) != 0;
     const std::string dir = Trim(options.BulletinDir);
     report_.Info(std::string("sound ") + (sound ? "on" : "off") + ", beep frequency " +

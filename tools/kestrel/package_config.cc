@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <optional>
 
-#include "frame/node_config_record.h"
 #include "kestrel/cp437.h"
 #include "kestrel/host_access.h"
 #include "messages/message_text.h"
+#include "records/node_config_record.h"
 
 namespace nodlog::kestrel {
 namespace {

@@ -8,11 +8,11 @@
 #include <cstring>
 #include <system_error>
 
-#include "frame/node_config_record.h"
-#include "frame/package_names.h"
 #include "kestrel/host_access.h"
 #include "messages/message_text.h"
 #include "platform/path_map.h"
+#include "records/node_config_record.h"
+#include "records/package_names.h"
 
 namespace nodlog::kestrel {
 namespace {

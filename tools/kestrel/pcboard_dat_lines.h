@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/platform.h"
-#include "wholog/pcboard_dat.h"
+#include "records/pcboard_dat.h"
 
 namespace nodlog::kestrel {
 

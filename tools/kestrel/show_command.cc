@@ -8,15 +8,14 @@
 #include <optional>
 #include <string>
 
-#include "frame/options.h"
-#include "frame/package_names.h"
-#include "frame/program.h"
+#include "frame/home_dir.h"
 #include "kestrel/bulletin_view.h"
 #include "kestrel/commands.h"
 #include "kestrel/host_access.h"
 #include "kestrel/package_config.h"
 #include "kestrel/quiet_platform.h"
 #include "platform/ascii_case.h"
+#include "records/package_names.h"
 #include "support/files.h"
 #include "wholog/bulletin.h"
 
@@ -53,10 +52,9 @@ BulletinPlace ResolveBulletin(const std::string& file, std::optional<int> node,
   QuietPlatform platform(inv.environment, working_dir);
   std::string shown = file;
   if (node) {
-    Program prog(platform);
-    FindHomeDir(prog);
-    const std::string opt = prog.HomeDir + package_file::kOptions;
-    const std::string home = prog.HomeDir.empty() ? working_dir + "/" : prog.HomeDir;
+    const std::string home_dir = FindHomeDir(inv.environment, platform).HomeDir;
+    const std::string opt = home_dir + package_file::kOptions;
+    const std::string home = home_dir.empty() ? working_dir + "/" : home_dir;
     if (std::string fault = NotAFile(platform.Map(), opt); !fault.empty()) {
       throw CommandError{home + "Kestrel.opt: " + fault};
     }

@@ -8,10 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "frame/node_config_record.h"
-#include "frame/options.h"
-#include "frame/package_names.h"
-#include "frame/program.h"
 #include "kestrel/commands.h"
 #include "kestrel/cp437.h"
 #include "kestrel/history_cli.h"
@@ -22,10 +18,12 @@
 #include "kestrel/who_watch.h"
 #include "kestrel/whole_file.h"
 #include "platform/cp437.h"
+#include "records/node_config_record.h"
+#include "records/package_names.h"
+#include "records/who_record.h"
 #include "support/dates.h"
 #include "support/files.h"
 #include "support/strings.h"
-#include "wholog/who_record.h"
 
 namespace nodlog::kestrel {
 namespace {

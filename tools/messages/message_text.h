@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "frame/message_record.h"
+#include "records/message_record.h"
 
 namespace nodlog {
 

@@ -1,5 +1,5 @@
-#ifndef NODLOG_FRAME_MESSAGE_RECORD_H_
-#define NODLOG_FRAME_MESSAGE_RECORD_H_
+#ifndef NODLOG_RECORDS_MESSAGE_RECORD_H_
+#define NODLOG_RECORDS_MESSAGE_RECORD_H_
 
 #include <cstddef>
 
@@ -12,4 +12,4 @@ inline constexpr size_t MessageOffset(int n) { return kMessageRecordSize * n - 1
 
 }  // namespace nodlog
 
-#endif  // NODLOG_FRAME_MESSAGE_RECORD_H_
+#endif  // NODLOG_RECORDS_MESSAGE_RECORD_H_

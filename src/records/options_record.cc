@@ -1,4 +1,4 @@
-#include "frame/options_record.h"
+#include "records/options_record.h"
 
 #include "support/bytes.h"
 
@@ -25,6 +25,15 @@ std::string OptionsRecord::Serialize() const {
   b[kOptionFlags1Offset] = static_cast<char>(OptionFlags1);
   b[kOptionFlags2Offset] = static_cast<char>(OptionFlags2);
   return b;
+}
+
+bool OptionsFileLoadable(int64_t length) {
+  return length >= static_cast<int64_t>(OptionsRecord::kSize);
+}
+
+bool OptionsFileConfigured(int64_t length, std::string_view version) {
+  return length == static_cast<int64_t>(OptionsRecord::kSize) &&
+         version == OptionsRecord::kCurrentVersion;
 }
 
 }  // namespace nodlog

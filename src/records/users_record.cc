@@ -1,4 +1,4 @@
-#include "wholog/users_record.h"
+#include "records/users_record.h"
 
 #include "support/bytes.h"
 

@@ -1,4 +1,4 @@
-#include "wholog/pcboard_sys.h"
+#include "records/pcboard_sys.h"
 
 #include "support/bytes.h"
 

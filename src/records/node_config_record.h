@@ -1,5 +1,5 @@
-#ifndef NODLOG_FRAME_NODE_CONFIG_RECORD_H_
-#define NODLOG_FRAME_NODE_CONFIG_RECORD_H_
+#ifndef NODLOG_RECORDS_NODE_CONFIG_RECORD_H_
+#define NODLOG_RECORDS_NODE_CONFIG_RECORD_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -29,6 +29,14 @@ struct NodeConfigRecord {
   std::string Serialize() const;
 };
 
+// Kestrel.cfg holds at least one whole node record.
+bool NodeConfigHasRecord(int64_t length);
+
+// Where the error log KESTREL.ERR of node `node` lies: its trimmed PcboardDir + "\KESTREL.ERR"
+// when that directory is longer than two characters, else "\KESTREL.ERR" in the root of the
+// current drive.
+std::string ErrorLogPath(const NodeConfigRecord& node);
+
 }  // namespace nodlog
 
-#endif  // NODLOG_FRAME_NODE_CONFIG_RECORD_H_
+#endif  // NODLOG_RECORDS_NODE_CONFIG_RECORD_H_

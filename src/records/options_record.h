@@ -1,5 +1,5 @@
-#ifndef NODLOG_FRAME_OPTIONS_RECORD_H_
-#define NODLOG_FRAME_OPTIONS_RECORD_H_
+#ifndef NODLOG_RECORDS_OPTIONS_RECORD_H_
+#define NODLOG_RECORDS_OPTIONS_RECORD_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -45,6 +45,12 @@ struct OptionsRecord {
   std::string Serialize() const;
 };
 
+// The start-up's rules for Kestrel.opt, for every tool that judges it.
+// LoadOptions reads Kestrel.opt only when it holds at least one whole record.
+bool OptionsFileLoadable(int64_t length);
+// CheckConfiguration accepts Kestrel.opt of exactly one record holding the current version.
+bool OptionsFileConfigured(int64_t length, std::string_view version);
+
 }  // namespace nodlog
 
-#endif  // NODLOG_FRAME_OPTIONS_RECORD_H_
+#endif  // NODLOG_RECORDS_OPTIONS_RECORD_H_

@@ -1,5 +1,5 @@
-#ifndef NODLOG_WHOLOG_PCBOARD_DAT_H_
-#define NODLOG_WHOLOG_PCBOARD_DAT_H_
+#ifndef NODLOG_RECORDS_PCBOARD_DAT_H_
+#define NODLOG_RECORDS_PCBOARD_DAT_H_
 
 #include <string>
 #include <string_view>
@@ -35,4 +35,4 @@ std::string CallerLogPathWithSuffix(std::string_view path, std::string_view suff
 
 }  // namespace nodlog
 
-#endif  // NODLOG_WHOLOG_PCBOARD_DAT_H_
+#endif  // NODLOG_RECORDS_PCBOARD_DAT_H_

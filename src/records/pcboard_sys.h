@@ -1,5 +1,5 @@
-#ifndef NODLOG_WHOLOG_PCBOARD_SYS_H_
-#define NODLOG_WHOLOG_PCBOARD_SYS_H_
+#ifndef NODLOG_RECORDS_PCBOARD_SYS_H_
+#define NODLOG_RECORDS_PCBOARD_SYS_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -40,4 +40,4 @@ struct PcboardSys {
 
 }  // namespace nodlog
 
-#endif  // NODLOG_WHOLOG_PCBOARD_SYS_H_
+#endif  // NODLOG_RECORDS_PCBOARD_SYS_H_

@@ -1,4 +1,4 @@
-#include "wholog/hidden_names.h"
+#include "records/hidden_names.h"
 
 #include <algorithm>
 #include <utility>

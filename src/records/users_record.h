@@ -1,5 +1,5 @@
-#ifndef NODLOG_WHOLOG_USERS_RECORD_H_
-#define NODLOG_WHOLOG_USERS_RECORD_H_
+#ifndef NODLOG_RECORDS_USERS_RECORD_H_
+#define NODLOG_RECORDS_USERS_RECORD_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -36,4 +36,4 @@ inline int64_t UserRecordPosition(int64_t record) {
 
 }  // namespace nodlog
 
-#endif  // NODLOG_WHOLOG_USERS_RECORD_H_
+#endif  // NODLOG_RECORDS_USERS_RECORD_H_

@@ -1,5 +1,5 @@
-#ifndef NODLOG_FRAME_MESSAGE_NUMBERS_H_
-#define NODLOG_FRAME_MESSAGE_NUMBERS_H_
+#ifndef NODLOG_RECORDS_MESSAGE_NUMBERS_H_
+#define NODLOG_RECORDS_MESSAGE_NUMBERS_H_
 
 #include <array>
 
@@ -26,4 +26,4 @@ inline constexpr std::array<int, 11> kShown = {
 
 }  // namespace nodlog::message
 
-#endif  // NODLOG_FRAME_MESSAGE_NUMBERS_H_
+#endif  // NODLOG_RECORDS_MESSAGE_NUMBERS_H_

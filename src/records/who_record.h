@@ -1,5 +1,5 @@
-#ifndef NODLOG_WHOLOG_WHO_RECORD_H_
-#define NODLOG_WHOLOG_WHO_RECORD_H_
+#ifndef NODLOG_RECORDS_WHO_RECORD_H_
+#define NODLOG_RECORDS_WHO_RECORD_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -79,4 +79,4 @@ int16_t UserPosFor(int64_t position);
 
 }  // namespace nodlog
 
-#endif  // NODLOG_WHOLOG_WHO_RECORD_H_
+#endif  // NODLOG_RECORDS_WHO_RECORD_H_

@@ -1,4 +1,4 @@
-#include "wholog/caller_log.h"
+#include "records/caller_log.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "wholog/pcboard_dat.h"
+#include "records/pcboard_dat.h"
 
 #include "support/files.h"
 #include "support/strings.h"

@@ -1,5 +1,5 @@
-#ifndef NODLOG_WHOLOG_HIDDEN_NAMES_H_
-#define NODLOG_WHOLOG_HIDDEN_NAMES_H_
+#ifndef NODLOG_RECORDS_HIDDEN_NAMES_H_
+#define NODLOG_RECORDS_HIDDEN_NAMES_H_
 
 #include <optional>
 #include <string>
@@ -24,4 +24,4 @@ bool IsExcludedName(const std::vector<std::string>& excluded, std::string_view t
 
 }  // namespace nodlog
 
-#endif  // NODLOG_WHOLOG_HIDDEN_NAMES_H_
+#endif  // NODLOG_RECORDS_HIDDEN_NAMES_H_

@@ -1,5 +1,5 @@
-#ifndef NODLOG_WHOLOG_CALLER_LOG_H_
-#define NODLOG_WHOLOG_CALLER_LOG_H_
+#ifndef NODLOG_RECORDS_CALLER_LOG_H_
+#define NODLOG_RECORDS_CALLER_LOG_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -75,4 +75,4 @@ std::optional<LogOffEntry> FindLogOff(std::string_view log, std::string_view nam
 
 }  // namespace nodlog
 
-#endif  // NODLOG_WHOLOG_CALLER_LOG_H_
+#endif  // NODLOG_RECORDS_CALLER_LOG_H_

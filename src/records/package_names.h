@@ -1,5 +1,5 @@
-#ifndef NODLOG_FRAME_PACKAGE_NAMES_H_
-#define NODLOG_FRAME_PACKAGE_NAMES_H_
+#ifndef NODLOG_RECORDS_PACKAGE_NAMES_H_
+#define NODLOG_RECORDS_PACKAGE_NAMES_H_
 
 namespace nodlog::package_file {
 
@@ -13,4 +13,4 @@ inline constexpr char kErrorLog[] = "KESTREL.ERR";  // in the node's PCBoard dir
 
 }  // namespace nodlog::package_file
 
-#endif  // NODLOG_FRAME_PACKAGE_NAMES_H_
+#endif  // NODLOG_RECORDS_PACKAGE_NAMES_H_
