@@ -98,6 +98,8 @@ TEST_F(HistoryTest, CallersChosenByTheOptions) {
   } cases[] = {
       {{}, {"BOB SMITH@2", "JOHN DOE@1", "JANE ROE@2", "JOHN DOE@1"}},
       {{"--last", "2"}, {"BOB SMITH@2", "JOHN DOE@1"}},
+      // A leading zero is decimal, as a sysop means it (not octal: 08 would be no number).
+      {{"--last", "08"}, {"BOB SMITH@2", "JOHN DOE@1", "JANE ROE@2", "JOHN DOE@1"}},
       {{"--node", "1"}, {"JOHN DOE@1", "JOHN DOE@1"}},
       {{"--node", "3"}, {}},
       {{"--since", "03-07-1994"}, {"BOB SMITH@2", "JOHN DOE@1"}},

@@ -166,8 +166,12 @@ void RunCallers(const CallersOptions& options, Invocation& inv) {
 void AddCallersOptions(CLI::App& command, CallersOptions& options) {
   options.query.last = 20;
   CheckWholeNumber(*command
-                        .add_option_function<size_t>(
-                            "--last", [&options](size_t n) { options.query.last = n; },
+                        // Read as decimal: CLI11's own conversion takes "010" for octal 8.
+                        .add_option_function<std::string>(
+                            "--last",
+                            [&options](const std::string& n) {
+                              options.query.last = std::stoul(n, nullptr, 10);
+                            },
                             "the newest N calls (default 20)")
                         ->type_name("N"),
                    kMostCallsListed, [](const std::string&) {
