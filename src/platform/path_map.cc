@@ -38,31 +38,35 @@ bool IsWithin(std::string_view path, std::string_view root) {
                           path[root.size()] == '/');
 }
 
-// `name` in upper case, when that spelling is in `dir` and differs from `name`. Upper-case
-// letters sort before lower-case ones, so of all the spellings of a name the upper-case one
-// comes first in byte order: when it is there, it is the case-blind match, and no listing
-// of the directory is needed to know it.
-std::optional<std::string> UpperSpellingIn(const std::string& dir, std::string_view name) {
-  std::string upper(name);
-  for (char& c : upper) {
-    c = AsciiUpper(c);
+// `name` respelt by `respell` (AsciiUpper or AsciiLower), when that spelling is in `dir`
+// and differs from `name`.
+std::optional<std::string> RespeltIn(const std::string& dir, std::string_view name,
+                                     char (*respell)(char)) {
+  std::string respelt(name);
+  for (char& c : respelt) {
+    c = respell(c);
   }
   struct stat st;
-  if (upper == name || lstat(Join(dir, upper).c_str(), &st) != 0) {
+  if (respelt == name || lstat(Join(dir, respelt).c_str(), &st) != 0) {
     return std::nullopt;
   }
-  return upper;
+  return respelt;
 }
 
-// The spelling of `name` in `dir` that two look-ups find without listing it: the name as
-// written (looked for only when `try_as_written`), else its upper-case spelling.
+// The spelling of `name` in `dir` that look-ups find without listing it: the name as
+// written (looked for only when `try_as_written`), else its all-upper spelling (a board
+// copied from DOS), else its all-lower one. Either way a directory of thousands of names
+// costs what one of three does.
 std::optional<std::string> SpellingWithoutListing(const std::string& dir, std::string_view name,
                                                   bool try_as_written) {
   struct stat st;
   if (try_as_written && lstat(Join(dir, name).c_str(), &st) == 0) {
     return std::string(name);
   }
-  return UpperSpellingIn(dir, name);
+  if (std::optional<std::string> upper = RespeltIn(dir, name, AsciiUpper)) {
+    return upper;
+  }
+  return RespeltIn(dir, name, AsciiLower);
 }
 
 }  // namespace
