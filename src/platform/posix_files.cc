@@ -88,6 +88,17 @@ RegularOpen PosixFiles::OpenResolved(const std::string& path, std::string& host,
   return opened;
 }
 
+bool PosixFiles::ByteRangeFlock(const RegularOpen& opened) const {
+  for (const auto& [device, byte_range] : byte_range_flock_) {
+    if (device == opened.device) {
+      return byte_range;
+    }
+  }
+  const bool byte_range = FlockIsByteRange(opened.fd);
+  byte_range_flock_.emplace_back(opened.device, byte_range);
+  return byte_range;
+}
+
 std::unique_ptr<FileChannel> PosixFiles::Open(const std::string& path, FileMode mode,
                                               FileAccess access) const {
   if (mode == FileMode::kInput) {
@@ -109,7 +120,7 @@ std::unique_ptr<FileChannel> PosixFiles::Open(const std::string& path, FileMode 
   FdCloser closer(fd);
   // Where flock is a byte-range lock, a record lock of another (or its guard) would read as
   // a share mode: there no lock stops an open, and conflicts surface at the reads and writes.
-  const bool byte_range_flock = FlockIsByteRange(fd);
+  const bool byte_range_flock = ByteRangeFlock(opened);
   if (!byte_range_flock && ExclusiveFlockHeldByOther(fd)) {
     throw Failure{failure::kPermissionDenied, false, path};
   }
@@ -151,7 +162,7 @@ bool PosixFiles::CanOpenForReading(const std::string& path) const {
   // fail. An exclusive flock stands for a share mode that denies others, where it can be
   // told from a record lock. The shared flock this probe may take goes with the
   // descriptor, closed at once.
-  return FlockIsByteRange(opened.fd) ||
+  return ByteRangeFlock(opened) ||
          !ExclusiveFlockHeldByOther(opened.fd, FlockProbe::kClosingAfter);
 }
 
