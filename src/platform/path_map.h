@@ -58,6 +58,11 @@ class PathMap {
     bool found = false;  // every name was there (as remembered, or looked up now)
   };
   Resolution Resolve(std::string_view dos_path) const;
+  // The host path of `dos_path` with every name as written, when the map remembers nothing
+  // of it and it has no `..`: what Resolve looks for first, not looked at here. A user that
+  // finds a file there by opening it tells the map with Remember, sparing the look-up.
+  std::optional<std::string> AsWrittenIfUnknown(std::string_view dos_path) const;
+  void Remember(std::string_view dos_path, std::string host_path) const;
   // Drops the remembered host path of `dos_path` and every remembered listing, so that the
   // next Resolve looks at the disk again.
   void Forget(std::string_view dos_path) const;
@@ -73,6 +78,10 @@ class PathMap {
 
  private:
   Resolution ResolveAfresh(std::string_view dos_path) const;
+  // Where the names of `dos_path` start: `base`, the directory `..` stops at (`floor`) and
+  // the names after the drive (`rest`); a failure number when there is no such start.
+  int16_t Start(std::string_view dos_path, std::string& base, std::string& floor,
+                std::string_view& rest) const;
   // FindName through the remembered listing of `dir`; `error` as FindName's. Without
   // `try_as_written` the name as written is known to be absent and is not looked for.
   std::optional<std::string> LookUp(const std::string& dir, std::string_view name, int& error,

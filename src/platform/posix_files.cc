@@ -72,6 +72,18 @@ PathMap::Resolution PosixFiles::Resolved(const std::string& path) const {
 }
 
 RegularOpen PosixFiles::OpenResolved(const std::string& path, std::string& host, int flags) const {
+  // A path new to the run is first opened as written (never created so: another spelling
+  // may be there): the open is the test for the exact match, and only a name missing as
+  // written is looked up case-blind. Any failure of that open takes the whole way below,
+  // so that it ends as a look-up would have it.
+  if (std::optional<std::string> written = map_.AsWrittenIfUnknown(path)) {
+    RegularOpen opened = OpenRegularFile(*written, flags & ~O_CREAT);
+    if (opened.fd >= 0) {
+      map_.Remember(path, *written);
+      host = std::move(*written);
+      return opened;
+    }
+  }
   PathMap::Resolution r = Resolved(path);
   // A name found (now or earlier in the run) is opened without creating, so that a file
   // gone meanwhile is looked up again rather than made anew in a stale spelling.
