@@ -1,7 +1,7 @@
 // The host platform's rendering in a real terminal: a program of ours runs in a tmux pane
 // of 80x25, and the pane's cells are read back with their colours.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/types.h>
 #include <sys/wait.h>

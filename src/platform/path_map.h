@@ -36,8 +36,8 @@ std::optional<std::string> MatchInListing(const DirectoryListing& listing, std::
 // - `.` and `..` are taken as names go; `..` never climbs above a drive's root, nor above a
 //   working directory that lies on no drive.
 // - Every name is matched without regard to ASCII case against what exists, as FindName
-//   does (as written, all upper, all lower, else the first variant in byte order); a name that does not exist is kept as written, and so is everything after it
-//   until a `..` climbs out of it.
+//   does (as written, all upper, all lower, else the first variant in byte order); a name that does
+//   not exist is kept as written, and so is everything after it until a `..` climbs out of it.
 //
 // A map remembers, for the run, the host path of each DOS path that named something, and the
 // listing of each directory it had to read for a case-blind match; a name missing from a
@@ -98,9 +98,9 @@ class PathMap {
 
 // The name in host directory `dir` that stands for `name`: itself when it exists, else its
 // all-upper spelling, else its all-lower spelling, else the first (in byte order) that
-// equals it without regard to ASCII case; nothing when there is none. The one case-blind lookup: PathMap resolves every name with it. When `dir` exists
-// but cannot be read (EACCES, EMFILE, EIO, ...), nothing is found and `*error`, if given,
-// is set to the errno value.
+// equals it without regard to ASCII case; nothing when there is none. The one case-blind lookup:
+// PathMap resolves every name with it. When `dir` exists but cannot be read (EACCES, EMFILE, EIO,
+// ...), nothing is found and `*error`, if given, is set to the errno value.
 std::optional<std::string> FindName(const std::string& dir, std::string_view name,
                                     int* error = nullptr);
 

@@ -174,8 +174,7 @@ bool PosixFiles::CanOpenForReading(const std::string& path) const {
   // fail. An exclusive flock stands for a share mode that denies others, where it can be
   // told from a record lock. The shared flock this probe may take goes with the
   // descriptor, closed at once.
-  return ByteRangeFlock(opened) ||
-         !ExclusiveFlockHeldByOther(opened.fd, FlockProbe::kClosingAfter);
+  return ByteRangeFlock(opened) || !ExclusiveFlockHeldByOther(opened.fd, FlockProbe::kClosingAfter);
 }
 
 void PosixFiles::Remove(const std::string& path) const {

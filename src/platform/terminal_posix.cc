@@ -213,7 +213,11 @@ void PosixTerminal::StartTone(int frequency, double seconds) {
   if (console_beeper_ && frequency > 0) {
     // KDMKTONE: duration in milliseconds (high half), period in timer clocks (low half).
     // Rounded to the nearest millisecond (seconds > 0 here); no libm for one call.
-    long ms = static_cast<long>(seconds * 1000 + 0.5);
+    const double exact_ms = seconds * 1000 < 0xFFFF ? seconds * 1000 : 0xFFFF;
+    long ms = static_cast<long>(exact_ms);
+    if (exact_ms - static_cast<double>(ms) >= 0.5) {
+      ++ms;
+    }
     long period = 1193180L / frequency;
     if (ms > 0xFFFF) {
       ms = 0xFFFF;
