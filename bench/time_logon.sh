@@ -4,8 +4,12 @@
 # copied from DOS) and in lower case, so that the names the program asks for are matched
 # case-blind. Side by side, interleaved run by run, with two static yardsticks:
 # bench/minimal_program.c (opens one file and ends) and bench/logon_file_work.c (the file
-# work of the same log-on or log-off with plain POSIX calls, host paths given). Reports the
-# medians, the ratios, peak memory and the system calls of one run (strace, when installed).
+# work of the same log-on or log-off with plain POSIX calls, host paths given). Then, on each
+# board, a log-on beside 4,096 node directories and one onto a bulletin of 10,000 lines.
+# Reports the median CPU time (user + system of the whole process, as the kernel accounts
+# the finished child) and its ratios, the median wall time beside it, peak memory and the
+# system calls of one run (strace, when installed). CPU time is the figure to compare: on a
+# loaded machine the wait for a core is added to both sides of a wall-time ratio.
 # Usage: bench/time_logon.sh [RUNS] (default 300 of each).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -36,6 +40,20 @@ for spelling in upper lower; do
     [[ $name == "$respelt" ]] || mv "$path" "${path%/*}/$respelt"
   done
 done
+# Of each board, a copy with 4,093 more node directories beside the three, spelt as the
+# board's, and one whose bulletin holds 10,000 caller lines.
+for board in sample upper lower; do
+  cp -a "$work/$board" "$work/$board-dirs"
+  pcb=$(find "$work/$board-dirs/c" -mindepth 1 -maxdepth 1 -iname pcb)
+  case $board in
+    sample) node=NODE ;; upper) node=NODE ;; lower) node=node ;;
+  esac
+  (cd "$pcb" && seq -f "$node%g" 4 4096 | xargs mkdir)
+  cp -a "$work/$board" "$work/$board-lines"
+  bulletin=$(find "$work/$board-lines/c" -ipath '*/pcb/blt/who1.blt')
+  line=$(grep -a -m 1 'SPRINGFIELD' "$bulletin")
+  for ((i = 0; i < 10000; ++i)); do printf '%s\n' "$line"; done >>"$bulletin"
+done
 
 # The host path of a file of BOARD named case-blind by its path from drive C:.
 host_path() {
@@ -56,9 +74,25 @@ system_calls() {
   awk '$NF == "total" { print $(NF - 2) }' "$work/strace"
 }
 
-echo "medians of $runs interleaved runs of each, in ms; (xN) is nodlog's time over the yardstick's"
-printf "%-6s %-6s %8s %8s %8s %8s %8s %10s %9s\n" board run nodlog minimal "(xN)" "file work" "(xN)" "peak KiB" syscalls
-for board in sample upper lower; do
+echo "medians of $runs interleaved runs of each; CPU time in ms, (xN) is nodlog's over the yardstick's"
+printf "%-12s %-6s %8s %8s %8s %9s %8s %9s %9s %9s\n" board run nodlog minimal "(xN)" "file work" "(xN)" "wall (xN)" "peak KiB" syscalls
+# Prints one row: board, run, then "cpu wall" of nodlog, the minimal program and the file work.
+row() {
+  local board=$1 act=$2 c=$3
+  local peak calls
+  peak=$(cd "$c" && /usr/bin/time -f %M "$build/nodlog" "$act" 2>&1 </dev/null >/dev/null | tail -n 1)
+  calls=$(cd "$c" && system_calls "$act")
+  read -r a aw <<<"$4"
+  read -r m mw <<<"$5"
+  read -r f fw <<<"$6"
+  awk -v board="$board" -v act="$act" -v a="$a" -v m="$m" -v f="$f" -v aw="$aw" -v fw="$fw" \
+    -v peak="$peak" -v calls="$calls" 'BEGIN {
+    printf "%-12s %-6s %8.3f %8.3f %8s %9.3f %8s %9s %9d %9s\n", board, act, a / 1e3, m / 1e3,
+      sprintf("(x%.2f)", a / m), f / 1e3, sprintf("(x%.2f)", a / f), sprintf("(x%.2f)", aw / fw),
+      peak, calls
+  }'
+}
+for board in sample upper lower sample-dirs upper-dirs lower-dirs sample-lines upper-lines lower-lines; do
   c=$work/$board/c
   files=()
   for f in KESTREL/Kestrel.opt KESTREL/Kestrel.cfg KESTREL/Kestrel.dat KESTREL/Who.dat \
@@ -66,20 +100,15 @@ for board in sample upper lower; do
     files+=("$(host_path "$board" "$f")")
   done
   export KESTREL_DRIVE_C=$c KESTREL='C:\KESTREL'
-  # Log-ons and log-offs alternate, as on a node, so that the board stays as it was.
+  # Log-ons and log-offs alternate, as on a node, so that the board stays as it was; on the
+  # boards of many directories or lines only the log-on is shown, though both are run.
   mapfile -t medians < <(cd "$c" && "$work/time_runs" "$runs" \
     -- "$build/nodlog" 1:ON -- "$work/file_work" ON "${files[@]}" \
     -- "$build/nodlog" 1:OFF -- "$work/file_work" OFF "${files[@]}" \
     -- "$work/minimal")
-  for action in ON OFF; do
-    if [[ $action == ON ]]; then run=${medians[0]} floor=${medians[1]}; else run=${medians[2]} floor=${medians[3]}; fi
-    peak=$(cd "$c" && /usr/bin/time -f %M "$build/nodlog" "1:$action" 2>&1 </dev/null >/dev/null | tail -n 1)
-    calls=$(cd "$c" && system_calls "1:$action")
-    awk -v board="$board" -v act="1:$action" -v a="$run" -v m="${medians[4]}" -v f="$floor" \
-      -v peak="$peak" -v calls="$calls" 'BEGIN {
-      printf "%-6s %-6s %8.3f %8.3f %8s %8.3f %8s %10d %9s\n", board, act, a / 1e3, m / 1e3,
-        sprintf("(x%.2f)", a / m), f / 1e3, sprintf("(x%.2f)", a / f), peak, calls
-    }'
-  done
+  row "$board" 1:ON "$c" "${medians[0]}" "${medians[4]}" "${medians[1]}"
+  if [[ $board != *-* ]]; then
+    row "$board" 1:OFF "$c" "${medians[2]}" "${medians[4]}" "${medians[3]}"
+  fi
 done
-echo "goal: within x2.0 of the file work and at most about 250 system calls a run"
+echo "goal: within x1.5 of the file work in CPU time; 4,096 node directories at most x1.2 of 3"

@@ -260,20 +260,21 @@ std::vector<std::string> Entries(const fs::path& dir) {
 TEST(E2eTrapTest, DirectoryThatCannotBeListedCreatesNothing) {
   struct Case {
     std::string file;     // as the board writes it
-    std::string on_disk;  // its name in a spelling that only a listing finds
+    std::string on_disk;  // its name in a spelling that only a listing finds (not all upper
+                          // or all lower case)
     std::string tail;
     int status;
   };
   const std::vector<Case> cases = {
-      {"C:\\KESTREL\\Kestrel.opt", "kestrel.opt", "1:ON", 0},
-      {"C:\\KESTREL\\Kestrel.cfg", "kestrel.cfg", "1:ON", 75},
-      {"C:\\KESTREL\\Kestrel.dat", "kestrel.dat", "1:ON", 0},
-      {"C:\\KESTREL\\Who.dat", "who.dat", "1:ON", 75},
+      {"C:\\KESTREL\\Kestrel.opt", "kestreL.opt", "1:ON", 0},
+      {"C:\\KESTREL\\Kestrel.cfg", "kestreL.cfg", "1:ON", 75},
+      {"C:\\KESTREL\\Kestrel.dat", "kestreL.dat", "1:ON", 0},
+      {"C:\\KESTREL\\Who.dat", "whO.dat", "1:ON", 75},
       {"C:\\PCB\\NODE1\\PCBOARD.DAT", "PCBoard.Dat", "1:ON", 5},
       {"C:\\PCB\\NODE1\\PCBOARD.SYS", "PCBoard.Sys", "1:ON", 5},
-      {WhoBoard::kUsersPath, "users", "1:ON", 5},
-      {"C:\\PCB\\MAIN\\CALLER1", "caller1", "1:OFF", 75},
-      {WhoBoard::BulletinFile(1), "who1.blt", "1:ON", 75},
+      {WhoBoard::kUsersPath, "useRs", "1:ON", 5},
+      {"C:\\PCB\\MAIN\\CALLER1", "calleR1", "1:OFF", 75},
+      {WhoBoard::BulletinFile(1), "who1.blT", "1:ON", 75},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);

@@ -317,7 +317,7 @@ TEST(KestrelInit, ReplacesPackageFilesOnlyWhenTold) {
 }
 
 // Two spellings of one name: every command takes the file nodlog takes (the exact name,
-// else the first case variant in byte order, here KESTREL.OPT before kestrel.opt).
+// else its all-upper spelling, here KESTREL.OPT before kestrel.opt).
 TEST(KestrelPackage, TakesTheFileNodlogTakesAmongCaseVariants) {
   TempTree tree;
   board::Board board(tree.Path("c"));

@@ -90,6 +90,7 @@ TEST_F(PosixFilesTest, OpenFailuresAreTheDosNumbers) {
 TEST_F(PosixFilesTest, UnreadableDirectoryIsAFailureAndCreatesNothing) {
   tree.Write("c/Locked/Users", "users");
   tree.Write("c/Locked/PCBOARD.SYS", "sys");
+  tree.Write("c/Locked/caller1", "log");
   chmod(tree.Path("c/Locked").c_str(), 0333);
   struct Case {
     FileMode mode;
@@ -110,10 +111,10 @@ TEST_F(PosixFilesTest, UnreadableDirectoryIsAFailureAndCreatesNothing) {
     return RunUnprivileged([&] { return files.CanOpenForReading(dos) ? 1 : 0; });
   };
   EXPECT_EQ(exists_unprivileged("C:\\LOCKED\\users"), 0);
-  // The exact name needs no listing, nor does the upper-case spelling (the first of all
-  // spellings in byte order).
+  // The exact name needs no listing, nor do the all-upper and all-lower spellings.
   EXPECT_EQ(exists_unprivileged("C:\\LOCKED\\Users"), 1);
   EXPECT_EQ(exists_unprivileged("C:\\LOCKED\\pcboard.sys"), 1);
+  EXPECT_EQ(exists_unprivileged("C:\\LOCKED\\Caller1"), 1);
   chmod(tree.Path("c/Locked").c_str(), 0755);
   EXPECT_FALSE(std::filesystem::exists(tree.Path("c/Locked/users")));
 }

@@ -32,6 +32,10 @@ class PathMapTest : public ::testing::Test {
     tree.Write("c/Both/name.txt", "lower");
     tree.Write("c/Both/NAME.TXT", "upper");
     tree.Write("c/Both/Name.Txt", "mixed");
+    tree.Write("c/Lower/name.txt", "lower");
+    tree.Write("c/Lower/Name.Txt", "mixed");
+    tree.Write("c/Mixed/nAmE.txt", "second");
+    tree.Write("c/Mixed/NaMe.txt", "first");
     tree.Write("d/Data/Who.dat", "who");
     tree.MakeDir("host/sub");
   }
@@ -60,6 +64,11 @@ TEST_F(PathMapTest, ResolvesDosPaths) {
       {"C:\\Both\\Name.Txt", "c/Both/Name.Txt"},
       {"C:\\Both\\name.txt", "c/Both/name.txt"},
       {"C:\\Both\\NAME.TXT", "c/Both/NAME.TXT"},
+      // Else the all-upper spelling, else the all-lower one, else the first variant in
+      // byte order.
+      {"C:\\Both\\nAME.txt", "c/Both/NAME.TXT"},
+      {"C:\\Lower\\NAME.TXT", "c/Lower/name.txt"},
+      {"C:\\Mixed\\name.txt", "c/Mixed/NaMe.txt"},
       // A name that does not exist stays as written, and so does all after it.
       {"C:\\PCB\\Node3\\NewFile.Txt", "c/PCB/Node3/NewFile.Txt"},
       {"C:\\NoDir\\kestrel\\X.Y", "c/NoDir/kestrel/X.Y"},

@@ -1,8 +1,10 @@
 // The host platform's rendering in a real terminal: a program of ours runs in a tmux pane
 // of 80x25, and the pane's cells are read back with their colours.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/types.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
@@ -14,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/terminal_posix.h"
 #include "platform_temp_tree.h"
 #include "process.h"
 #include "tmux_capture.h"
@@ -272,6 +275,37 @@ TEST_F(TerminalTest, TerminateGivesTheTerminalItsModesBack) {
   std::string stty = WaitForFile(after);
   ExpectCookedModes(stty);
   EXPECT_NE(stty.find("status 134"), std::string::npos) << stty.substr(stty.rfind("status"));
+}
+
+// Without a terminal there is nothing to put back at a signal: the program sets no handler,
+// and every signal keeps the disposition it was started with, an ignored one included.
+TEST(TerminalWithoutTtyTest, SetsNoSignalHandler) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const int null = open("/dev/null", O_RDWR);
+    dup2(null, STDIN_FILENO);
+    dup2(null, STDOUT_FILENO);
+    signal(SIGHUP, SIG_IGN);
+    int wrong = 0;
+    {
+      PosixTerminal terminal;
+      for (int sig : {SIGINT, SIGTERM, SIGQUIT, SIGSEGV, SIGABRT}) {
+        struct sigaction now {};
+        sigaction(sig, nullptr, &now);
+        wrong += now.sa_handler != SIG_DFL;
+      }
+      struct sigaction hup {};
+      sigaction(SIGHUP, nullptr, &hup);
+      wrong += hup.sa_handler != SIG_IGN;
+      raise(SIGHUP);  // ignored: the run goes on
+    }
+    _exit(wrong);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace

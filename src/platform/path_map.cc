@@ -38,31 +38,35 @@ bool IsWithin(std::string_view path, std::string_view root) {
                           path[root.size()] == '/');
 }
 
-// `name` in upper case, when that spelling is in `dir` and differs from `name`. Upper-case
-// letters sort before lower-case ones, so of all the spellings of a name the upper-case one
-// comes first in byte order: when it is there, it is the case-blind match, and no listing
-// of the directory is needed to know it.
-std::optional<std::string> UpperSpellingIn(const std::string& dir, std::string_view name) {
-  std::string upper(name);
-  for (char& c : upper) {
-    c = AsciiUpper(c);
+// `name` respelt by `respell` (AsciiUpper or AsciiLower), when that spelling is in `dir`
+// and differs from `name`.
+std::optional<std::string> RespeltIn(const std::string& dir, std::string_view name,
+                                     char (*respell)(char)) {
+  std::string respelt(name);
+  for (char& c : respelt) {
+    c = respell(c);
   }
   struct stat st;
-  if (upper == name || lstat(Join(dir, upper).c_str(), &st) != 0) {
+  if (respelt == name || lstat(Join(dir, respelt).c_str(), &st) != 0) {
     return std::nullopt;
   }
-  return upper;
+  return respelt;
 }
 
-// The spelling of `name` in `dir` that two look-ups find without listing it: the name as
-// written (looked for only when `try_as_written`), else its upper-case spelling.
+// The spelling of `name` in `dir` that look-ups find without listing it: the name as
+// written (looked for only when `try_as_written`), else its all-upper spelling (a board
+// copied from DOS), else its all-lower one. Either way a directory of thousands of names
+// costs what one of three does.
 std::optional<std::string> SpellingWithoutListing(const std::string& dir, std::string_view name,
                                                   bool try_as_written) {
   struct stat st;
   if (try_as_written && lstat(Join(dir, name).c_str(), &st) == 0) {
     return std::string(name);
   }
-  return UpperSpellingIn(dir, name);
+  if (std::optional<std::string> upper = RespeltIn(dir, name, AsciiUpper)) {
+    return upper;
+  }
+  return RespeltIn(dir, name, AsciiLower);
 }
 
 }  // namespace
@@ -321,28 +325,24 @@ PathMap::Resolution PathMap::Resolve(std::string_view dos_path) const {
   return r;
 }
 
-PathMap::Resolution PathMap::ResolveAfresh(std::string_view dos_path) const {
-  Resolution r;
+int16_t PathMap::Start(std::string_view dos_path, std::string& base, std::string& floor,
+                       std::string_view& rest) const {
   // A path the host could not take even as written is refused before any look-up.
   if (dos_path.empty() || dos_path.size() >= PATH_MAX ||
       dos_path.find('\0') != std::string_view::npos) {
-    r.failure = failure::kBadFileName;
-    return r;
+    return failure::kBadFileName;
   }
   std::optional<std::string> current_root;
   if (current_drive_) {
     current_root = DriveRoot(*current_drive_);
   }
-
-  std::string base;
-  std::string floor = "/";
-  std::string_view rest = dos_path;
+  floor = "/";
+  rest = dos_path;
   char first = AsciiUpper(dos_path[0]);
   if (dos_path.size() >= 2 && dos_path[1] == ':' && first >= 'A' && first <= 'Z') {
     std::optional<std::string> root = DriveRoot(first);
     if (!root) {
-      r.failure = failure::kPathNotFound;
-      return r;
+      return failure::kPathNotFound;
     }
     rest = dos_path.substr(2);
     floor = *root;
@@ -354,8 +354,7 @@ PathMap::Resolution PathMap::ResolveAfresh(std::string_view dos_path) const {
     base = "/";
   } else if (dos_path[0] == '\\') {
     if (!current_root) {
-      r.failure = failure::kPathNotFound;
-      return r;
+      return failure::kPathNotFound;
     }
     base = *current_root;
     floor = base;
@@ -363,6 +362,41 @@ PathMap::Resolution PathMap::ResolveAfresh(std::string_view dos_path) const {
     // A working directory outside every drive is as far as `..` climbs.
     base = working_dir_;
     floor = working_dir_on_drive_ ? *current_root : working_dir_;
+  }
+  return 0;
+}
+
+std::optional<std::string> PathMap::AsWrittenIfUnknown(std::string_view dos_path) const {
+  if (resolved_.count(std::string(dos_path)) != 0) {
+    return std::nullopt;
+  }
+  std::string path;
+  std::string floor;
+  std::string_view rest;
+  if (Start(dos_path, path, floor, rest) != 0) {
+    return std::nullopt;
+  }
+  for (std::string_view name : PathNames(rest)) {
+    if (name == "..") {
+      return std::nullopt;
+    }
+    path = Join(path, name);
+  }
+  return path;
+}
+
+void PathMap::Remember(std::string_view dos_path, std::string host_path) const {
+  resolved_[std::string(dos_path)] = std::move(host_path);
+}
+
+PathMap::Resolution PathMap::ResolveAfresh(std::string_view dos_path) const {
+  Resolution r;
+  std::string base;
+  std::string floor;
+  std::string_view rest;
+  if (int16_t failure = Start(dos_path, base, floor, rest); failure != 0) {
+    r.failure = failure;
+    return r;
   }
 
   // When every name exists as written, each one is its own exact match: one look-up

@@ -35,9 +35,9 @@ std::optional<std::string> MatchInListing(const DirectoryListing& listing, std::
 //   host path.
 // - `.` and `..` are taken as names go; `..` never climbs above a drive's root, nor above a
 //   working directory that lies on no drive.
-// - Every name is matched without regard to ASCII case against what exists, an exact match
-//   first; a name that does not exist is kept as written, and so is everything after it
-//   until a `..` climbs out of it.
+// - Every name is matched without regard to ASCII case against what exists, as FindName
+//   does (as written, all upper, all lower, else the first variant in byte order); a name that does
+//   not exist is kept as written, and so is everything after it until a `..` climbs out of it.
 //
 // A map remembers, for the run, the host path of each DOS path that named something, and the
 // listing of each directory it had to read for a case-blind match; a name missing from a
@@ -58,6 +58,11 @@ class PathMap {
     bool found = false;  // every name was there (as remembered, or looked up now)
   };
   Resolution Resolve(std::string_view dos_path) const;
+  // The host path of `dos_path` with every name as written, when the map remembers nothing
+  // of it and it has no `..`: what Resolve looks for first, not looked at here. A user that
+  // finds a file there by opening it tells the map with Remember, sparing the look-up.
+  std::optional<std::string> AsWrittenIfUnknown(std::string_view dos_path) const;
+  void Remember(std::string_view dos_path, std::string host_path) const;
   // Drops the remembered host path of `dos_path` and every remembered listing, so that the
   // next Resolve looks at the disk again.
   void Forget(std::string_view dos_path) const;
@@ -73,6 +78,10 @@ class PathMap {
 
  private:
   Resolution ResolveAfresh(std::string_view dos_path) const;
+  // Where the names of `dos_path` start: `base`, the directory `..` stops at (`floor`) and
+  // the names after the drive (`rest`); a failure number when there is no such start.
+  int16_t Start(std::string_view dos_path, std::string& base, std::string& floor,
+                std::string_view& rest) const;
   // FindName through the remembered listing of `dir`; `error` as FindName's. Without
   // `try_as_written` the name as written is known to be absent and is not looked for.
   std::optional<std::string> LookUp(const std::string& dir, std::string_view name, int& error,
@@ -87,12 +96,13 @@ class PathMap {
   bool working_dir_on_drive_ = false;
 };
 
-// The name in host directory `dir` that stands for `name`: itself when it exists, else the
-// first (in byte order) that equals it without regard to ASCII case; nothing when there is
-// none. PathMap resolves every name by the same rule, through its remembered listings
-// (path_map.cc: SpellingWithoutListing, then MatchInListing). When `dir` exists
-// but cannot be read (EACCES, EMFILE, EIO, ...), nothing is found and `*error`, if given,
-// is set to the errno value.
+// The name in host directory `dir` that stands for `name`: itself when it exists, else its
+// all-upper spelling, else its all-lower spelling, else the first (in byte order) that
+// equals it without regard to ASCII case; nothing when there is none. PathMap resolves every
+// name by the same rule, through its remembered listings (path_map.cc:
+// SpellingWithoutListing, then MatchInListing). When `dir` exists but cannot be read
+// (EACCES, EMFILE, EIO, ...), nothing is found and `*error`, if given, is set to the errno
+// value.
 std::optional<std::string> FindName(const std::string& dir, std::string_view name,
                                     int* error = nullptr);
 

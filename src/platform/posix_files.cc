@@ -72,6 +72,18 @@ PathMap::Resolution PosixFiles::Resolved(const std::string& path) const {
 }
 
 RegularOpen PosixFiles::OpenResolved(const std::string& path, std::string& host, int flags) const {
+  // A path new to the run is first opened as written (never created so: another spelling
+  // may be there): the open is the test for the exact match, and only a name missing as
+  // written is looked up case-blind. Any failure of that open takes the whole way below,
+  // so that it ends as a look-up would have it.
+  if (std::optional<std::string> written = map_.AsWrittenIfUnknown(path)) {
+    RegularOpen opened = OpenRegularFile(*written, flags & ~O_CREAT);
+    if (opened.fd >= 0) {
+      map_.Remember(path, *written);
+      host = std::move(*written);
+      return opened;
+    }
+  }
   PathMap::Resolution r = Resolved(path);
   // A name found (now or earlier in the run) is opened without creating, so that a file
   // gone meanwhile is looked up again rather than made anew in a stale spelling.
@@ -86,6 +98,17 @@ RegularOpen PosixFiles::OpenResolved(const std::string& path, std::string& host,
   }
   host = std::move(r.host_path);
   return opened;
+}
+
+bool PosixFiles::ByteRangeFlock(const RegularOpen& opened) const {
+  for (const auto& [device, byte_range] : byte_range_flock_) {
+    if (device == opened.device) {
+      return byte_range;
+    }
+  }
+  const bool byte_range = FlockIsByteRange(opened.fd);
+  byte_range_flock_.emplace_back(opened.device, byte_range);
+  return byte_range;
 }
 
 std::unique_ptr<FileChannel> PosixFiles::Open(const std::string& path, FileMode mode,
@@ -109,7 +132,7 @@ std::unique_ptr<FileChannel> PosixFiles::Open(const std::string& path, FileMode 
   FdCloser closer(fd);
   // Where flock is a byte-range lock, a record lock of another (or its guard) would read as
   // a share mode: there no lock stops an open, and conflicts surface at the reads and writes.
-  const bool byte_range_flock = FlockIsByteRange(fd);
+  const bool byte_range_flock = ByteRangeFlock(opened);
   if (!byte_range_flock && ExclusiveFlockHeldByOther(fd)) {
     throw Failure{failure::kPermissionDenied, false, path};
   }
@@ -151,8 +174,7 @@ bool PosixFiles::CanOpenForReading(const std::string& path) const {
   // fail. An exclusive flock stands for a share mode that denies others, where it can be
   // told from a record lock. The shared flock this probe may take goes with the
   // descriptor, closed at once.
-  return FlockIsByteRange(opened.fd) ||
-         !ExclusiveFlockHeldByOther(opened.fd, FlockProbe::kClosingAfter);
+  return ByteRangeFlock(opened) || !ExclusiveFlockHeldByOther(opened.fd, FlockProbe::kClosingAfter);
 }
 
 void PosixFiles::Remove(const std::string& path) const {

@@ -3,6 +3,8 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/path_map.h"
 #include "platform/platform.h"
@@ -35,8 +37,12 @@ class PosixFiles {
   // setting `host` to its host path. Keeps the map's memory true: a remembered name that
   // has gone is looked up again, and a created name makes its directory be read afresh.
   RegularOpen OpenResolved(const std::string& path, std::string& host, int flags) const;
+  // FlockIsByteRange for an open file, asked once a run for each device: a file system
+  // keeps its type while it is mounted.
+  bool ByteRangeFlock(const RegularOpen& opened) const;
 
   PathMap map_;
+  mutable std::vector<std::pair<dev_t, bool>> byte_range_flock_;  // device -> answer
 };
 
 }  // namespace nodlog

@@ -49,15 +49,14 @@ RegularOpen OpenRegularFile(const std::string& host_path, int flags, mode_t crea
     close(fd);
     return result;
   }
-  // On a regular file O_NONBLOCK changes nothing today; cleared so that it never will.
-  if ((flags & O_NONBLOCK) == 0) {
-    const int status = fcntl(fd, F_GETFL);
-    if (status == -1 || fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
-      result.err = errno;
-      close(fd);
-      return result;
-    }
+  // On a regular file O_NONBLOCK changes nothing today; cleared so that it never will. The
+  // status flags are those of the open, so no F_GETFL is needed to know them.
+  if ((flags & O_NONBLOCK) == 0 && fcntl(fd, F_SETFL, flags) != 0) {
+    result.err = errno;
+    close(fd);
+    return result;
   }
+  result.device = st.st_dev;
   result.fd = fd;
   return result;
 }

@@ -11,7 +11,6 @@
 
 #include <atomic>
 #include <cerrno>
-#include <cmath>
 #include <cstdlib>
 #include <exception>
 #include <iterator>
@@ -100,11 +99,13 @@ PosixTerminal::PosixTerminal() {
   saved_terminal.drawn_rows = 0;
   saved_terminal.ended = 0;
   saved_terminal.previous_terminate = std::set_terminate(RestoreOnTerminate);
-  // The handlers come first, so that no signal finds the terminal raw without them.
+  // The handlers come first, so that no signal finds the terminal raw without them. Without
+  // a terminal they would have nothing to put back: none is set, and every signal keeps the
+  // disposition the program was started with (an ignored one stays ignored throughout).
   struct sigaction action {};
   action.sa_handler = RestoreOnSignal;
   sigemptyset(&action.sa_mask);
-  for (size_t i = 0; i < std::size(kSignals); ++i) {
+  for (size_t i = 0; (screen_ || keyboard_) && i < std::size(kSignals); ++i) {
     sigaction(kSignals[i], nullptr, &saved_terminal.previous[i]);
     // A signal the parent set to be ignored (nohup) stays ignored.
     if (saved_terminal.previous[i].sa_handler == SIG_IGN) {
@@ -211,7 +212,12 @@ void PosixTerminal::StartTone(int frequency, double seconds) {
 #ifdef __linux__
   if (console_beeper_ && frequency > 0) {
     // KDMKTONE: duration in milliseconds (high half), period in timer clocks (low half).
-    long ms = std::lround(seconds * 1000);
+    // Rounded to the nearest millisecond (seconds > 0 here); no libm for one call.
+    const double exact_ms = seconds * 1000 < 0xFFFF ? seconds * 1000 : 0xFFFF;
+    long ms = static_cast<long>(exact_ms);
+    if (exact_ms - static_cast<double>(ms) >= 0.5) {
+      ++ms;
+    }
     long period = 1193180L / frequency;
     if (ms > 0xFFFF) {
       ms = 0xFFFF;

@@ -19,7 +19,8 @@ struct PackageFile {
 std::vector<PackageFile> BuildPackageFiles(const PackageConfig& config);
 
 // The entry of host directory `dir` that nodlog takes for `name` (FindName: the exact name,
-// else the first case variant in byte order); `dir / name` when there is none.
+// else its all-upper, else its all-lower spelling, else the first case variant in byte
+// order); `dir / name` when there is none.
 std::filesystem::path FindCaseBlind(const std::filesystem::path& dir, const std::string& name);
 
 // Reads the package files of host directory `dir`. False with `error` naming the file and
