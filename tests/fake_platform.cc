@@ -45,6 +45,8 @@ class InjectingChannel : public FileChannel {
   }
   void Guard() override { inner_->Guard(); }
   void Unguard() override { inner_->Unguard(); }
+  bool CreatedByOpen() const override { return inner_->CreatedByOpen(); }
+  bool LengthMayLag() const override { return inner_->LengthMayLag(); }
 
  private:
   FakePlatform& platform_;

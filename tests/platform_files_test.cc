@@ -3,6 +3,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -526,6 +527,35 @@ TEST_F(PosixFilesTest, FailuresNameTheDosPathAsTheProgramGaveIt) {
       EXPECT_EQ(f.path, c.path);
     }
   }
+}
+
+TEST_F(PosixFilesTest, ExactlyOneOfTheOpenersOfANewFileMadeIt) {
+  // Openers of a name that is not there yet, each with a map of its own as on a machine of
+  // its own, all at once: the create is exclusive, so one is told it made the file.
+  constexpr int kOpeners = 16;
+  std::vector<pid_t> children;
+  for (int i = 0; i < kOpeners; ++i) {
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      PosixFiles own(PathMap({"KESTREL_DRIVE_C=" + tree.Path("c")}, tree.Path("c")));
+      auto ch = own.Open("C:\\DATA\\WHO.DAT", FileMode::kBinary, FileAccess::kReadWrite);
+      _exit(ch->CreatedByOpen() ? 1 : 0);
+    }
+    children.push_back(pid);
+  }
+  int made = 0;
+  for (pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    made += WEXITSTATUS(status);
+  }
+  EXPECT_EQ(made, 1);
+  // The file is there now: no later open made it, and on a local disk no length lags.
+  auto again = files.Open("C:\\DATA\\WHO.DAT", FileMode::kBinary, FileAccess::kReadWrite);
+  EXPECT_FALSE(again->CreatedByOpen());
+  EXPECT_FALSE(again->LengthMayLag());
 }
 
 }  // namespace

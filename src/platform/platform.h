@@ -53,6 +53,13 @@ class FileChannel {
   // never waited for: while another holds it, Guard is Failure 70, retried by the trap.
   virtual void Guard() = 0;
   virtual void Unguard() = 0;
+
+  // True when the open of this channel made the file: it was not there before, for any
+  // process on any machine (an exclusive create, which a file server decides).
+  virtual bool CreatedByOpen() const { return false; }
+  // True when Length may lag behind what another machine wrote (a network file system whose
+  // client caches attributes): there a short length is no proof that the file is short.
+  virtual bool LengthMayLag() const { return false; }
 };
 
 struct MouseState {

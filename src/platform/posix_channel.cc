@@ -26,13 +26,14 @@ void RequireFreeRegion(int fd, LockUse use, int64_t start, int64_t length,
 }  // namespace
 
 PosixChannel::PosixChannel(int fd, FileMode mode, FileAccess access, std::string host_path,
-                           std::string dos_path, SharedFileSystem fs)
+                           std::string dos_path, SharedFileSystem fs, bool created)
     : fd_(fd),
       mode_(mode),
       access_(access),
       fs_(fs),
       host_path_(std::move(host_path)),
-      dos_path_(std::move(dos_path)) {}
+      dos_path_(std::move(dos_path)),
+      created_(created) {}
 
 void PosixChannel::Fail(int16_t number) const { throw Failure{number, false, dos_path_}; }
 

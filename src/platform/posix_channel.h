@@ -31,7 +31,8 @@ enum class SharedFileSystem { kLocal, kNetwork };
 class PosixChannel : public FileChannel {
  public:
   PosixChannel(int fd, FileMode mode, FileAccess access, std::string host_path,
-               std::string dos_path, SharedFileSystem fs = SharedFileSystem::kLocal);
+               std::string dos_path, SharedFileSystem fs = SharedFileSystem::kLocal,
+               bool created = false);
   ~PosixChannel() override;
   PosixChannel(const PosixChannel&) = delete;
   PosixChannel& operator=(const PosixChannel&) = delete;
@@ -44,6 +45,8 @@ class PosixChannel : public FileChannel {
   void Write(std::string_view bytes) override;
   void Guard() override;
   void Unguard() override;
+  bool CreatedByOpen() const override { return created_; }
+  bool LengthMayLag() const override { return fs_ == SharedFileSystem::kNetwork; }
 
  private:
   // Reads the next block of line input; false at the end of the file.
@@ -69,6 +72,7 @@ class PosixChannel : public FileChannel {
   int guard_fd_ = -1;           // descriptor holding the guard when fd_ cannot
   bool wrote_guarded_ = false;  // a Put while the guard is held
   bool guarded_ = false;
+  bool created_;  // the open made the file
 };
 
 }  // namespace nodlog

@@ -61,6 +61,21 @@ class FdCloser {
   int fd_;
 };
 
+// Opens a name that was not there: a create is exclusive, so that of several processes (on
+// several machines) opening it at once exactly one is told it made the file; the others open
+// what it made.
+RegularOpen OpenCreating(const std::string& host_path, int flags) {
+  if ((flags & O_CREAT) == 0) {
+    return OpenRegularFile(host_path, flags);
+  }
+  RegularOpen opened = OpenRegularFile(host_path, flags | O_EXCL);
+  if (opened.err == EEXIST) {
+    return OpenRegularFile(host_path, flags & ~O_CREAT);
+  }
+  opened.created = opened.fd >= 0;
+  return opened;
+}
+
 }  // namespace
 
 PathMap::Resolution PosixFiles::Resolved(const std::string& path) const {
@@ -87,11 +102,12 @@ RegularOpen PosixFiles::OpenResolved(const std::string& path, std::string& host,
   PathMap::Resolution r = Resolved(path);
   // A name found (now or earlier in the run) is opened without creating, so that a file
   // gone meanwhile is looked up again rather than made anew in a stale spelling.
-  RegularOpen opened = OpenRegularFile(r.host_path, r.found ? flags & ~O_CREAT : flags);
+  RegularOpen opened =
+      r.found ? OpenRegularFile(r.host_path, flags & ~O_CREAT) : OpenCreating(r.host_path, flags);
   if (opened.err == ENOENT && r.found) {
     map_.Forget(path);
     r = Resolved(path);
-    opened = OpenRegularFile(r.host_path, flags);
+    opened = OpenCreating(r.host_path, flags);
   }
   if (opened.fd >= 0 && !r.found && (flags & O_CREAT) != 0) {
     map_.Forget(path);  // a name was made in its directory
@@ -150,7 +166,7 @@ std::unique_ptr<FileChannel> PosixFiles::Open(const std::string& path, FileMode 
   }
   return std::make_unique<PosixChannel>(
       closer.Release(), mode, access, std::move(host), path,
-      byte_range_flock ? SharedFileSystem::kNetwork : SharedFileSystem::kLocal);
+      byte_range_flock ? SharedFileSystem::kNetwork : SharedFileSystem::kLocal, opened.created);
 }
 
 bool PosixFiles::CanOpenForReading(const std::string& path) const {

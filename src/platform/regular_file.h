@@ -23,10 +23,11 @@ std::string NonRegularKindAt(const std::string& host_path);
 
 // An open of a host file that never waits and keeps only a regular file.
 struct RegularOpen {
-  int fd = -1;       // the descriptor, O_NONBLOCK cleared; -1 when refused
-  int err = 0;       // when refused: the errno value of the failing call, or 0 for `kind`
-  std::string kind;  // when refused because the file is there but no regular file
-  dev_t device = 0;  // with a descriptor: the device of the file system that holds it
+  int fd = -1;           // the descriptor, O_NONBLOCK cleared; -1 when refused
+  int err = 0;           // when refused: the errno value of the failing call, or 0 for `kind`
+  std::string kind;      // when refused because the file is there but no regular file
+  dev_t device = 0;      // with a descriptor: the device of the file system that holds it
+  bool created = false;  // with a descriptor: this open made the file (set by the opener)
 };
 // open(2) of `host_path` with `flags` (and `create_mode` for O_CREAT) and O_NONBLOCK, then
 // fstat: a descriptor for a regular file, otherwise nothing is kept open. A write-only open

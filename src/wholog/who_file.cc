@@ -8,6 +8,15 @@
 #include "support/dates.h"
 
 namespace nodlog {
+namespace {
+
+// How long an opener that did not make Who.dat waits for its maker's image to show where
+// lengths may lag (past the attribute caches of the network file system clients), and how
+// often it looks.
+constexpr double kCreatorWaitSeconds = 3.0;
+constexpr double kCreatorPollSeconds = 0.05;
+
+}  // namespace
 
 void OpenWhoFile(Program& prog, RunState& state) {
   state.DateChanged = false;
@@ -20,8 +29,23 @@ void OpenWhoFile(Program& prog, RunState& state) {
   const int16_t year = Step(prog, [&] { return DateYear(prog.platform.Date()); });
 
   Step(prog, [&] { who().Guard(); });
-  const int64_t length = Step(prog, [&] { return who().Length(); });
-  if (length < static_cast<int64_t>(WhoRecord::kSize)) {
+  int64_t length = Step(prog, [&] { return who().Length(); });
+  const auto short_file = [&] { return length < static_cast<int64_t>(WhoRecord::kSize); };
+  // Where a length may lag behind another machine (a network file system's client cache), a
+  // short length is no proof: another opener may have made the file and written its image,
+  // or be about to. Only the opener that made the file creates at once; another lets the
+  // guard go and looks again for a while, and creates only when the file stays short (its
+  // maker died first, or it was left short).
+  if (short_file() && who().LengthMayLag() && !who().CreatedByOpen()) {
+    const double until = prog.platform.Ticks() + kCreatorWaitSeconds * kTicksPerSecond;
+    while (short_file() && prog.platform.Ticks() < until) {
+      Step(prog, [&] { who().Unguard(); });
+      prog.platform.Sleep(kCreatorPollSeconds);
+      Step(prog, [&] { who().Guard(); });
+      length = Step(prog, [&] { return who().Length(); });
+    }
+  }
+  if (short_file()) {
     // One write for all the records; readers come through the guard, so none sees part.
     const std::string empty = WhoRecord::Empty(year).Serialize();
     std::string image;
