@@ -25,6 +25,15 @@ CallerLogReading ReadCallsNewestFirst(FileChannel& log, int node,
                                       const std::function<bool(const Call&)>& take,
                                       size_t piece = 64 * 1024);
 
+// How many pieces ReadLogOnsNewestFirst reads from the channel at once.
+inline constexpr size_t kPiecesPerRead = 16;
+// The same for a reader that needs only the log-on line of each call and its minutes (see
+// LogOnTaker), its lines read by `read`. The whole log is mostly wanted: it is read
+// kPiecesPerRead pieces at a time, still handed to the parser piece by piece, so that what is
+// read and counted is what ReadCallsNewestFirst reads and counts.
+CallerLogReading ReadLogOnsNewestFirst(FileChannel& log, const LogOnTaker& take,
+                                       CallerLogLineReader read, size_t piece = 64 * 1024);
+
 }  // namespace nodlog::kestrel
 
 #endif  // NODLOG_TOOLS_KESTREL_CALLER_LOG_READER_H_
