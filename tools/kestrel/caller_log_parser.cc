@@ -73,8 +73,8 @@ std::optional<DatedLine> ParseDatedLine(std::string_view text) {
   return DatedLine{*date, text.substr(at + 1, 5), TrimmedView(after)};
 }
 
-// The offsets of a byte, and of " (", in the few bytes of a line's field (as find, from
-// `from`; npos when there is none): a loop costs less than a call here.
+// The offsets of a byte, and of " (", in the few bytes of a line (as find, from `from`; npos
+// when there is none).
 size_t Find(std::string_view s, char c, size_t from = 0) {
   for (size_t i = from; i < s.size(); ++i) {
     if (s[i] == c) return i;
@@ -82,8 +82,12 @@ size_t Find(std::string_view s, char c, size_t from = 0) {
   return std::string_view::npos;
 }
 size_t FindBlankParenthesis(std::string_view s, size_t from) {
-  for (size_t i = from; i + 1 < s.size(); ++i) {
-    if (s[i] == ' ' && s[i + 1] == '(') return i;
+  // A line has few parentheses and many blanks: the search goes from one "(" to the next.
+  for (size_t open = from + 1; open < s.size(); ++open) {
+    const void* at = memchr(s.data() + open, '(', s.size() - open);
+    if (at == nullptr) break;
+    open = static_cast<size_t>(static_cast<const char*>(at) - s.data());
+    if (s[open - 1] == ' ') return open - 1;
   }
   return std::string_view::npos;
 }
@@ -112,7 +116,9 @@ bool SplitNameOn(std::string_view rest, CallerLogLine& line) {
     if (speed_end == kNone) return false;
     std::string_view s = rest.substr(i + 2, speed_end - i - 2);
     if (s.empty() || Find(s, '(') != kNone) continue;
-    if (rest.substr(speed_end + 1, 2) != " (") continue;
+    if (speed_end + 2 >= rest.size() || rest[speed_end + 1] != ' ' || rest[speed_end + 2] != '(') {
+      continue;
+    }
     size_t mode_end = Find(rest, ')', speed_end + 3);
     if (mode_end == kNone) continue;
     std::string_view mode = rest.substr(speed_end + 3, mode_end - speed_end - 3);
@@ -135,6 +141,13 @@ bool SplitNameOn(std::string_view rest, CallerLogLine& line) {
 }  // namespace
 
 void ReadLogOnOrEnd(std::string_view rest, CallerLogLine& line) {
+  // A log-on has a " (" after its name: an end line mostly has no "(" but the node field's.
+  if (rest.size() > 2 && memchr(rest.data() + 2, '(', rest.size() - 2) == nullptr) {
+    line.kind = CallerLogLine::Kind::kEnd;
+    line.said = rest;
+    TakeNodeField(line.said);
+    return;
+  }
   std::string_view after_node = rest;
   const int field = TakeNodeField(after_node);
   if (field > 0 && SplitNameOn(after_node, line)) {

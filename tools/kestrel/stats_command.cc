@@ -2,7 +2,7 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cstdint>
-#include <functional>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <ostream>
@@ -52,7 +52,7 @@ Row& NodeRow(std::map<int, Row>& per_node, int node) {
 class NameTable {
  public:
   uint32_t Number(std::string_view name) {
-    const size_t hash = std::hash<std::string_view>{}(name);
+    const size_t hash = Hash(name);
     for (size_t i = hash & Mask();; i = (i + 1) & Mask()) {
       Slot& slot = slots_[i];
       if (slot.number == kEmpty) {
@@ -69,6 +69,24 @@ class NameTable {
 
  private:
   static constexpr uint32_t kEmpty = UINT32_MAX;
+  // A name's bytes mixed eight at a time: a few steps for a name of the log's width.
+  static size_t Hash(std::string_view name) {
+    uint64_t hash = name.size();
+    size_t at = 0;
+    for (; at + 8 <= name.size(); at += 8) {
+      uint64_t word;
+      std::memcpy(&word, name.data() + at, sizeof word);
+      hash = (hash ^ word) * 0x9E3779B97F4A7C15ULL;
+      hash ^= hash >> 29;
+    }
+    uint64_t word = 0;
+    for (size_t k = 0; at + k < name.size(); ++k) {
+      word |= static_cast<uint64_t>(static_cast<unsigned char>(name[at + k])) << (8 * k);
+    }
+    hash = (hash ^ word) * 0x9E3779B97F4A7C15ULL;
+    hash ^= hash >> 29;
+    return static_cast<size_t>(hash);
+  }
   struct Slot {
     size_t hash = 0;
     uint32_t number = kEmpty;
@@ -193,12 +211,11 @@ class Tally {
       const int hour = (c.time[0] - '0') * 10 + (c.time[1] - '0');
       if (hour >= 0 && hour < 24) ++per_hour_[static_cast<size_t>(hour)];
     }
-    if (node_ == per_node_.end() || node_->first != node) {
-      NodeRow(per_node_, node);
-      node_ = per_node_.find(node);
-    }
-    ++node_->second.calls;
-    node_->second.minutes += minutes;
+    const auto n = static_cast<size_t>(node);
+    if (n >= node_rows_.size()) node_rows_.resize(n + 1, nullptr);
+    if (node_rows_[n] == nullptr) node_rows_[n] = &NodeRow(per_node_, node);
+    ++node_rows_[n]->calls;
+    node_rows_[n]->minutes += minutes;
   }
 
   int64_t calls_ = 0;
@@ -207,7 +224,7 @@ class Tally {
   std::map<CallDate, int64_t>::iterator day_ = per_day_.end();
   std::vector<int64_t> per_hour_ = std::vector<int64_t>(24, 0);
   std::map<int, Row> per_node_;
-  std::map<int, Row>::iterator node_ = per_node_.end();
+  std::vector<Row*> node_rows_;  // of `per_node_`, by node
   NameTable names_;
   std::vector<Count> per_caller_;  // by the number of the name
   std::vector<Shown> shown_;       // by the number of the name: not hidden in this log
