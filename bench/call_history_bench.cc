@@ -130,10 +130,7 @@ void BM_WholeLogReadForStats(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * board.LogSize());
 }
-BENCHMARK(BM_WholeLogReadForStats)
-    ->Arg(1'000'000)
-    ->Arg(100'000'000)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WholeLogReadForStats)->Arg(1'000'000)->Arg(100'000'000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace nodlog

@@ -21,8 +21,8 @@ namespace {
 
 using board::CallerLogRecord;
 using board::CallerLogRule;
-using ::testing::HasSubstr;
 using testing::CountingChannel;
+using ::testing::HasSubstr;
 
 // All that a reading of one line says, as one line of text.
 std::string Shown(std::string_view line, CallerLogLineReader read) {
@@ -119,8 +119,7 @@ TEST(CallerLogRecord, ReadsEveryLineAsTheGeneralReading) {
     const std::string record = CallerLogRecord(text);
     // As the parser hands a line on: without its LF, and also without its CR.
     for (std::string_view line : {std::string_view(record).substr(0, 63),
-                                  std::string_view(record).substr(0, 62),
-                                  std::string_view(text)}) {
+                                  std::string_view(record).substr(0, 62), std::string_view(text)}) {
       EXPECT_EQ(Shown(line, ReadCallerLogRecord), Shown(line, ReadCallerLogLine))
           << "[" << line << "]";
     }
@@ -131,15 +130,14 @@ TEST(CallerLogRecord, ReadsEveryLineAsTheGeneralReading) {
 // end, odd lines, a record without CR (so that later lines run across the 64 KiB pieces), an
 // overlong line, and a call on a day of its own far back.
 std::string EveryKindOfLine() {
-  std::string log = CallerLogRule() +
-                    CallerLogRecord("      Minutes Used: 9") +  // before any call
+  std::string log = CallerLogRule() + CallerLogRecord("      Minutes Used: 9") +  // before any call
                     CallerLogRecord("02-01-94 (08:00) OLD TIMER (1200) (G) BOSTON, MA") +
                     CallerLogRecord("      Minutes Used: 3") +
                     CallerLogRecord("02-01-94 (08:03) OLD TIMER Off Normally") + CallerLogRule();
   const char* names[] = {"JOHN DOE", "RAY COOK", "Jane Roe", "JANE ROE", "SYSOP", "BOB (JR) SMITH"};
-  for (int i = 0; log.size() < 300 * 1024; ++i) {
-    const std::string date = "03-" + std::string(i / 400 < 9 ? "0" : "") +
-                             std::to_string(1 + i / 400) + "-94";
+  for (int i = 0; log.size() < size_t{300} * 1024; ++i) {
+    const std::string date =
+        "03-" + std::string(i / 400 < 9 ? "0" : "") + std::to_string(1 + i / 400) + "-94";
     const std::string time = std::string(i % 24 < 10 ? "0" : "") + std::to_string(i % 24) + ":" +
                              std::to_string(10 + i % 50);
     const std::string name = names[i % 6];
@@ -161,7 +159,7 @@ std::string EveryKindOfLine() {
   return log + CallerLogRecord("03-09-94 (23:00) (2) STILL ON (2400) (G) HERE");
 }
 
-constexpr size_t kPiece = 64 * 1024;
+constexpr size_t kPiece = size_t{64} * 1024;
 
 // The calls a reading gives, newest first, as "date time node name minutes".
 struct Read {
@@ -302,7 +300,7 @@ TEST_F(StatsOfEveryKindOfLine, CountsWhatTheGeneralReadingReads) {
       std::string label;
       for (char ch : caller.label) label += std::string(ch == '(' || ch == ')' ? "\\" : "") + ch;
       EXPECT_THAT(r.out, ::testing::ContainsRegex("\n  " + label + " +" +
-                                                   std::to_string(caller.calls) + " "))
+                                                  std::to_string(caller.calls) + " "))
           << said << " " << key;
     }
   }

@@ -133,8 +133,7 @@ bool ReadCallHistory(const std::string& command, const HistoryQuery& query,
                      CallHistory& history, std::ostream& err, const CallSink& each) {
   QuietPlatform platform(environment, working_dir);
   std::string error;
-  return Said(command, ReadCallHistory(platform, query, history, error, each), error, history,
-              err);
+  return Said(command, ReadCallHistory(platform, query, history, error, each), error, history, err);
 }
 
 bool WriteHistoryPage(const std::string& command, const std::string& path, std::string_view page,

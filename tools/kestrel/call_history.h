@@ -62,8 +62,8 @@ class CallFilter {
 
 // Reads the calls of one node's log that `filter` lets through (the reading says how far it
 // got); failures of the channel pass through.
-using NodeLogReader =
-    std::function<CallerLogReading(FileChannel& log, const NodeLog& node, const CallFilter& filter)>;
+using NodeLogReader = std::function<CallerLogReading(FileChannel& log, const NodeLog& node,
+                                                     const CallFilter& filter)>;
 
 // The board's caller logs, found as ReadCallHistory finds them, each read by `read`: the nodes
 // read, the problems and the notes go to `history` (its calls are left alone). False with

@@ -3,8 +3,8 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
-#include <string>
 #include <optional>
+#include <string>
 
 #include "wholog/caller_log.h"
 
@@ -17,7 +17,8 @@ constexpr size_t kWidth = caller_log::kTextWidth;
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 int TwoDigits(const char* p) { return (p[0] - '0') * 10 + (p[1] - '0'); }
 
-constexpr std::string_view kBlanks = "                                                              ";
+constexpr std::string_view kBlanks =
+    "                                                              ";
 static_assert(kBlanks.size() == kWidth);
 constexpr std::string_view kRule = "**************************************************************";
 static_assert(kRule.size() == kWidth);
@@ -53,8 +54,8 @@ std::optional<CallDate> FixedDate(const char* p) {
 bool FixedDateAndTime(const char* p, CallerLogLine& line) {
   if (p[2] != '-' || p[5] != '-' || p[8] != ' ' || p[9] != '(' || p[12] != ':' || p[15] != ')' ||
       p[16] != ' ' || !IsDigit(p[0]) || !IsDigit(p[1]) || !IsDigit(p[3]) || !IsDigit(p[4]) ||
-      !IsDigit(p[6]) || !IsDigit(p[7]) || !IsDigit(p[10]) || !IsDigit(p[11]) ||
-      !IsDigit(p[13]) || !IsDigit(p[14]) || TwoDigits(p + 10) >= 24 || TwoDigits(p + 13) >= 60) {
+      !IsDigit(p[6]) || !IsDigit(p[7]) || !IsDigit(p[10]) || !IsDigit(p[11]) || !IsDigit(p[13]) ||
+      !IsDigit(p[14]) || TwoDigits(p + 10) >= 24 || TwoDigits(p + 13) >= 60) {
     return false;
   }
   const std::optional<CallDate> date = FixedDate(p);
@@ -86,8 +87,7 @@ bool FixedLogOn(std::string_view rest, CallerLogLine& line) {
     return false;
   }
   size_t mode_end = speed_end + 3;
-  while (mode_end < size && mode_end - speed_end <= 6 && r[mode_end] != ')' &&
-         r[mode_end] != '(') {
+  while (mode_end < size && mode_end - speed_end <= 6 && r[mode_end] != ')' && r[mode_end] != '(') {
     ++mode_end;
   }
   if (mode_end == speed_end + 3 || mode_end >= size || r[mode_end] != ')' ||
@@ -172,8 +172,8 @@ void ReadCallerLogRecord(std::string_view line, CallerLogLine& read) {
   } else if (p[0] == ' ') {
     // Indented text that neither is blank nor starts with a rule's star: a detail.
     const char first = p[6];
-    if (std::memcmp(p, kBlanks.data(), 6) == 0 && first != ' ' && first != '\t' &&
-        first != '\0' && first != '*') {
+    if (std::memcmp(p, kBlanks.data(), 6) == 0 && first != ' ' && first != '\t' && first != '\0' &&
+        first != '*') {
       read.kind = Kind::kNothing;
       if (first != 'M') return;
       read.minutes = FixedMinutes(p);

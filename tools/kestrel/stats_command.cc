@@ -104,7 +104,7 @@ class NameTable {
   }
 
   std::vector<Slot> slots_ = std::vector<Slot>(1024);  // a power of two, at most half full
-  std::vector<std::string> names_;                      // by number, code page 437
+  std::vector<std::string> names_;                     // by number, code page 437
 };
 
 // The counts, taken call by call as the logs are read, so that no call is kept. A call costs
@@ -122,8 +122,9 @@ class Tally {
           const uint32_t caller = names_.Number(log_on.name);
           if (caller >= shown_.size()) shown_.resize(caller + 1, kUnknown);
           if (shown_[caller] == kUnknown) shown_[caller] = filter.Hides(log_on.name) ? kNo : kYes;
-          if (shown_[caller] == kYes) Add(log_on, log_on.node > 0 ? log_on.node : node.node,
-                                          caller, minutes);
+          if (shown_[caller] == kYes) {
+            Add(log_on, log_on.node > 0 ? log_on.node : node.node, caller, minutes);
+          }
           return true;
         },
         ReadCallerLogRecord);
