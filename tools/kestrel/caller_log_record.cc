@@ -129,6 +129,12 @@ void FixedLogOnOrEnd(std::string_view rest, CallerLogLine& line) {
     }
     name_on = rest.substr(close + 2);
   }
+  if (rest.size() > 2 && std::memchr(rest.data() + 2, '(', rest.size() - 2) == nullptr) {
+    // No "(" but the node field's: an end, as ReadLogOnOrEnd has it.
+    line.kind = Kind::kEnd;
+    line.said = name_on;
+    return;
+  }
   if (!FixedLogOn(name_on, line)) return ReadLogOnOrEnd(rest, line);
   line.node = node;
 }
