@@ -80,7 +80,8 @@ struct CallerLogLine {
     kNothing,        // blank, or an indented detail that no call keeps
     kRule,           // a rule: the call before it has ended
     kMinutes,        // "Minutes Used": `minutes`
-    kLogOn,          // `date`, `time`, `node` (0 without the field), `name`, `speed`, `city`
+    kLogOn,          // `date`, `time`, `node` (0 without the field), `name`, `speed`,
+                     // `speed_suffix`, `city`
     kEnd,            // `date`, `time`, and `said` after the time (a node field passed over)
     kNotUnderstood,  // skipped and counted
   };

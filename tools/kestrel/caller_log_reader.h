@@ -29,8 +29,9 @@ CallerLogReading ReadCallsNewestFirst(FileChannel& log, int node,
 inline constexpr size_t kPiecesPerRead = 16;
 // The same for a reader that needs only the log-on line of each call and its minutes (see
 // LogOnTaker), its lines read by `read`. The whole log is mostly wanted: it is read
-// kPiecesPerRead pieces at a time, still handed to the parser piece by piece, so that what is
-// read and counted is what ReadCallsNewestFirst reads and counts.
+// kPiecesPerRead pieces at a time (more than the calls wanted may need), still handed to the
+// parser piece by piece, so that the calls and the lines skipped are those that
+// ReadCallsNewestFirst gives.
 CallerLogReading ReadLogOnsNewestFirst(FileChannel& log, const LogOnTaker& take,
                                        CallerLogLineReader read, size_t piece = 64 * 1024);
 
