@@ -1,6 +1,7 @@
 // kestrel callers on caller logs of 1 MB and 100 MB: the last 20 calls cost the same on both,
 // since a log is read from its end only as far back as they need. Reading a whole log (what
-// stats does without --since) grows with the log, for comparison.
+// stats does without --since) grows with the log, for comparison, and costs less read as
+// stats reads it.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include "board/board.h"
 #include "board/pcboard_files.h"
 #include "kestrel/caller_log_reader.h"
+#include "kestrel/caller_log_record.h"
 #include "kestrel/history_commands.h"
 #include "kestrel/quiet_platform.h"
 
@@ -115,6 +117,23 @@ void BM_WholeLogRead(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * board.LogSize());
 }
 BENCHMARK(BM_WholeLogRead)->Arg(1'000'000)->Arg(100'000'000)->Unit(benchmark::kMillisecond);
+
+// The same log read as stats reads it: each log-on with its minutes, the records read at
+// their fixed places.
+void BM_WholeLogReadForStats(benchmark::State& state) {
+  LogBoard board(state.range(0));
+  kestrel::QuietPlatform platform(board.Environment(), board.WorkingDir());
+  for (auto _ : state) {
+    auto log = platform.Open(kLog, FileMode::kBinary, FileAccess::kRead);
+    int64_t minutes = 0;
+    kestrel::ReadLogOnsNewestFirst(
+        *log, [&](const kestrel::CallerLogLine&, int m) { return minutes += m, true; },
+        kestrel::ReadCallerLogRecord);
+    benchmark::DoNotOptimize(minutes);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * board.LogSize());
+}
+BENCHMARK(BM_WholeLogReadForStats)->Arg(1'000'000)->Arg(100'000'000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace nodlog

@@ -65,6 +65,6 @@ for mb in "${sizes[@]}"; do
   printf 'caller log of %s MB (%s bytes)\n' "$mb" "$(stat -c %s "$log")"
   measure "wc -l" wc -l "$log"
   measure "kestrel stats" "$build/kestrel" stats
-  "$build/kestrel" stats | head -1 | sed "s/^/  /"
+  "$build/kestrel" stats | sed -n "1s/^/  /p"
   rm -f "$log"
 done

@@ -1,12 +1,14 @@
 // kestrel callers and stats: the caller-log parser, fed the whole log at once and in pieces
 // of a size the input's first byte picks. Both give the same calls and the same count of
-// lines skipped, and every call holds a real day, times of day and a name.
+// lines skipped, and every call holds a real day, times of day and a name; and each line,
+// read at the fixed places of PCBoard's records, reads as the general reading reads it.
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "fuzz_board.h"
 #include "kestrel/caller_log_parser.h"
+#include "kestrel/caller_log_record.h"
 
 namespace {
 
@@ -22,6 +24,24 @@ std::string Said(const Call& c) {
          std::to_string(c.date.day) + " " + c.time_on + " " + c.time_off + " " +
          std::to_string(c.minutes) + " " + c.name + "|" + c.city + "|" + c.speed + " " +
          std::to_string(static_cast<int>(c.end)) + " " + c.end_text;
+}
+
+// All that a reading of one line says.
+std::string Read(std::string_view line, nodlog::kestrel::CallerLogLineReader read) {
+  nodlog::kestrel::CallerLogLine l;
+  read(line, l);
+  std::string said = std::to_string(static_cast<int>(l.kind)) + " ";
+  using Kind = nodlog::kestrel::CallerLogLine::Kind;
+  if (l.kind == Kind::kMinutes) said += std::to_string(l.minutes);
+  if (l.kind == Kind::kLogOn || l.kind == Kind::kEnd) {
+    said += nodlog::kestrel::IsoDate(l.date) + " " + std::string(l.time) + " ";
+  }
+  if (l.kind == Kind::kLogOn) {
+    said += std::to_string(l.node) + "|" + std::string(l.name) + "|" + std::string(l.speed) + "|" +
+            std::string(l.speed_suffix) + "|" + std::string(l.city);
+  }
+  if (l.kind == Kind::kEnd) said += std::string(l.said);
+  return said;
 }
 
 }  // namespace
@@ -63,5 +83,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   Require(on_line <= 1, "more than one call on line");
+
+  // Each line read at the fixed places of PCBoard's records as the general reading reads it.
+  for (size_t start = 0; start < log.size();) {
+    size_t end = log.find('\n', start);
+    if (end == std::string_view::npos) end = log.size();
+    const std::string_view line = log.substr(start, end - start);
+    Require(Read(line, nodlog::kestrel::ReadCallerLogRecord) ==
+                Read(line, nodlog::kestrel::ReadCallerLogLine),
+            "the fixed places read another line: " + std::string(line));
+    start = end + 1;
+  }
   return 0;
 }

@@ -80,6 +80,16 @@ void PcboardFiles() {
   off.who.LogOff(2, 4, "01:10", 65);
   Seed("kestrel_caller_log", "next_day",
        "\x07" + off.Read(WhoBoard::CallerLog(2)) + board::CallerLogRecord("not a log line"));
+  // Both log-on forms, and near misses of PCBoard's fixed records.
+  Seed("kestrel_caller_log", "both_forms",
+       "\x11" + board::CallerLogRule() +
+           board::CallerLogRecord("09-06-93 (12:32) (3) RAY COOK (14400E) (G) JACKSON, TN") +
+           board::CallerLogRecord("      Minutes Used: 12") +
+           board::CallerLogRecord("09-06-93 (12:44) (3) RAY COOK Off Normally") +
+           board::CallerLogRule() +
+           board::CallerLogRecord("09-06-93 (13:00) JOHN  DOE  (2400) (G)  SPRINGFIELD") +
+           board::CallerLogRecord("      Minutes Used: 7 min") +
+           board::CallerLogRecord("09-06-93 (13:09) (0) JOHN DOE Carrier Lost"));
 }
 
 void RunFiles() {

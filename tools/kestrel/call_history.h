@@ -9,7 +9,9 @@
 #include <string_view>
 #include <vector>
 
+#include "kestrel/board_logs.h"
 #include "kestrel/caller_log_parser.h"
+#include "kestrel/caller_log_reader.h"
 #include "kestrel/subcommand.h"
 
 namespace nodlog::kestrel {
@@ -33,6 +35,41 @@ struct CallHistory {
 
 // Takes each call that a query gives, as the logs are read.
 using CallSink = std::function<void(const Call&)>;
+
+// Which calls of one node's log a query takes: the days it spans, and the callers it leaves
+// out (--hide, the sysop without --sysop, the names nodlog never lists).
+class CallFilter {
+ public:
+  // `hidden`: the names of --hide as HiddenKeys makes them.
+  CallFilter(const HistoryQuery& query, const std::vector<std::string>& hidden,
+             const std::vector<std::string>& excluded, const NodeLog& log);
+  // The names of --hide as the logs hold them (code page 437), trimmed and upper-case.
+  static std::vector<std::string> HiddenKeys(const HistoryQuery& query);
+
+  // Later than --until: passed over.
+  bool TooLate(const CallDate& date) const { return until_ && date > *until_; }
+  // Earlier than --since: as the log goes day by day, no earlier call of it is wanted.
+  bool TooEarly(const CallDate& date) const { return since_ && date < *since_; }
+  // A caller left out, by the trimmed name as the log holds it.
+  bool Hides(std::string_view name) const;
+
+ private:
+  std::optional<CallDate> since_, until_;
+  std::vector<std::string> hide_;
+  const std::vector<std::string>& excluded_;
+};
+
+// Reads the calls of one node's log that `filter` lets through (the reading says how far it
+// got); failures of the channel pass through.
+using NodeLogReader = std::function<CallerLogReading(FileChannel& log, const NodeLog& node,
+                                                     const CallFilter& filter)>;
+
+// The board's caller logs of `query`, found as nodlog finds them on the board that `inv`
+// sees, each read by `read`: the nodes read, the problems and the notes go into the result
+// (its calls are left alone). Each note and problem is said on `inv.err` (see
+// Invocation::Say); a problem sets status 1. Throws CommandError when the board has no node
+// list to read (see FindBoardLogs).
+CallHistory ReadBoardLogs(const HistoryQuery& query, Invocation& inv, const NodeLogReader& read);
 
 // Reads the calls of `query` from the caller log of each node of the board that `inv` sees,
 // each from its end and only as far back as needed (a log is taken to be in the order of its

@@ -73,11 +73,30 @@ std::optional<DatedLine> ParseDatedLine(std::string_view text) {
   return DatedLine{*date, text.substr(at + 1, 5), TrimmedView(after)};
 }
 
+// The offsets of a byte, and of " (", in the few bytes of a line (as find, from `from`; npos
+// when there is none).
+size_t Find(std::string_view s, char c, size_t from = 0) {
+  for (size_t i = from; i < s.size(); ++i) {
+    if (s[i] == c) return i;
+  }
+  return std::string_view::npos;
+}
+size_t FindBlankParenthesis(std::string_view s, size_t from) {
+  // A line has few parentheses and many blanks: the search goes from one "(" to the next.
+  for (size_t open = from + 1; open < s.size(); ++open) {
+    const void* at = memchr(s.data() + open, '(', s.size() - open);
+    if (at == nullptr) break;
+    open = static_cast<size_t>(static_cast<const char*>(at) - s.data());
+    if (s[open - 1] == ' ') return open - 1;
+  }
+  return std::string_view::npos;
+}
+
 // The node field that starts `rest`: "(3) " and a name after it; 0 when there is none.
 // `rest` loses the field.
 int TakeNodeField(std::string_view& rest) {
   if (rest.size() < 5 || rest[0] != '(') return 0;
-  const size_t close = rest.find(')');
+  const size_t close = Find(rest.substr(0, 5), ')');
   if (close > 4 || close + 1 >= rest.size() || rest[close + 1] != ' ') return 0;
   const int node = Digits(rest.substr(1, close - 1));
   if (node < 1) return 0;
@@ -87,52 +106,101 @@ int TakeNodeField(std::string_view& rest) {
   return node;
 }
 
+// The rest of a log-on line, "NAME (SPEED) (G) CITY", split into `line`'s fields; false
+// when `rest` is no log-on.
+bool SplitNameOn(std::string_view rest, CallerLogLine& line) {
+  constexpr size_t kNone = std::string_view::npos;
+  for (size_t i = FindBlankParenthesis(rest, 1); i != kNone;
+       i = FindBlankParenthesis(rest, i + 1)) {
+    size_t speed_end = Find(rest, ')', i + 2);
+    if (speed_end == kNone) return false;
+    std::string_view s = rest.substr(i + 2, speed_end - i - 2);
+    if (s.empty() || Find(s, '(') != kNone) continue;
+    if (speed_end + 2 >= rest.size() || rest[speed_end + 1] != ' ' || rest[speed_end + 2] != '(') {
+      continue;
+    }
+    size_t mode_end = Find(rest, ')', speed_end + 3);
+    if (mode_end == kNone) continue;
+    std::string_view mode = rest.substr(speed_end + 3, mode_end - speed_end - 3);
+    if (mode.empty() || mode.size() > 3 || Find(mode, '(') != kNone) continue;
+    if (mode_end + 1 < rest.size() && rest[mode_end + 1] != ' ') continue;
+    line.name = TrimmedView(rest.substr(0, i));
+    if (line.name.empty()) return false;
+    s = TrimmedView(s);
+    size_t digits = 0;
+    while (digits < s.size() && IsDigit(s[digits])) ++digits;
+    if (digits == 0) digits = s.size();
+    line.speed = s.substr(0, digits);
+    line.speed_suffix = TrimmedView(s.substr(digits));
+    line.city = TrimmedView(rest.substr(mode_end + 1));
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
-// The rest of a log-on line, "NAME (SPEED) (G) CITY" split; views of the line.
-struct CallerLogParser::LogOnFields {
-  int node = 0;  // the node field; 0 without one
-  std::string_view name, speed, speed_suffix, city;
-
-  // False when `rest` is no log-on.
-  bool Split(std::string_view rest) {
-    std::string_view after_node = rest;
-    const int field = TakeNodeField(after_node);
-    if (field > 0 && SplitNameOn(after_node)) {
-      node = field;
-      return true;
-    }
-    node = 0;
-    return SplitNameOn(rest);
+void ReadLogOnOrEnd(std::string_view rest, CallerLogLine& line) {
+  // A log-on has a " (" after its name: an end line mostly has no "(" but the node field's.
+  if (rest.size() > 2 && memchr(rest.data() + 2, '(', rest.size() - 2) == nullptr) {
+    line.kind = CallerLogLine::Kind::kEnd;
+    line.said = rest;
+    TakeNodeField(line.said);
+    return;
   }
-
- private:
-  bool SplitNameOn(std::string_view rest) {
-    for (size_t i = rest.find(" (", 1); i != std::string_view::npos; i = rest.find(" (", i + 1)) {
-      size_t speed_end = rest.find(')', i + 2);
-      if (speed_end == std::string_view::npos) return false;
-      std::string_view s = rest.substr(i + 2, speed_end - i - 2);
-      if (s.empty() || s.find('(') != std::string_view::npos) continue;
-      if (rest.substr(speed_end + 1, 2) != " (") continue;
-      size_t mode_end = rest.find(')', speed_end + 3);
-      if (mode_end == std::string_view::npos) continue;
-      std::string_view mode = rest.substr(speed_end + 3, mode_end - speed_end - 3);
-      if (mode.empty() || mode.size() > 3 || mode.find('(') != std::string_view::npos) continue;
-      if (mode_end + 1 < rest.size() && rest[mode_end + 1] != ' ') continue;
-      name = TrimmedView(rest.substr(0, i));
-      if (name.empty()) return false;
-      s = TrimmedView(s);
-      size_t digits = 0;
-      while (digits < s.size() && IsDigit(s[digits])) ++digits;
-      if (digits == 0) digits = s.size();
-      speed = s.substr(0, digits);
-      speed_suffix = TrimmedView(s.substr(digits));
-      city = TrimmedView(rest.substr(mode_end + 1));
-      return true;
-    }
-    return false;
+  std::string_view after_node = rest;
+  const int field = TakeNodeField(after_node);
+  if (field > 0 && SplitNameOn(after_node, line)) {
+    line.kind = CallerLogLine::Kind::kLogOn;
+    line.node = field;
+    return;
   }
-};
+  if (SplitNameOn(rest, line)) {
+    line.kind = CallerLogLine::Kind::kLogOn;
+    line.node = 0;
+    return;
+  }
+  line.kind = CallerLogLine::Kind::kEnd;
+  line.said = rest;
+  TakeNodeField(line.said);
+}
+
+void ReadCallerLogLine(std::string_view line, CallerLogLine& read) {
+  using Kind = CallerLogLine::Kind;
+  read.kind = Kind::kNothing;
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  if (line.size() > CallerLogParser::kLongestLine) {
+    read.kind = Kind::kNotUnderstood;
+    return;
+  }
+  // PCBoard's rule, a fifth of a log, is the commonest line: it goes first.
+  static const std::string kRule(caller_log::kTextWidth, '*');
+  if (line == kRule) {
+    read.kind = Kind::kRule;
+    return;
+  }
+  const std::string_view text = TrimmedView(line);
+  if (text.empty()) return;
+  if (IsCallRule(text)) {
+    read.kind = Kind::kRule;
+    return;
+  }
+  if (line[0] == ' ' || line[0] == '\t') {
+    if (IsMinutesRecord(text)) {
+      read.minutes = Digits(TrimmedView(text.substr(kMinutesUsedLabel.size())));
+      if (read.minutes >= 0) read.kind = Kind::kMinutes;
+    }
+    return;
+  }
+  std::optional<DatedLine> dated = ParseDatedLine(text);
+  if (!dated) {
+    read.kind = Kind::kNotUnderstood;
+    return;
+  }
+  read.date = dated->date;
+  read.time = dated->time;
+  ReadLogOnOrEnd(dated->rest, read);
+}
 
 std::optional<CallDate> ParseCallDate(std::string_view t) {
   CallDate d;
@@ -249,72 +317,62 @@ void CallerLogParser::Orphans() {
 }
 
 void CallerLogParser::Line(std::string_view line) {
-  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-  if (line.size() > kLongestLine) {
-    ++skipped_;
-    return;
-  }
-  // PCBoard's rule, a fifth of a log, is the commonest line: it goes first.
-  static const std::string kRule(caller_log::kTextWidth, '*');
-  if (line == kRule) {
-    Orphans();
-    tail_.closed = true;
-    return;
-  }
-  const std::string_view text = TrimmedView(line);
-  if (text.empty()) return;
-  if (IsCallRule(text)) {
-    // A rule ends the call before it; what stands after it belongs to no call.
-    Orphans();
-    tail_.closed = true;
-    return;
-  }
-  if (line[0] == ' ' || line[0] == '\t') {
-    if (IsMinutesRecord(text)) {
-      int minutes = Digits(TrimmedView(text.substr(kMinutesUsedLabel.size())));
-      if (minutes >= 0) {
-        if (tail_.minutes >= 0) ++skipped_;  // a later one, that this call cannot have too
-        tail_.minutes = minutes;
+  using Kind = CallerLogLine::Kind;
+  CallerLogLine& read = line_;
+  read_(line, read);
+  switch (read.kind) {
+    case Kind::kNothing:
+      return;
+    case Kind::kRule:
+      // A rule ends the call before it; what stands after it belongs to no call.
+      Orphans();
+      tail_.closed = true;
+      return;
+    case Kind::kMinutes:
+      if (tail_.minutes >= 0) ++skipped_;  // a later one, that this call cannot have too
+      tail_.minutes = read.minutes;
+      return;
+    case Kind::kLogOn:
+      LogOn(read);
+      return;
+    case Kind::kEnd:
+      if (tail_.has_end) ++skipped_;
+      tail_.has_end = true;
+      if (!take_log_on_) {
+        tail_.time_off.assign(read.time);
+        tail_.end_rest.assign(read.said);
       }
-    }
-    return;
+      return;
+    case Kind::kNotUnderstood:
+      ++skipped_;
+      return;
   }
-  std::optional<DatedLine> dated = ParseDatedLine(text);
-  if (!dated) {
-    ++skipped_;
-    return;
-  }
-  LogOnFields fields;
-  if (fields.Split(dated->rest)) {
-    LogOn(dated->date, dated->time, fields);
-    return;
-  }
-  if (tail_.has_end) ++skipped_;
-  tail_.has_end = true;
-  tail_.time_off.assign(dated->time);
-  std::string_view said = dated->rest;
-  TakeNodeField(said);
-  tail_.end_rest.assign(said);
 }
 
-void CallerLogParser::LogOn(const CallDate& date, std::string_view time,
-                            const LogOnFields& fields) {
+void CallerLogParser::LogOn(const CallerLogLine& line) {
+  if (take_log_on_) {
+    const int minutes = tail_.minutes;
+    newest_ = false;
+    tail_.Clear();
+    if (!done_ && !take_log_on_(line, minutes)) done_ = true;
+    return;
+  }
   Call& c = call_;
-  c.node = fields.node > 0 ? fields.node : node_;
-  c.date = date;
-  c.time_on.assign(time);
-  c.name.assign(fields.name);
-  c.speed.assign(fields.speed);
-  c.speed_suffix.assign(fields.speed_suffix);
-  c.city.assign(fields.city);
+  c.node = line.node > 0 ? line.node : node_;
+  c.date = line.date;
+  c.time_on.assign(line.time);
+  c.name.assign(line.name);
+  c.speed.assign(line.speed);
+  c.speed_suffix.assign(line.speed_suffix);
+  c.city.assign(line.city);
   c.minutes = tail_.minutes;
   c.end_text.clear();
   if (tail_.has_end) {
     c.time_off = tail_.time_off;
     std::string_view said = tail_.end_rest;
-    if (said.starts_with(fields.name) &&
-        (said.size() == fields.name.size() || said[fields.name.size()] == ' ')) {
-      said.remove_prefix(fields.name.size());
+    if (said.starts_with(line.name) &&
+        (said.size() == line.name.size() || said[line.name.size()] == ' ')) {
+      said.remove_prefix(line.name.size());
     }
     c.end_text.assign(TrimmedView(said));
     c.end = c.end_text == kNormalEnd ? Call::End::kNormal : Call::End::kOther;

@@ -74,6 +74,39 @@ struct Call {
 // Takes each call as it is read; false when no more are wanted.
 using CallTaker = std::function<bool(const Call&)>;
 
+// One line of a caller log as the parser understands it. The views are of the line.
+struct CallerLogLine {
+  enum class Kind {
+    kNothing,        // blank, or an indented detail that no call keeps
+    kRule,           // a rule: the call before it has ended
+    kMinutes,        // "Minutes Used": `minutes`
+    kLogOn,          // `date`, `time`, `node` (0 without the field), `name`, `speed`,
+                     // `speed_suffix`, `city`
+    kEnd,            // `date`, `time`, and `said` after the time (a node field passed over)
+    kNotUnderstood,  // skipped and counted
+  };
+  Kind kind = Kind::kNothing;
+  CallDate date;
+  int minutes = -1;
+  int node = 0;
+  std::string_view time;  // "HH:MM"
+  std::string_view name, speed, speed_suffix, city, said;
+};
+// What `line` is, into `read`: its kind and the fields of that kind (the others are left as
+// they were). `line` is one line of the log without its LF (a CR before the LF is its end
+// too).
+void ReadCallerLogLine(std::string_view line, CallerLogLine& read);
+// The rest of a dated line after its time, trimmed, into `line`: a log-on (with or without
+// the node field) or else an end. The date and time of `line` are left as they are.
+void ReadLogOnOrEnd(std::string_view rest, CallerLogLine& line);
+// Reads a line as ReadCallerLogLine does, or faster where the line allows it: the same
+// answer for every line.
+using CallerLogLineReader = void (*)(std::string_view line, CallerLogLine& read);
+
+// Takes the log-on line of each call, with the call's minutes (-1 when the log gives none),
+// in place of a Call, for a reader that needs no more of it; false when no more are wanted.
+using LogOnTaker = std::function<bool(const CallerLogLine& log_on, int minutes)>;
+
 // Reads a caller log backwards, in pieces of any size, from its end towards its start.
 // Pure: it is given bytes and gives calls. Lines are read where they stand in the pieces
 // given (only a line across two pieces is copied), so a whole log goes by at about the speed
@@ -89,6 +122,10 @@ class CallerLogParser {
   // though the lines of the piece at hand are still counted.
   explicit CallerLogParser(int node, CallTaker take = nullptr)
       : node_(node), take_(std::move(take)) {}
+  // Each log-on goes to `take` as it is read, no Call made for it (the lines are read by
+  // `read`); as above otherwise.
+  CallerLogParser(LogOnTaker take, CallerLogLineReader read)
+      : node_(0), take_log_on_(std::move(take)), read_(read) {}
 
   // Takes the bytes that stand just before everything taken so far; the first piece is the
   // log's end. Bytes after the log's last line end are a line still being written and are
@@ -116,23 +153,24 @@ class CallerLogParser {
     // Empties it, keeping the strings' room for the next call.
     void Clear();
   };
-  struct LogOnFields;
-
   void Line(std::string_view line);
-  void LogOn(const CallDate& date, std::string_view time, const LogOnFields& fields);
+  void LogOn(const CallerLogLine& line);
   // Counts the end and minutes lines of the tail as skipped (no call claims them) and
   // empties it.
   void Orphans();
 
   int node_;
   CallTaker take_;
+  LogOnTaker take_log_on_;
+  CallerLogLineReader read_ = ReadCallerLogLine;
   bool done_ = false;
   bool newest_ = true;        // no call has been read yet
   bool in_last_line_ = true;  // still in the bytes after the log's last line end
   bool overlong_ = false;     // `carry_` was the end of a line too long to be one
   std::string carry_;         // the end of a line whose start has not been read yet
   Tail tail_;
-  Call call_;  // the call being handed on, its strings' room kept from call to call
+  CallerLogLine line_;  // the line at hand
+  Call call_;           // the call being handed on, its strings' room kept from call to call
   std::vector<Call> calls_;
   int64_t skipped_ = 0;
 };

@@ -25,6 +25,16 @@ CallerLogReading ReadCallsNewestFirst(FileChannel& log, int node,
                                       const std::function<bool(const Call&)>& take,
                                       size_t piece = 64 * 1024);
 
+// How many pieces ReadLogOnsNewestFirst reads from the channel at once.
+inline constexpr size_t kPiecesPerRead = 16;
+// The same for a reader that needs only the log-on line of each call and its minutes (see
+// LogOnTaker), its lines read by `read`. The whole log is mostly wanted: it is read
+// kPiecesPerRead pieces at a time (more than the calls wanted may need), still handed to the
+// parser piece by piece, so that the calls and the lines skipped are those that
+// ReadCallsNewestFirst gives.
+CallerLogReading ReadLogOnsNewestFirst(FileChannel& log, const LogOnTaker& take,
+                                       CallerLogLineReader read, size_t piece = 64 * 1024);
+
 }  // namespace nodlog::kestrel
 
 #endif  // NODLOG_TOOLS_KESTREL_CALLER_LOG_READER_H_

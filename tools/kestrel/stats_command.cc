@@ -1,13 +1,18 @@
 // kestrel stats: the board at a glance, from PCBoard's caller logs.
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <map>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "kestrel/caller_log_reader.h"
+#include "kestrel/caller_log_record.h"
 #include "kestrel/history_cli.h"
 #include "kestrel/history_commands.h"
 #include "kestrel/html_page.h"
@@ -41,37 +46,87 @@ Row& NodeRow(std::map<int, Row>& per_node, int node) {
   return row;
 }
 
+// The callers' names met, each once by its bytes, numbered in the order met: a call costs a
+// hash of its name and a compare, no string.
+class NameTable {
+ public:
+  uint32_t Number(std::string_view name) {
+    const size_t hash = Hash(name);
+    for (size_t i = hash & Mask();; i = (i + 1) & Mask()) {
+      Slot& slot = slots_[i];
+      if (slot.number == kEmpty) {
+        slot = {hash, static_cast<uint32_t>(names_.size())};
+        names_.emplace_back(name);
+        if (names_.size() * 2 > slots_.size()) Grow();
+        return static_cast<uint32_t>(names_.size() - 1);
+      }
+      if (slot.hash == hash && names_[slot.number] == name) return slot.number;
+    }
+  }
+  const std::string& Name(uint32_t number) const { return names_[number]; }
+  size_t Size() const { return names_.size(); }
+
+ private:
+  static constexpr uint32_t kEmpty = UINT32_MAX;
+  // A name's bytes mixed eight at a time: a few steps for a name of the log's width.
+  static size_t Hash(std::string_view name) {
+    uint64_t hash = name.size();
+    size_t at = 0;
+    for (; at + 8 <= name.size(); at += 8) {
+      uint64_t word;
+      std::memcpy(&word, name.data() + at, sizeof word);
+      hash = (hash ^ word) * 0x9E3779B97F4A7C15ULL;
+      hash ^= hash >> 29;
+    }
+    uint64_t word = 0;
+    for (size_t k = 0; at + k < name.size(); ++k) {
+      word |= static_cast<uint64_t>(static_cast<unsigned char>(name[at + k])) << (8 * k);
+    }
+    hash = (hash ^ word) * 0x9E3779B97F4A7C15ULL;
+    hash ^= hash >> 29;
+    return static_cast<size_t>(hash);
+  }
+  struct Slot {
+    size_t hash = 0;
+    uint32_t number = kEmpty;
+  };
+  size_t Mask() const { return slots_.size() - 1; }
+  void Grow() {
+    std::vector<Slot> old(slots_.size() * 2);
+    old.swap(slots_);
+    for (const Slot& slot : old) {
+      if (slot.number == kEmpty) continue;
+      size_t i = slot.hash & Mask();
+      while (slots_[i].number != kEmpty) i = (i + 1) & Mask();
+      slots_[i] = slot;
+    }
+  }
+
+  std::vector<Slot> slots_ = std::vector<Slot>(1024);  // a power of two, at most half full
+  std::vector<std::string> names_;                     // by number, code page 437
+};
+
 // The counts, taken call by call as the logs are read, so that no call is kept. A call costs
 // no allocation once its day, node and caller have been counted before.
 class Tally {
  public:
-  void Add(const Call& c) {
-    const int64_t minutes = std::max(c.minutes, 0);
-    ++calls_;
-    minutes_ += minutes;
-    // The log goes day by day: the day of the call before is the likeliest.
-    if (day_ == per_day_.end() || day_->first != c.date) {
-      day_ = per_day_.try_emplace(c.date, 0).first;
-    }
-    ++day_->second;
-    if (c.time_on.size() == 5) {
-      const int hour = (c.time_on[0] - '0') * 10 + (c.time_on[1] - '0');
-      if (hour >= 0 && hour < 24) ++per_hour_[static_cast<size_t>(hour)];
-    }
-    if (node_ == per_node_.end() || node_->first != c.node) {
-      NodeRow(per_node_, c.node);
-      node_ = per_node_.find(c.node);
-    }
-    ++node_->second.calls;
-    node_->second.minutes += minutes;
-    key_.assign(c.name);
-    for (char& ch : key_) ch = AsciiUpper(ch);
-    auto caller = per_caller_.find(key_);
-    if (caller == per_caller_.end()) {
-      caller = per_caller_.try_emplace(key_, Row{Cp437StringToUtf8(c.name), 0, 0}).first;
-    }
-    ++caller->second.calls;
-    caller->second.minutes += minutes;
+  // Takes the calls of one node's log that `filter` lets through.
+  CallerLogReading Read(FileChannel& log, const NodeLog& node, const CallFilter& filter) {
+    shown_.assign(names_.Size(), kUnknown);
+    return ReadLogOnsNewestFirst(
+        log,
+        [this, &node, &filter](const CallerLogLine& log_on, int minutes) {
+          if (filter.TooLate(log_on.date)) return true;
+          if (filter.TooEarly(log_on.date)) return false;
+          const uint32_t caller = names_.Number(log_on.name);
+          if (caller >= shown_.size()) shown_.resize(caller + 1, kUnknown);
+          if (shown_[caller] == kUnknown) shown_[caller] = filter.Hides(log_on.name) ? kNo : kYes;
+          if (shown_[caller] == kYes) {
+            Add(log_on, log_on.node > 0 ? log_on.node : node.node, caller, minutes);
+          }
+          return true;
+        },
+        ReadCallerLogRecord);
   }
 
   // Every day from the oldest call to the newest (quiet days too), every hour of the day,
@@ -95,29 +150,84 @@ class Tally {
     }
     for (int node : nodes) NodeRow(per_node_, node);
     for (auto& [n, row] : per_node_) s.nodes.push_back(row);
-    std::vector<const std::pair<const std::string, Row>*> callers;
-    callers.reserve(per_caller_.size());
-    for (const auto& entry : per_caller_) callers.push_back(&entry);
+    // One caller whatever the case of the name: labelled as first counted.
+    struct Caller {
+      Row row;
+      int64_t first = 0;
+    };
+    std::unordered_map<std::string, Caller> by_key;  // by upper-case name
+    for (uint32_t number = 0; number < per_caller_.size(); ++number) {
+      const Count& count = per_caller_[number];
+      if (count.calls == 0) continue;
+      std::string key = names_.Name(number);
+      for (char& ch : key) ch = AsciiUpper(ch);
+      auto [it, added] = by_key.try_emplace(std::move(key));
+      Caller& caller = it->second;
+      if (added || count.first < caller.first) {
+        caller.row.label = Cp437StringToUtf8(names_.Name(number));
+        caller.first = count.first;
+      }
+      caller.row.calls += count.calls;
+      caller.row.minutes += count.minutes;
+    }
+    std::vector<const std::pair<const std::string, Caller>*> callers;
+    callers.reserve(by_key.size());
+    for (const auto& entry : by_key) callers.push_back(&entry);
     std::sort(callers.begin(), callers.end(), [](const auto* a, const auto* b) {
-      if (a->second.calls != b->second.calls) return a->second.calls > b->second.calls;
-      if (a->second.minutes != b->second.minutes) return a->second.minutes > b->second.minutes;
+      const Row& ra = a->second.row;
+      const Row& rb = b->second.row;
+      if (ra.calls != rb.calls) return ra.calls > rb.calls;
+      if (ra.minutes != rb.minutes) return ra.minutes > rb.minutes;
       return a->first < b->first;
     });
     if (callers.size() > kBusiestShown) callers.resize(kBusiestShown);
-    for (const auto* entry : callers) s.callers.push_back(entry->second);
+    for (const auto* entry : callers) s.callers.push_back(entry->second.row);
     return s;
   }
 
  private:
+  enum Shown : uint8_t { kUnknown, kYes, kNo };
+  struct Count {
+    int64_t calls = 0;
+    int64_t minutes = 0;
+    int64_t first = 0;  // the number of calls counted before its first
+  };
+
+  void Add(const CallerLogLine& c, int node, uint32_t caller, int minutes_used) {
+    const int64_t minutes = std::max(minutes_used, 0);
+    if (caller >= per_caller_.size()) per_caller_.resize(names_.Size());
+    Count& count = per_caller_[caller];
+    if (count.calls == 0) count.first = calls_;
+    ++count.calls;
+    count.minutes += minutes;
+    ++calls_;
+    minutes_ += minutes;
+    // The log goes day by day: the day of the call before is the likeliest.
+    if (day_ == per_day_.end() || day_->first != c.date) {
+      day_ = per_day_.try_emplace(c.date, 0).first;
+    }
+    ++day_->second;
+    if (c.time.size() == 5) {
+      const int hour = (c.time[0] - '0') * 10 + (c.time[1] - '0');
+      if (hour >= 0 && hour < 24) ++per_hour_[static_cast<size_t>(hour)];
+    }
+    const auto n = static_cast<size_t>(node);
+    if (n >= node_rows_.size()) node_rows_.resize(n + 1, nullptr);
+    if (node_rows_[n] == nullptr) node_rows_[n] = &NodeRow(per_node_, node);
+    ++node_rows_[n]->calls;
+    node_rows_[n]->minutes += minutes;
+  }
+
   int64_t calls_ = 0;
   int64_t minutes_ = 0;
   std::map<CallDate, int64_t> per_day_;
   std::map<CallDate, int64_t>::iterator day_ = per_day_.end();
   std::vector<int64_t> per_hour_ = std::vector<int64_t>(24, 0);
   std::map<int, Row> per_node_;
-  std::map<int, Row>::iterator node_ = per_node_.end();
-  std::unordered_map<std::string, Row> per_caller_;  // by upper-case name
-  std::string key_;                                  // the upper-case name of the call at hand
+  std::vector<Row*> node_rows_;  // of `per_node_`, by node
+  NameTable names_;
+  std::vector<Count> per_caller_;  // by the number of the name
+  std::vector<Shown> shown_;       // by the number of the name: not hidden in this log
 };
 
 std::string PeriodText(const Summary& s) {
@@ -218,7 +328,10 @@ std::string Page(const Summary& s, const std::string& title) {
 void RunStats(const StatsOptions& options, Invocation& inv) {
   Tally tally;
   const CallHistory history =
-      ReadCallHistory(options.query, inv, [&tally](const Call& c) { tally.Add(c); });
+      ReadBoardLogs(options.query, inv,
+                    [&tally](FileChannel& log, const NodeLog& node, const CallFilter& filter) {
+                      return tally.Read(log, node, filter);
+                    });
   const Summary summary = tally.Done(history.nodes);
   if (options.html_path) {
     WriteHistoryPage(

@@ -1,0 +1,198 @@
+#include "kestrel/caller_log_record.h"
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include "records/caller_log.h"
+
+namespace nodlog::kestrel {
+namespace {
+
+using Kind = CallerLogLine::Kind;
+constexpr size_t kWidth = caller_log::kTextWidth;
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+int TwoDigits(const char* p) { return (p[0] - '0') * 10 + (p[1] - '0'); }
+
+constexpr std::string_view kBlanks =
+    "                                                              ";
+static_assert(kBlanks.size() == kWidth);
+constexpr std::string_view kRule = "**************************************************************";
+static_assert(kRule.size() == kWidth);
+
+// "      Minutes Used: N" and blanks to the end, N of 1 to 9 digits: its N; -1 otherwise.
+int FixedMinutes(const char* p) {
+  static constexpr std::string_view kLabel = "      Minutes Used:";
+  if (std::memcmp(p, kLabel.data(), kLabel.size()) != 0) return -1;
+  size_t at = kLabel.size();
+  while (at < kWidth && p[at] == ' ') ++at;
+  const size_t first = at;
+  int value = 0;
+  while (at < kWidth && IsDigit(p[at]) && at - first < 9) value = value * 10 + (p[at++] - '0');
+  if (at == first) return -1;
+  return std::memcmp(p + at, kBlanks.data(), kWidth - at) == 0 ? value : -1;
+}
+
+// The day of "MM-DD-YY", as ParseCallDate reads it. The log goes day by day: the day of the
+// line before is the likeliest, and is kept.
+std::optional<CallDate> FixedDate(const char* p) {
+  thread_local uint64_t last_bytes = 0;
+  thread_local std::optional<CallDate> last;
+  uint64_t bytes;
+  std::memcpy(&bytes, p, sizeof bytes);
+  if (bytes != last_bytes || !last) {
+    last = ParseCallDate(std::string_view(p, 8));
+    last_bytes = bytes;
+  }
+  return last;
+}
+
+// "MM-DD-YY (HH:MM) " at the start, a real day and time, into `line`; false otherwise.
+bool FixedDateAndTime(const char* p, CallerLogLine& line) {
+  if (p[2] != '-' || p[5] != '-' || p[8] != ' ' || p[9] != '(' || p[12] != ':' || p[15] != ')' ||
+      p[16] != ' ' || !IsDigit(p[0]) || !IsDigit(p[1]) || !IsDigit(p[3]) || !IsDigit(p[4]) ||
+      !IsDigit(p[6]) || !IsDigit(p[7]) || !IsDigit(p[10]) || !IsDigit(p[11]) || !IsDigit(p[13]) ||
+      !IsDigit(p[14]) || TwoDigits(p + 10) >= 24 || TwoDigits(p + 13) >= 60) {
+    return false;
+  }
+  const std::optional<CallDate> date = FixedDate(p);
+  if (!date) return false;
+  line.date = *date;
+  line.time = std::string_view(p + 10, 5);
+  return true;
+}
+
+// A byte that TrimmedView takes off the ends of a field.
+bool IsTrimmed(char c) { return c == ' ' || c == '\t' || c == '\0'; }
+
+// `rest` as ReadLogOnOrEnd splits it into a log-on, "NAME (SPEED) (M) CITY" with blanks
+// single where they part the fields, and its first " (" the speed's: into `line`; false
+// for any other line, which ReadLogOnOrEnd reads. `rest` is trimmed.
+bool FixedLogOn(std::string_view rest, CallerLogLine& line) {
+  const char* r = rest.data();
+  const size_t size = rest.size();
+  // The blank before the speed's "(": the first " (" after the name's first character.
+  const void* open = size > 2 ? std::memchr(r + 2, '(', size - 2) : nullptr;
+  if (open == nullptr) return false;
+  const size_t i = static_cast<size_t>(static_cast<const char*>(open) - r) - 1;
+  if (r[i] != ' ' || IsTrimmed(r[i - 1])) return false;
+  size_t speed_end = i + 2;
+  while (speed_end < size && r[speed_end] != ')' && r[speed_end] != '(') ++speed_end;
+  if (speed_end == i + 2 || speed_end + 2 >= size || r[speed_end] != ')' ||
+      r[speed_end + 1] != ' ' || r[speed_end + 2] != '(' || IsTrimmed(r[i + 2]) ||
+      IsTrimmed(r[speed_end - 1])) {
+    return false;
+  }
+  size_t mode_end = speed_end + 3;
+  while (mode_end < size && mode_end - speed_end <= 6 && r[mode_end] != ')' && r[mode_end] != '(') {
+    ++mode_end;
+  }
+  if (mode_end == speed_end + 3 || mode_end >= size || r[mode_end] != ')' ||
+      mode_end - speed_end - 3 > 3) {
+    return false;
+  }
+  size_t city = mode_end + 1;
+  if (city < size) {
+    if (r[city] != ' ' || IsTrimmed(r[city + 1])) return false;
+    ++city;
+  }
+  const std::string_view speed = rest.substr(i + 2, speed_end - i - 2);
+  size_t digits = 0;
+  while (digits < speed.size() && IsDigit(speed[digits])) ++digits;
+  if (digits == 0) digits = speed.size();
+  if (digits < speed.size() && IsTrimmed(speed[digits])) return false;
+  line.kind = Kind::kLogOn;
+  line.name = rest.substr(0, i);
+  line.speed = speed.substr(0, digits);
+  line.speed_suffix = speed.substr(digits);
+  line.city = rest.substr(city);
+  return true;
+}
+
+// The rest of a dated record after its time: a log-on, with or without the node field
+// ("(3) " before the name), or an end.
+void FixedLogOnOrEnd(std::string_view rest, CallerLogLine& line) {
+  std::string_view name_on = rest;
+  int node = 0;
+  if (rest[0] == '(') {
+    // "(N) " and the name after it, N of 1 to 3 digits and not 0.
+    size_t close = 1;
+    while (close < rest.size() && close < 4 && IsDigit(rest[close])) {
+      node = node * 10 + (rest[close++] - '0');
+    }
+    if (close == 1 || node == 0 || close + 2 >= rest.size() || rest[close] != ')' ||
+        rest[close + 1] != ' ' || IsTrimmed(rest[close + 2])) {
+      return ReadLogOnOrEnd(rest, line);
+    }
+    name_on = rest.substr(close + 2);
+  }
+  if (rest.size() > 2 && std::memchr(rest.data() + 2, '(', rest.size() - 2) == nullptr) {
+    // No "(" but the node field's: an end, as ReadLogOnOrEnd has it.
+    line.kind = Kind::kEnd;
+    line.said = name_on;
+    return;
+  }
+  if (!FixedLogOn(name_on, line)) return ReadLogOnOrEnd(rest, line);
+  line.node = node;
+}
+
+// A dated record, its rest read by FixedLogOnOrEnd, into `read`; false for a line that is
+// not plainly one. Apart, so that the commoner lines cost no more than their own reading.
+[[gnu::noinline]] bool FixedDated(std::string_view line, CallerLogLine& read) {
+  const char* p = line.data();
+  if (!FixedDateAndTime(p, read)) return false;
+  // The rest starts at 17 and ends at its last non-blank, as TrimmedView would have it.
+  size_t end = kWidth;
+  for (;;) {
+    // Eight bytes at a time from the end; the last that is no blank ends the rest.
+    uint64_t word;
+    std::memcpy(&word, p + end - 8, sizeof word);
+    const uint64_t other = word ^ 0x2020202020202020ULL;
+    if (other != 0) {
+      end = end - 8 + static_cast<size_t>((63 - std::countl_zero(other)) / 8) + 1;
+      break;
+    }
+    end -= 8;
+    if (end < 17 + 8) break;
+  }
+  if (end > 17 && !IsTrimmed(p[17]) && !IsTrimmed(p[end - 1])) {
+    FixedLogOnOrEnd(line.substr(17, end - 17), read);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void ReadCallerLogRecord(std::string_view line, CallerLogLine& read) {
+  if (line.size() != kWidth + 1 || line[kWidth] != '\r') return ReadCallerLogLine(line, read);
+  const char* p = line.data();
+  if (p[0] == '*') {
+    if (std::memcmp(p, kRule.data(), kWidth) == 0) {
+      read.kind = Kind::kRule;
+      return;
+    }
+  } else if (p[0] == ' ') {
+    // Indented text that neither is blank nor starts with a rule's star: a detail.
+    const char first = p[6];
+    if (std::memcmp(p, kBlanks.data(), 6) == 0 && first != ' ' && first != '\t' && first != '\0' &&
+        first != '*') {
+      read.kind = Kind::kNothing;
+      if (first != 'M') return;
+      read.minutes = FixedMinutes(p);
+      if (read.minutes >= 0) {
+        read.kind = Kind::kMinutes;
+        return;
+      }
+      if (std::memcmp(p + 6, "Minutes Used:", 13) != 0) return;
+    }
+  } else if (FixedDated(line, read)) {
+    return;
+  }
+  ReadCallerLogLine(line, read);
+}
+
+}  // namespace nodlog::kestrel
