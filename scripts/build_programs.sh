@@ -9,5 +9,7 @@ build=${NODLOG_PROGRAMS_BUILD_DIR:-build-programs}
 echo "== Installing what the programs need, if missing (scripts/packages-programs.txt)"
 scripts/install_packages.sh scripts/packages-programs.txt
 echo "== Building nodlog, kestrel and make_board in $build/"
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+# Optimised as the tested build is (-O2), without its debugging information.
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
+  -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)"
