@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Runs nodlog on the sample board: builds everything, writes the board under sample/ (drive C:
+# Runs nodlog on the sample board: installs what the programs need and builds them alone
+# (scripts/build_programs.sh, into build-programs/), writes the board under sample/ (drive C:
 # is sample/c, the package is in C:\KESTREL\) and starts the program as PCBoard would. On a
 # terminal each screen is shown as the program draws it; otherwise the final screen of each
 # run is printed from its screen dump (sample/screen-N.txt).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh >/dev/null
-build=${NODLOG_BUILD_DIR:-build}
+scripts/build_programs.sh
+build=${NODLOG_PROGRAMS_BUILD_DIR:-build-programs}
+echo "== Writing the sample board under sample/"
 
 rm -rf sample
 "$build/make_board" sample

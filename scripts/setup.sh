@@ -1,32 +1,17 @@
 #!/usr/bin/env bash
-# Installs what the build and the tests need (Debian packages), then configures and builds into
-# build/. Safe to run again: it installs only what is missing and rebuilds only what changed.
-# The build treats a compiler warning as an error and runs clang-tidy (.clang-tidy) on every
-# file it compiles, so a finding stops it.
+# Installs what the programs and the tests need (the Debian packages of
+# scripts/packages-programs.txt and scripts/packages.txt), then configures and builds
+# everything into build/. Safe to run again: it installs only what is missing and rebuilds only
+# what changed. The build treats a compiler warning as an error and runs clang-tidy
+# (.clang-tidy) on every file it compiles, so a finding stops it.
+# NODLOG_LINE_INFO=ON builds with line tables alone (-g1) in place of full debug information.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-
-packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev tmux faketime
-          libfaketime clang-format clang-tidy)
-extra_file=scripts/packages.txt
-if [[ -f $extra_file ]]; then
-  while read -r p; do [[ -n $p && $p != \#* ]] && packages+=("$p"); done <"$extra_file"
-fi
-
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if ((${#missing[@]})); then
-  echo "Installing: ${missing[*]}"
-  sudo=""
-  [[ $(id -u) -ne 0 ]] && sudo=sudo
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+scripts/install_packages.sh scripts/packages-programs.txt scripts/packages.txt
 
 build=${NODLOG_BUILD_DIR:-build}
 generator=()
 [[ -f $build/CMakeCache.txt ]] || generator=(-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo)
-cmake -S . -B "$build" "${generator[@]}" -DNODLOG_WERROR=ON -DNODLOG_CLANG_TIDY=ON >/dev/null
+cmake -S . -B "$build" "${generator[@]}" -DNODLOG_WERROR=ON -DNODLOG_CLANG_TIDY=ON \
+  -DNODLOG_LINE_INFO="${NODLOG_LINE_INFO:-OFF}" >/dev/null
 cmake --build "$build" -j "$(nproc)"

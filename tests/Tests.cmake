@@ -29,11 +29,13 @@ nodlog_require_tool(NODLOG_FAKETIME_LIBRARY "libfaketime (package libfaketime)")
 file(GLOB_RECURSE NODLOG_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*.cc)
 # Small programs that tests run as processes (e.g. under a terminal).
 list(FILTER NODLOG_TEST_SOURCES EXCLUDE REGEX "/tests/programs/")
+# In nodlog_test_board (the top CMakeLists.txt), shared with the fuzz targets.
+list(FILTER NODLOG_TEST_SOURCES EXCLUDE REGEX "/tests/(fake_platform|who_board_fixture)\\.cc$")
 add_executable(render_demo ${CMAKE_SOURCE_DIR}/tests/programs/render_demo.cc)
 target_link_libraries(render_demo PRIVATE nodlog_lib)
 add_executable(nodlog_tests ${NODLOG_TEST_SOURCES})
 target_include_directories(nodlog_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
-target_link_libraries(nodlog_tests PRIVATE nodlog_board nodlog_relay GTest::gtest GTest::gtest_main
+target_link_libraries(nodlog_tests PRIVATE nodlog_test_board nodlog_relay GTest::gtest GTest::gtest_main
                       GTest::gmock)
 target_compile_definitions(nodlog_tests PRIVATE
   NODLOG_BINARY="$<TARGET_FILE:nodlog>"
@@ -50,4 +52,12 @@ target_compile_definitions(nodlog_tests PRIVATE
   NODLOG_CHROMIUM="${NODLOG_CHROMIUM}"
   NODLOG_FAKETIME_LIBRARY="${NODLOG_FAKETIME_LIBRARY}")
 add_dependencies(nodlog_tests nodlog nodlog-relay render_demo)
-gtest_discover_tests(nodlog_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+# The slowest tests (the package's lintian run, the load and kill runs, the longest end-to-end
+# runs, DOSBox and GlusterFS) get a high COST, so that a parallel ctest starts them first
+# instead of ending on them.
+set(NODLOG_SLOW_TESTS
+    "KestrelInstall.DebianPackagePassesLintian:LoadTest.*:KillTest.*:E2eTrapTest.LogOnWaitsOut*:E2eTrapTest.AWholeFileLockOnWhoDat*:E2eSpecialFilesTest.AWhoDatLock*:NetworkFileSystemTest.*:RelayDosboxTest.*")
+gtest_discover_tests(nodlog_tests TEST_FILTER "${NODLOG_SLOW_TESTS}" DISCOVERY_TIMEOUT 60
+                     PROPERTIES TIMEOUT 300 COST 1000)
+gtest_discover_tests(nodlog_tests TEST_FILTER "-${NODLOG_SLOW_TESTS}" DISCOVERY_TIMEOUT 60
+                     PROPERTIES TIMEOUT 300)

@@ -49,7 +49,7 @@ install(FILES ${CMAKE_SOURCE_DIR}/packaging/kestrel.bash-completion
 set(CPACK_PACKAGE_NAME "kestrelkit")
 set(CPACK_PACKAGE_VENDOR "KestrelKit")
 # Packagers set their own address.
-set(KESTRELKIT_MAINTAINER "KestrelKit maintainers <kestrelkit@example.org>"
+set(KESTRELKIT_MAINTAINER "nodlog developers <nodlog@users.noreply.github.com>"
     CACHE STRING "The Maintainer of the Debian package")
 set(CPACK_PACKAGE_CONTACT "${KESTRELKIT_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
@@ -58,6 +58,8 @@ set(CPACK_PACKAGE_DESCRIPTION
     "nodlog keeps the list of who called each node of a PCBoard bulletin-board\n\
 system; kestrel writes, checks and shows its package files and bulletins.")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+# MIT (Debian's name for it: Expat), as LICENSE and packaging/copyright say.
+set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION "net")

@@ -2,10 +2,6 @@
 target_link_libraries(nodlog_tests PRIVATE kestrel_lib)
 target_compile_definitions(nodlog_tests PRIVATE KESTREL_BINARY="$<TARGET_FILE:kestrel>")
 add_dependencies(nodlog_tests kestrel message_file)
-# The call-history benchmarks run kestrel's readers.
-if(TARGET nodlog_bench)
-  target_link_libraries(nodlog_bench PRIVATE kestrel_lib)
-endif()
 # The pages' screenshots from headless Chromium are read back as PNG.
 find_package(PNG REQUIRED)
 target_link_libraries(nodlog_tests PRIVATE PNG::PNG)
