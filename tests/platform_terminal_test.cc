@@ -287,13 +287,22 @@ TEST(TerminalWithoutTtyTest, SetsNoSignalHandler) {
     dup2(null, STDIN_FILENO);
     dup2(null, STDOUT_FILENO);
     signal(SIGHUP, SIG_IGN);
+    // The dispositions the process started with (the sanitizers' runtime sets its own for
+    // SIGSEGV and others): none may change.
+    constexpr int kSignals[] = {SIGINT, SIGTERM, SIGQUIT, SIGSEGV, SIGABRT};
+    void (*before[std::size(kSignals)])(int);
+    for (size_t i = 0; i < std::size(kSignals); ++i) {
+      struct sigaction was {};
+      sigaction(kSignals[i], nullptr, &was);
+      before[i] = was.sa_handler;
+    }
     int wrong = 0;
     {
       PosixTerminal terminal;
-      for (int sig : {SIGINT, SIGTERM, SIGQUIT, SIGSEGV, SIGABRT}) {
+      for (size_t i = 0; i < std::size(kSignals); ++i) {
         struct sigaction now {};
-        sigaction(sig, nullptr, &now);
-        wrong += now.sa_handler != SIG_DFL;
+        sigaction(kSignals[i], nullptr, &now);
+        wrong += now.sa_handler != before[i];
       }
       struct sigaction hup {};
       sigaction(SIGHUP, nullptr, &hup);
