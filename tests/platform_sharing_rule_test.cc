@@ -1,5 +1,3 @@
-#include "platform/sharing_rule.h"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -10,6 +8,7 @@
 #include <vector>
 
 #include "platform/file_locks.h"
+#include "platform/sharing_rule.h"
 #include "platform_lock_holder.h"
 #include "platform_temp_tree.h"
 
@@ -62,7 +61,8 @@ TEST_F(SharingRuleTest, AnswersForEachLockOfAnother) {
       {"record read lock on bytes 10-19", Kind::kRecord, F_RDLCK, 10, 10, true, false, false, true,
        false, 100, 88, true, std::nullopt, std::nullopt},
       {"ofd write lock on the whole file", Kind::kOpenFileDescription, F_WRLCK, 0, 0, true, false,
-       false, false, false, 0, 0, false, LockAgainstReading{false, 0}, LockAgainstReading{false, 0}},
+       false, false, false, 0, 0, false, LockAgainstReading{false, 0},
+       LockAgainstReading{false, 0}},
       {"exclusive flock", Kind::kFlock, F_WRLCK, 0, 0, false, true, true, true, true, 100, 88, true,
        share_mode, std::nullopt},
       {"shared flock", Kind::kFlock, F_RDLCK, 0, 0, true, false, true, true, true, 100, 88, true,

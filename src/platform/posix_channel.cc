@@ -8,9 +8,9 @@
 #include <cerrno>
 
 #include "platform/file_locks.h"
-#include "platform/sharing_rule.h"
 #include "platform/host_errors.h"
 #include "platform/regular_file.h"
+#include "platform/sharing_rule.h"
 
 namespace nodlog {
 namespace {

@@ -22,7 +22,6 @@ namespace nodlog {
 // line is read over and dropped, so memory stays bounded whatever the file holds.
 inline constexpr size_t kMaxLineLength = 32767;
 
-
 class PosixChannel : public FileChannel {
  public:
   PosixChannel(int fd, FileMode mode, FileAccess access, std::string host_path,
