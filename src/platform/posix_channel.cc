@@ -10,18 +10,12 @@
 #include "platform/file_locks.h"
 #include "platform/host_errors.h"
 #include "platform/regular_file.h"
+#include "platform/sharing_rule.h"
 
 namespace nodlog {
 namespace {
 
 constexpr size_t kBlock = 4096;
-
-void RequireFreeRegion(int fd, LockUse use, int64_t start, int64_t length,
-                       const std::string& dos_path) {
-  if (ConflictingLockStart(fd, use, start, length)) {
-    throw Failure{failure::kPermissionDenied, false, dos_path};
-  }
-}
 
 }  // namespace
 
@@ -38,9 +32,7 @@ PosixChannel::PosixChannel(int fd, FileMode mode, FileAccess access, std::string
 void PosixChannel::Fail(int16_t number) const { throw Failure{number, false, dos_path_}; }
 
 void PosixChannel::FailHost(int err) const {
-  // A server that enforces another's lock (SMB without its POSIX extensions) refuses the
-  // read or write itself: on a file that opened, that is a sharing conflict.
-  if (err == EACCES && fs_ == SharedFileSystem::kNetwork) {
+  if (IsLockRefusal(err, fs_)) {
     Fail(failure::kPermissionDenied);
   }
   ThrowHostError(err, host_path_, dos_path_);
@@ -91,25 +83,9 @@ std::string PosixChannel::Get(int64_t position, size_t n) {
 }
 
 size_t PosixChannel::ReadAt(char* out, size_t n, int64_t start) {
-  const auto length = static_cast<int64_t>(n);
-  struct flock fl {};
-  bool locked = false;
-  if (fs_ == SharedFileSystem::kNetwork && start + length <= kGuardOffset) {
-    fl.l_type = F_RDLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = start;
-    fl.l_len = length;
-    int rc;
-    do {
-      rc = fcntl(fd_, F_OFD_SETLK, &fl);
-    } while (rc != 0 && errno == EINTR);
-    if (rc != 0 && (errno == EAGAIN || errno == EACCES)) {
-      Fail(failure::kPermissionDenied);
-    }
-    locked = rc == 0;  // else a server without locks (NFS without NLM): probed as on a disk
-  }
-  if (!locked) {
-    RequireFreeRegion(fd_, LockUse::kRead, start, length, dos_path_);
+  const RegionRead region(fd_, fs_, start, static_cast<int64_t>(n));
+  if (!region.Granted()) {
+    Fail(failure::kPermissionDenied);
   }
   size_t got = 0;
   int err = 0;
@@ -126,10 +102,6 @@ size_t PosixChannel::ReadAt(char* out, size_t n, int64_t start) {
       break;
     }
     got += static_cast<size_t>(r);
-  }
-  if (locked) {
-    fl.l_type = F_UNLCK;
-    fcntl(fd_, F_OFD_SETLK, &fl);
   }
   if (err != 0) {
     FailHost(err);
@@ -151,7 +123,9 @@ void PosixChannel::Put(int64_t position, std::string_view bytes) {
     return;
   }
   int64_t start = position - 1;
-  RequireFreeRegion(fd_, LockUse::kWrite, start, static_cast<int64_t>(bytes.size()), dos_path_);
+  if (!MayWrite(fd_, fs_, start, static_cast<int64_t>(bytes.size()))) {
+    Fail(failure::kPermissionDenied);
+  }
   size_t put = 0;
   while (put < bytes.size()) {
     ssize_t w =
@@ -170,17 +144,12 @@ void PosixChannel::Put(int64_t position, std::string_view bytes) {
 bool PosixChannel::Fill() {
   buffer_.erase(0, buffer_pos_);
   buffer_pos_ = 0;
-  size_t want = kBlock;
   // Read up to a conflicting lock further on; fail only when a lock covers the next byte.
-  // The kernel names one conflicting lock per probe, not always the first (locks of
-  // several holders), so the block shrinks until no lock is left in it.
-  while (auto conflict =
-             ConflictingLockStart(fd_, LockUse::kRead, read_offset_, static_cast<int64_t>(want))) {
-    if (*conflict <= read_offset_) {
-      Fail(failure::kPermissionDenied);
-    }
-    want = static_cast<size_t>(*conflict - read_offset_);
+  const int64_t readable = ReadableLength(fd_, fs_, read_offset_, static_cast<int64_t>(kBlock));
+  if (readable == 0) {
+    Fail(failure::kPermissionDenied);
   }
+  const auto want = static_cast<size_t>(readable);
   size_t old = buffer_.size();
   buffer_.resize(old + want);
   ssize_t r;
@@ -246,7 +215,9 @@ void PosixChannel::Write(std::string_view bytes) {
   if (at < 0) {
     FailHost(errno);
   }
-  RequireFreeRegion(fd_, LockUse::kWrite, at, static_cast<int64_t>(bytes.size()), dos_path_);
+  if (!MayWrite(fd_, fs_, at, static_cast<int64_t>(bytes.size()))) {
+    Fail(failure::kPermissionDenied);
+  }
   size_t put = 0;
   while (put < bytes.size()) {
     ssize_t w = write(fd_, bytes.data() + put, bytes.size() - put);

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/platform.h"
+#include "platform/sharing_rule.h"
 
 namespace nodlog {
 
@@ -14,19 +15,12 @@ namespace nodlog {
 //
 // kInput reads ahead in blocks; every other operation is one system call on the file
 // (pread/pwrite/write), so a write failure surfaces at the write. Before a read or write,
-// the region is probed for conflicting locks of other holders (failure 70). Line and
+// the sharing rule is asked about the region's locks (refused: failure 70). Line and
 // record operations on a channel of the other kind are failure 54; a read on a write-only
 // channel or a write on a read-only one is failure 75.
 // The most of a line that line input keeps (a BASIC string's limit); the rest of a longer
 // line is read over and dropped, so memory stays bounded whatever the file holds.
 inline constexpr size_t kMaxLineLength = 32767;
-
-// kNetwork: a file system shared with other machines that carries flock as a byte-range
-// lock (FlockIsByteRange). There a read or write that the server refuses with EACCES is a
-// lock conflict (70); the length is asked of the server, never taken from a cache; a record
-// read holds a read lock over its bytes, which makes a client revalidate what it cached
-// (NFS); and what was written under the guard is on the server before the guard goes.
-enum class SharedFileSystem { kLocal, kNetwork };
 
 class PosixChannel : public FileChannel {
  public:
@@ -56,8 +50,8 @@ class PosixChannel : public FileChannel {
   [[noreturn]] void Fail(int16_t number) const;
   [[noreturn]] void FailHost(int err) const;
 
-  // Reads up to n bytes at `start`, to the end of the file; on kNetwork under a read lock
-  // of their own (a conflicting lock is failure 70).
+  // Reads up to n bytes at `start`, to the end of the file, as a RegionRead (refused:
+  // failure 70).
   size_t ReadAt(char* out, size_t n, int64_t start);
 
   int fd_;

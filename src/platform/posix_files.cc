@@ -6,10 +6,10 @@
 
 #include <cerrno>
 
-#include "platform/file_locks.h"
 #include "platform/host_errors.h"
 #include "platform/posix_channel.h"
 #include "platform/regular_file.h"
+#include "platform/sharing_rule.h"
 
 namespace nodlog {
 namespace {
@@ -116,15 +116,15 @@ RegularOpen PosixFiles::OpenResolved(const std::string& path, std::string& host,
   return opened;
 }
 
-bool PosixFiles::ByteRangeFlock(const RegularOpen& opened) const {
-  for (const auto& [device, byte_range] : byte_range_flock_) {
+SharedFileSystem PosixFiles::FileSystem(const RegularOpen& opened) const {
+  for (const auto& [device, fs] : file_systems_) {
     if (device == opened.device) {
-      return byte_range;
+      return fs;
     }
   }
-  const bool byte_range = FlockIsByteRange(opened.fd);
-  byte_range_flock_.emplace_back(opened.device, byte_range);
-  return byte_range;
+  const SharedFileSystem fs = FileSystemOf(opened.fd);
+  file_systems_.emplace_back(opened.device, fs);
+  return fs;
 }
 
 std::unique_ptr<FileChannel> PosixFiles::Open(const std::string& path, FileMode mode,
@@ -146,15 +146,12 @@ std::unique_ptr<FileChannel> PosixFiles::Open(const std::string& path, FileMode 
   }
   const int fd = opened.fd;
   FdCloser closer(fd);
-  // Where flock is a byte-range lock, a record lock of another (or its guard) would read as
-  // a share mode: there no lock stops an open, and conflicts surface at the reads and writes.
-  const bool byte_range_flock = ByteRangeFlock(opened);
-  if (!byte_range_flock && ExclusiveFlockHeldByOther(fd)) {
+  const SharedFileSystem fs = FileSystem(opened);
+  if (!MayOpen(fd, fs)) {
     throw Failure{failure::kPermissionDenied, false, path};
   }
   if (mode == FileMode::kOutput) {
-    // Truncating writes the whole file: any lock of another on it stands in the way.
-    if (ConflictingLockStart(fd, LockUse::kWrite, 0, 0)) {
+    if (!MayTruncate(fd, fs)) {
       throw Failure{failure::kPermissionDenied, false, path};
     }
     if (ftruncate(fd, 0) != 0) {
@@ -164,9 +161,8 @@ std::unique_ptr<FileChannel> PosixFiles::Open(const std::string& path, FileMode 
   if (mode == FileMode::kBinaryExisting) {
     mode = FileMode::kBinary;
   }
-  return std::make_unique<PosixChannel>(
-      closer.Release(), mode, access, std::move(host), path,
-      byte_range_flock ? SharedFileSystem::kNetwork : SharedFileSystem::kLocal, opened.created);
+  return std::make_unique<PosixChannel>(closer.Release(), mode, access, std::move(host), path, fs,
+                                        opened.created);
 }
 
 bool PosixFiles::CanOpenForReading(const std::string& path) const {
@@ -186,11 +182,7 @@ bool PosixFiles::CanOpenForReading(const std::string& path) const {
     return false;
   }
   FdCloser closer(opened.fd);
-  // A record lock never stops an open, whatever it covers: only the reads of its bytes
-  // fail. An exclusive flock stands for a share mode that denies others, where it can be
-  // told from a record lock. The shared flock this probe may take goes with the
-  // descriptor, closed at once.
-  return ByteRangeFlock(opened) || !ExclusiveFlockHeldByOther(opened.fd, FlockProbe::kClosingAfter);
+  return !HeldAgainstReaders(opened.fd, FileSystem(opened));
 }
 
 void PosixFiles::Remove(const std::string& path) const {

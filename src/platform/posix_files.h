@@ -9,16 +9,15 @@
 #include "platform/path_map.h"
 #include "platform/platform.h"
 #include "platform/regular_file.h"
+#include "platform/sharing_rule.h"
 
 namespace nodlog {
 
 // The file services of the platform on the host: DOS paths through a PathMap, channels on
-// POSIX descriptors. Sharing is always deny-none; another process's conflicting lock on a
-// region is failure 70 at the read or write of that region, and an exclusive flock held by
-// another denies every open, except on a file system that carries flock as a byte-range
-// lock (FlockIsByteRange), where no lock stops an open or makes a file missing. Only regular
-// files are opened: any other file there is failure 75, found without waiting (a FIFO never
-// holds an open). Host errors become failure numbers through FailureFromErrno.
+// POSIX descriptors. Sharing is always deny-none; what the locks of other processes refuse
+// is decided by the sharing rule (platform/sharing_rule.h), and a refusal is failure 70.
+// Only regular files are opened: any other file there is failure 75, found without waiting
+// (a FIFO never holds an open). Host errors become failure numbers through FailureFromErrno.
 class PosixFiles {
  public:
   explicit PosixFiles(PathMap map) : map_(std::move(map)) {}
@@ -37,12 +36,12 @@ class PosixFiles {
   // setting `host` to its host path. Keeps the map's memory true: a remembered name that
   // has gone is looked up again, and a created name makes its directory be read afresh.
   RegularOpen OpenResolved(const std::string& path, std::string& host, int flags) const;
-  // FlockIsByteRange for an open file, asked once a run for each device: a file system
-  // keeps its type while it is mounted.
-  bool ByteRangeFlock(const RegularOpen& opened) const;
+  // FileSystemOf for an open file, asked once a run for each device: a file system keeps
+  // its type while it is mounted.
+  SharedFileSystem FileSystem(const RegularOpen& opened) const;
 
   PathMap map_;
-  mutable std::vector<std::pair<dev_t, bool>> byte_range_flock_;  // device -> answer
+  mutable std::vector<std::pair<dev_t, SharedFileSystem>> file_systems_;  // device -> kind
 };
 
 }  // namespace nodlog

@@ -8,9 +8,10 @@
 #include <cerrno>
 #include <cstring>
 #include <iostream>
+#include <optional>
 
-#include "platform/file_locks.h"
 #include "platform/regular_file.h"
+#include "platform/sharing_rule.h"
 
 namespace nodlog::kestrel {
 
@@ -105,14 +106,11 @@ bool IsHostDirectory(const std::string& host_path) {
 std::string HeldLock(const std::string& host_path) {
   const int fd = OpenRegularFile(host_path, O_RDONLY | O_NOCTTY | O_CLOEXEC).fd;
   if (fd < 0) return "";
-  std::string lock;
-  if (ExclusiveFlockHeldByOther(fd)) {
-    lock = "an exclusive flock";
-  } else if (auto start = ConflictingLockStart(fd, LockUse::kRead, 0, 0)) {
-    lock = "a write lock from byte " + std::to_string(*start);
-  }
+  const std::optional<LockAgainstReading> lock = LockAgainstReaders(fd, FileSystemOf(fd));
   close(fd);
-  return lock;
+  if (!lock) return "";
+  return lock->share_mode ? "an exclusive flock"
+                          : "a write lock from byte " + std::to_string(lock->start);
 }
 
 WriteAccess ProbeWrite(const std::string& host_path) {

@@ -19,8 +19,9 @@ struct WriteAccess {
 // missing one needs a directory that the process may create files in.
 WriteAccess ProbeWrite(const std::string& host_path);
 
-// The lock by which another process keeps nodlog from the file's bytes now ("an exclusive
-// flock", "a write lock from byte N"); empty when there is none or the file cannot be opened.
+// The lock by which another process keeps nodlog from the file's bytes now, as the sharing
+// rule sees it (LockAgainstReaders): "an exclusive flock", "a write lock from byte N"; empty
+// when there is none or the file cannot be opened.
 std::string HeldLock(const std::string& host_path);
 
 // True when the host path is a directory.
