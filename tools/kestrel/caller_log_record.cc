@@ -1,5 +1,7 @@
 #include "kestrel/caller_log_record.h"
 
+#include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -22,6 +24,20 @@ constexpr std::string_view kBlanks =
 static_assert(kBlanks.size() == kWidth);
 constexpr std::string_view kRule = "**************************************************************";
 static_assert(kRule.size() == kWidth);
+
+// The 62 characters at `p` are all stars: eight at a time, the last eight overlapping.
+bool IsRule(const char* p) {
+  constexpr uint64_t kStars = 0x2A2A2A2A2A2A2A2AULL;
+  static_assert(kWidth > 8 && kRule[0] == '*');
+  uint64_t differ = 0;
+  uint64_t word;
+  for (size_t at = 0; at + 8 <= kWidth; at += 8) {
+    std::memcpy(&word, p + at, sizeof word);
+    differ |= word ^ kStars;
+  }
+  std::memcpy(&word, p + kWidth - 8, sizeof word);
+  return (differ | (word ^ kStars)) == 0;
+}
 
 // "      Minutes Used: N" and blanks to the end, N of 1 to 9 digits: its N; -1 otherwise.
 int FixedMinutes(const char* p) {
@@ -50,12 +66,33 @@ std::optional<CallDate> FixedDate(const char* p) {
   return last;
 }
 
+// Eight bytes as one word, in the order memcpy loads them, whatever the byte order.
+constexpr uint64_t Word(const char (&bytes)[9]) {
+  std::array<char, 8> eight{};
+  std::copy_n(bytes, 8, eight.begin());
+  return std::bit_cast<uint64_t>(eight);
+}
+
+// The 8 bytes at `p` are `shape`: where it has a digit ('0') a digit, elsewhere its byte.
+bool HasShape(const char* p, uint64_t shape, uint64_t digits) {
+  constexpr uint64_t kHigh = 0xF0F0F0F0F0F0F0F0ULL;
+  uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  // A digit is 0x30 to 0x39: its high half is 3, and stays 3 when 6 is added to it. A byte
+  // of no digit that carries into the next one fails the first test already.
+  const uint64_t six = digits & 0x0606060606060606ULL;
+  return ((word & ~digits) == (shape & ~digits)) && ((word & digits & kHigh) == (shape & digits)) &&
+         (((word + six) & digits & kHigh) == (shape & digits));
+}
+
 // "MM-DD-YY (HH:MM) " at the start, a real day and time, into `line`; false otherwise.
 bool FixedDateAndTime(const char* p, CallerLogLine& line) {
-  if (p[2] != '-' || p[5] != '-' || p[8] != ' ' || p[9] != '(' || p[12] != ':' || p[15] != ')' ||
-      p[16] != ' ' || !IsDigit(p[0]) || !IsDigit(p[1]) || !IsDigit(p[3]) || !IsDigit(p[4]) ||
-      !IsDigit(p[6]) || !IsDigit(p[7]) || !IsDigit(p[10]) || !IsDigit(p[11]) || !IsDigit(p[13]) ||
-      !IsDigit(p[14]) || TwoDigits(p + 10) >= 24 || TwoDigits(p + 13) >= 60) {
+  static constexpr uint64_t kDate = Word("00-00-00");
+  static constexpr uint64_t kDateDigits = Word("\xFF\xFF\0\xFF\xFF\0\xFF\xFF");
+  static constexpr uint64_t kTime = Word(" (00:00)");
+  static constexpr uint64_t kTimeDigits = Word("\0\0\xFF\xFF\0\xFF\xFF\0");
+  if (!HasShape(p, kDate, kDateDigits) || !HasShape(p + 8, kTime, kTimeDigits) || p[16] != ' ' ||
+      TwoDigits(p + 10) >= 24 || TwoDigits(p + 13) >= 60) {
     return false;
   }
   const std::optional<CallDate> date = FixedDate(p);
@@ -66,7 +103,7 @@ bool FixedDateAndTime(const char* p, CallerLogLine& line) {
 }
 
 // A byte that TrimmedView takes off the ends of a field.
-bool IsTrimmed(char c) { return c == ' ' || c == '\t' || c == '\0'; }
+inline bool IsTrimmed(char c) { return c == ' ' || c == '\t' || c == '\0'; }
 
 // `rest` as ReadLogOnOrEnd splits it into a log-on, "NAME (SPEED) (M) CITY" with blanks
 // single where they part the fields, and its first " (" the speed's: into `line`; false
@@ -171,7 +208,7 @@ void ReadCallerLogRecord(std::string_view line, CallerLogLine& read) {
   if (line.size() != kWidth + 1 || line[kWidth] != '\r') return ReadCallerLogLine(line, read);
   const char* p = line.data();
   if (p[0] == '*') {
-    if (std::memcmp(p, kRule.data(), kWidth) == 0) {
+    if (IsRule(p)) {
       read.kind = Kind::kRule;
       return;
     }
