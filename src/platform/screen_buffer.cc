@@ -4,8 +4,19 @@
 
 namespace nodlog {
 
-// Every cell starts as Cell{}: a blank in light grey on black.
-ScreenBuffer::ScreenBuffer() = default;
+namespace {
+
+// Every cell as Cell{}: a blank in light grey on black. A screen starts as a copy of it,
+// one block copy rather than a store per cell.
+constexpr std::array<Cell, size_t{ScreenBuffer::kRows} * ScreenBuffer::kCols> kBlankCells = [] {
+  std::array<Cell, size_t{ScreenBuffer::kRows} * ScreenBuffer::kCols> cells;
+  cells.fill(Cell{});
+  return cells;
+}();
+
+}  // namespace
+
+ScreenBuffer::ScreenBuffer() : cells_(kBlankCells) {}
 
 uint8_t ScreenBuffer::MakeAttribute(int fg, int bg) {
   fg = ((fg % 32) + 32) % 32;

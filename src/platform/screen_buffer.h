@@ -75,7 +75,7 @@ class ScreenBuffer {
   }
   void NextLine();
 
-  std::array<Cell, size_t{kRows} * kCols> cells_{};
+  std::array<Cell, size_t{kRows} * kCols> cells_;
   uint8_t attr_ = 0x07;
   int row_ = 1;
   int col_ = 1;
