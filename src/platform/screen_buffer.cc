@@ -8,7 +8,7 @@ namespace {
 
 // Every cell as Cell{}: a blank in light grey on black. A screen starts as a copy of it,
 // one block copy rather than a store per cell.
-constexpr std::array<Cell, size_t{ScreenBuffer::kRows} * ScreenBuffer::kCols> kBlankCells = [] {
+constexpr std::array<Cell, size_t{ScreenBuffer::kRows}* ScreenBuffer::kCols> kBlankCells = [] {
   std::array<Cell, size_t{ScreenBuffer::kRows} * ScreenBuffer::kCols> cells;
   cells.fill(Cell{});
   return cells;
@@ -52,7 +52,8 @@ void ScreenBuffer::Print(std::string_view text, bool line_end) {
       NextLine();
     }
     // The part that fits on the cursor's row, in one run.
-    const size_t run = std::min(text.size(), static_cast<size_t>(kCols - col_ + 1));
+    const size_t run =
+        std::min(text.size(), static_cast<size_t>(kCols) - static_cast<size_t>(col_) + 1);
     Cell* cell = Row(row_) + (col_ - 1);
     for (size_t i = 0; i < run; ++i) {
       cell[i] = Cell{static_cast<uint8_t>(text[i]), attr_};
@@ -74,7 +75,7 @@ void ScreenBuffer::ScrollUp(int top, int left, int bottom, int right, uint8_t fi
   bottom = std::clamp(bottom, 1, kRows);
   left = std::clamp(left, 1, kCols);
   right = std::clamp(right, 1, kCols);
-  const auto width = static_cast<size_t>(right - left + 1);
+  const auto width = static_cast<size_t>(right) - static_cast<size_t>(left) + 1;
   for (int r = top; r < bottom; ++r) {
     const Cell* below = Row(r + 1) + (left - 1);
     std::copy(below, below + width, Row(r) + (left - 1));

@@ -70,8 +70,9 @@ void TextWindows::OpenTextWindow(const WindowSpec& layout) {
   saved.right = std::min(frame_right + 2, ScreenBuffer::kCols);
   // The checks above keep every rectangle below within the screen, so rows are written as
   // runs of cells.
-  const auto saved_width = static_cast<size_t>(saved.right - saved.left + 1);
-  saved.cells.resize(saved_width * static_cast<size_t>(saved.bottom - saved.top + 1));
+  const auto saved_width = static_cast<size_t>(saved.right) - static_cast<size_t>(saved.left) + 1;
+  const auto saved_height = static_cast<size_t>(saved.bottom) - static_cast<size_t>(saved.top) + 1;
+  saved.cells.resize(saved_width * saved_height);
   Cell* into = saved.cells.data();
   for (int r = saved.top; r <= saved.bottom; ++r) {
     const Cell* from = screen.Row(r) + (saved.left - 1);
@@ -79,7 +80,7 @@ void TextWindows::OpenTextWindow(const WindowSpec& layout) {
   }
 
   const uint8_t border = BorderAttribute(layout);
-  const auto inner = static_cast<size_t>(layout.right - layout.left + 1);
+  const auto inner = static_cast<size_t>(layout.right) - static_cast<size_t>(layout.left) + 1;
   // One row of the frame: a left glyph, the interior's glyph, a right glyph.
   auto frame_row = [&](int r, uint8_t first, uint8_t middle, uint8_t last) {
     Cell* cell = screen.Row(r) + (frame_left - 1);
@@ -94,8 +95,9 @@ void TextWindows::OpenTextWindow(const WindowSpec& layout) {
   // The title, between blanks, centred over the interior columns.
   const int width = w.Width();
   if (!layout.title.empty() && width >= 3) {
-    const std::string_view title = std::string_view(layout.title).substr(
-        0, std::min<size_t>({kMaxTitle, static_cast<size_t>(width - 2)}));
+    const std::string_view title =
+        std::string_view(layout.title)
+            .substr(0, std::min<size_t>({kMaxTitle, static_cast<size_t>(width - 2)}));
     const uint8_t attr = ScreenBuffer::MakeAttribute(layout.title_fg, layout.border_bg);
     const int length = static_cast<int>(title.size()) + 2;
     const int start = layout.left + (width - length) / 2;
@@ -253,7 +255,7 @@ void TextWindows::DrawWindowRule(int row) {
 void TextWindows::Restore(const Window& w) {
   ScreenBuffer& screen = platform_.Screen();
   const SavedArea& saved = w.saved;
-  const auto width = static_cast<size_t>(saved.right - saved.left + 1);
+  const auto width = static_cast<size_t>(saved.right) - static_cast<size_t>(saved.left) + 1;
   const Cell* from = saved.cells.data();
   for (int r = saved.top; r <= saved.bottom; ++r, from += width) {
     std::copy(from, from + width, screen.Row(r) + (saved.left - 1));
