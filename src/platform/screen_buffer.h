@@ -1,7 +1,9 @@
 #ifndef NODLOG_PLATFORM_SCREEN_BUFFER_H_
 #define NODLOG_PLATFORM_SCREEN_BUFFER_H_
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -28,8 +30,14 @@ class ScreenBuffer {
   // Foreground 0-15, 16-31 blinking; background 0-7. Values outside are taken modulo.
   static uint8_t MakeAttribute(int fg, int bg);
 
-  Cell& At(int row, int col);
-  const Cell& At(int row, int col) const;
+  // Rows and columns outside the screen are held to its edge.
+  Cell& At(int row, int col) { return cells_[Index(row, col)]; }
+  const Cell& At(int row, int col) const { return cells_[Index(row, col)]; }
+
+  // The 80 cells of a row (held to the screen), column 1 first, for code that writes whole
+  // runs of a row; a run must end within the row.
+  Cell* Row(int row) { return &cells_[Index(row, 1)]; }
+  const Cell* Row(int row) const { return &cells_[Index(row, 1)]; }
 
   // Console colour for Clear and Print.
   void SetColor(int fg, int bg);
@@ -60,9 +68,14 @@ class ScreenBuffer {
   bool operator==(const ScreenBuffer&) const = default;
 
  private:
+  static size_t Index(int row, int col) {
+    row = std::clamp(row, 1, kRows);
+    col = std::clamp(col, 1, kCols);
+    return static_cast<size_t>(row - 1) * kCols + static_cast<size_t>(col - 1);
+  }
   void NextLine();
 
-  std::array<Cell, size_t{kRows} * kCols> cells_{};
+  std::array<Cell, size_t{kRows} * kCols> cells_;
   uint8_t attr_ = 0x07;
   int row_ = 1;
   int col_ = 1;

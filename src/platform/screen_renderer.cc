@@ -25,10 +25,8 @@ void AppendCup(std::string& out, int row, int col) {
   out.push_back('H');
 }
 
-}  // namespace
-
-std::string ScreenRenderer::Sgr(uint8_t attr) {
-  std::string out = "\x1b[0;";
+void AppendSgr(std::string& out, uint8_t attr) {
+  out += "\x1b[0;";
   int fg = attr & 0x0F;
   int bg = (attr >> 4) & 0x07;
   AppendNumber(out, (fg >= 8 ? 90 : 30) + kAnsiOfPc[fg & 7]);
@@ -38,6 +36,13 @@ std::string ScreenRenderer::Sgr(uint8_t attr) {
     out += ";5";
   }
   out.push_back('m');
+}
+
+}  // namespace
+
+std::string ScreenRenderer::Sgr(uint8_t attr) {
+  std::string out;
+  AppendSgr(out, attr);
   return out;
 }
 
@@ -62,22 +67,23 @@ std::string ScreenRenderer::Render(const ScreenBuffer& screen) {
   int at_col = 0;
   int attr = -1;
   for (int row = 1; row <= rows_; ++row) {
+    const Cell* cells = screen.Row(row);
+    ShownCell* shown_row = &shown_[static_cast<size_t>(row - 1) * ScreenBuffer::kCols];
     for (int col = 1; col <= cols_; ++col) {
-      const Cell& cell = screen.At(row, col);
-      Cell& shown =
-          shown_[static_cast<size_t>(row - 1) * ScreenBuffer::kCols + static_cast<size_t>(col - 1)];
-      if (!full && cell == shown) {
+      const Cell& cell = cells[col - 1];
+      ShownCell& shown = shown_row[col - 1];
+      if (!full && cell.ch == shown.ch && cell.attr == shown.attr) {
         continue;
       }
       if (row != at_row || col != at_col) {
         AppendCup(out, row, col);
       }
       if (cell.attr != attr) {
-        out += Sgr(cell.attr);
+        AppendSgr(out, cell.attr);
         attr = cell.attr;
       }
       out += Cp437ToUtf8(cell.ch);
-      shown = cell;
+      shown = ShownCell{cell.ch, cell.attr};
       at_row = row;
       // After the terminal's last column it holds a pending wrap: its position is not known.
       at_col = col < cols_ ? col + 1 : 0;

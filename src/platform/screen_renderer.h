@@ -36,7 +36,13 @@ class ScreenRenderer {
   static std::string Sgr(uint8_t attr);
 
  private:
-  std::array<Cell, size_t{ScreenBuffer::kRows} * ScreenBuffer::kCols> shown_{};
+  // A cell as last written to the terminal. Without default values, so that the array starts
+  // as zero bytes at no cost per cell; it is read only while shown_valid_.
+  struct ShownCell {
+    uint8_t ch;
+    uint8_t attr;
+  };
+  std::array<ShownCell, size_t{ScreenBuffer::kRows} * ScreenBuffer::kCols> shown_{};
   bool shown_valid_ = false;
   int rows_ = ScreenBuffer::kRows;  // the part of the screen the terminal shows
   int cols_ = ScreenBuffer::kCols;

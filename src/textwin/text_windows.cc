@@ -68,49 +68,53 @@ void TextWindows::OpenTextWindow(const WindowSpec& layout) {
   saved.left = frame_left;
   saved.bottom = std::min(frame_bottom + 1, ScreenBuffer::kRows);
   saved.right = std::min(frame_right + 2, ScreenBuffer::kCols);
+  // The checks above keep every rectangle below within the screen, so rows are written as
+  // runs of cells.
+  const auto saved_width = static_cast<size_t>(saved.right) - static_cast<size_t>(saved.left) + 1;
+  const auto saved_height = static_cast<size_t>(saved.bottom) - static_cast<size_t>(saved.top) + 1;
+  saved.cells.resize(saved_width * saved_height);
+  Cell* into = saved.cells.data();
   for (int r = saved.top; r <= saved.bottom; ++r) {
-    for (int c = saved.left; c <= saved.right; ++c) saved.cells.push_back(screen.At(r, c));
+    const Cell* from = screen.Row(r) + (saved.left - 1);
+    into = std::copy(from, from + saved_width, into);
   }
 
   const uint8_t border = BorderAttribute(layout);
-  for (int r = frame_top; r <= frame_bottom; ++r) {
-    for (int c = frame_left; c <= frame_right; ++c) {
-      uint8_t ch = ' ';
-      if (r == frame_top || r == frame_bottom) {
-        if (c == frame_left) {
-          ch = r == frame_top ? kTopLeft : kBottomLeft;
-        } else if (c == frame_right) {
-          ch = r == frame_top ? kTopRight : kBottomRight;
-        } else {
-          ch = kHorizontal;
-        }
-      } else if (c == frame_left || c == frame_right) {
-        ch = kVertical;
-      }
-      screen.At(r, c) = Cell{ch, border};
-    }
-  }
+  const auto inner = static_cast<size_t>(layout.right) - static_cast<size_t>(layout.left) + 1;
+  // One row of the frame: a left glyph, the interior's glyph, a right glyph.
+  auto frame_row = [&](int r, uint8_t first, uint8_t middle, uint8_t last) {
+    Cell* cell = screen.Row(r) + (frame_left - 1);
+    cell[0] = Cell{first, border};
+    std::fill(cell + 1, cell + 1 + inner, Cell{middle, border});
+    cell[inner + 1] = Cell{last, border};
+  };
+  frame_row(frame_top, kTopLeft, kHorizontal, kTopRight);
+  for (int r = layout.top; r <= layout.bottom; ++r) frame_row(r, kVertical, ' ', kVertical);
+  frame_row(frame_bottom, kBottomLeft, kHorizontal, kBottomRight);
 
   // The title, between blanks, centred over the interior columns.
   const int width = w.Width();
   if (!layout.title.empty() && width >= 3) {
-    std::string label =
-        " " +
-        layout.title.substr(0, std::min<size_t>({kMaxTitle, static_cast<size_t>(width - 2)})) + " ";
+    const std::string_view title =
+        std::string_view(layout.title)
+            .substr(0, std::min<size_t>({kMaxTitle, static_cast<size_t>(width - 2)}));
     const uint8_t attr = ScreenBuffer::MakeAttribute(layout.title_fg, layout.border_bg);
-    const int start = layout.left + (width - static_cast<int>(label.size())) / 2;
-    for (size_t i = 0; i < label.size(); ++i) {
-      screen.At(frame_top, start + static_cast<int>(i)) =
-          Cell{static_cast<uint8_t>(label[i]), attr};
+    const int length = static_cast<int>(title.size()) + 2;
+    const int start = layout.left + (width - length) / 2;
+    Cell* cell = screen.Row(frame_top) + (start - 1);
+    cell[0] = Cell{' ', attr};
+    for (size_t i = 0; i < title.size(); ++i) {
+      cell[i + 1] = Cell{static_cast<uint8_t>(title[i]), attr};
     }
+    cell[title.size() + 1] = Cell{' ', attr};
   }
 
-  // The shadow darkens what lies there and keeps its characters.
+  // The shadow darkens what lies there and keeps its characters: two columns right of the
+  // frame on its rows below the top, then the row under the frame from its third column.
   for (int r = frame_top + 1; r <= saved.bottom; ++r) {
-    for (int c = frame_left + 2; c <= saved.right; ++c) {
-      if (r <= frame_bottom && c <= frame_right) continue;
-      screen.At(r, c).attr = kShadowAttribute;
-    }
+    const int from = r <= frame_bottom ? frame_right + 1 : frame_left + 2;
+    Cell* cell = screen.Row(r);
+    for (int c = from; c <= saved.right; ++c) cell[c - 1].attr = kShadowAttribute;
   }
 
   const auto slot = static_cast<size_t>(layout.handle);
@@ -121,15 +125,18 @@ void TextWindows::OpenTextWindow(const WindowSpec& layout) {
 }
 
 int TextWindows::PutText(Window& w, int col, std::string_view text) {
-  ScreenBuffer& screen = platform_.Screen();
   const uint8_t attr = ScreenBuffer::MakeAttribute(w.fg, w.bg);
-  const int row = w.layout.top - 1 + w.cursor_row;
-  int written = 0;
-  for (char ch : text) {
-    const int c = col + written;
-    if (c > w.Width()) break;
-    if (c >= 1) screen.At(row, w.layout.left - 1 + c) = Cell{static_cast<uint8_t>(ch), attr};
-    ++written;
+  // Bytes are counted from `col`, those left of column 1 are passed over, and writing stops
+  // at the interior's right edge.
+  const int fits = std::max(0, w.Width() - col + 1);
+  const int written = std::min(static_cast<int>(text.size()), fits);
+  const int first = std::max(0, 1 - col);
+  if (first < written) {
+    Cell* cell =
+        platform_.Screen().Row(w.layout.top - 1 + w.cursor_row) + (w.layout.left - 2 + col + first);
+    for (int i = first; i < written; ++i) {
+      *cell++ = Cell{static_cast<uint8_t>(text[static_cast<size_t>(i)]), attr};
+    }
   }
   return written;
 }
@@ -238,17 +245,20 @@ void TextWindows::DrawWindowRule(int row) {
   ScreenBuffer& screen = platform_.Screen();
   const uint8_t attr = BorderAttribute(w->layout);
   const int r = w->layout.top - 1 + row;
-  screen.At(r, w->layout.left - 1) = Cell{kTeeRight, attr};
-  for (int c = w->layout.left; c <= w->layout.right; ++c) screen.At(r, c) = Cell{kHorizontal, attr};
-  screen.At(r, w->layout.right + 1) = Cell{kTeeLeft, attr};
+  Cell* cell = screen.Row(r) + (w->layout.left - 2);
+  const auto inner = static_cast<size_t>(w->Width());
+  cell[0] = Cell{kTeeRight, attr};
+  std::fill(cell + 1, cell + 1 + inner, Cell{kHorizontal, attr});
+  cell[inner + 1] = Cell{kTeeLeft, attr};
 }
 
 void TextWindows::Restore(const Window& w) {
   ScreenBuffer& screen = platform_.Screen();
   const SavedArea& saved = w.saved;
-  size_t i = 0;
-  for (int r = saved.top; r <= saved.bottom; ++r) {
-    for (int c = saved.left; c <= saved.right; ++c) screen.At(r, c) = saved.cells[i++];
+  const auto width = static_cast<size_t>(saved.right) - static_cast<size_t>(saved.left) + 1;
+  const Cell* from = saved.cells.data();
+  for (int r = saved.top; r <= saved.bottom; ++r, from += width) {
+    std::copy(from, from + width, screen.Row(r) + (saved.left - 1));
   }
 }
 
