@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include <cstdint>
+#include <cstring>
 #include <utility>
 
 #include "records/caller_log.h"
@@ -19,6 +21,21 @@ size_t LastLf(std::string_view bytes, size_t end) {
   const void* lf = memrchr(bytes.data(), '\n', end);
   return lf == nullptr ? std::string_view::npos
                        : static_cast<size_t>(static_cast<const char*>(lf) - bytes.data());
+}
+
+// The 64 bytes at `p` are a record's: LF at the first only, the end of the line before.
+// Sixteen bytes at a time, as vectors of the compiler's.
+bool IsRecordAfterLf(const char* p) {
+  using Bytes = char __attribute__((vector_size(16)));
+  constexpr Bytes kLfs = {'\n', '\n', '\n', '\n', '\n', '\n', '\n', '\n',
+                          '\n', '\n', '\n', '\n', '\n', '\n', '\n', '\n'};
+  constexpr Bytes kFirst = {-1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  Bytes v[4];
+  std::memcpy(v, p, sizeof v);
+  const Bytes lf = ((v[0] == kLfs) ^ kFirst) | (v[1] == kLfs) | (v[2] == kLfs) | (v[3] == kLfs);
+  uint64_t halves[2];
+  std::memcpy(halves, &lf, sizeof halves);
+  return (halves[0] | halves[1]) == 0;
 }
 
 // The value of `text` when it is 1 to 9 digits and nothing else; -1 otherwise.
@@ -286,9 +303,19 @@ void CallerLogParser::AddEarlier(std::string_view bytes) {
   }
   carry_.clear();
   // Each line ends where the one after it starts.
+  // A record of PCBoard's (62 characters, CR LF) starts 64 bytes before the next one: its
+  // LF is looked for there first.
+  constexpr size_t kRecord = caller_log::kTextWidth + 2;
+  static_assert(kRecord == 64);
   size_t end = lf;
-  for (; end > 0 && (lf = LastLf(bytes, end)) != std::string_view::npos; end = lf) {
-    Line(bytes.substr(lf + 1, end - lf - 1));
+  while (end > 0) {
+    if (end >= kRecord && IsRecordAfterLf(bytes.data() + end - kRecord)) {
+      lf = end - kRecord;
+    } else if ((lf = LastLf(bytes, end)) == std::string_view::npos) {
+      break;
+    }
+    Line(std::string_view(bytes.data() + lf + 1, end - lf - 1));
+    end = lf;
   }
   if (end > kLongestLine + 1) {
     overlong_ = true;
