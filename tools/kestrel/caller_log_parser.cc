@@ -23,21 +23,6 @@ size_t LastLf(std::string_view bytes, size_t end) {
                        : static_cast<size_t>(static_cast<const char*>(lf) - bytes.data());
 }
 
-// The 64 bytes at `p` are a record's: LF at the first only, the end of the line before.
-// Sixteen bytes at a time, as vectors of the compiler's.
-bool IsRecordAfterLf(const char* p) {
-  using Bytes = char __attribute__((vector_size(16)));
-  constexpr Bytes kLfs = {'\n', '\n', '\n', '\n', '\n', '\n', '\n', '\n',
-                          '\n', '\n', '\n', '\n', '\n', '\n', '\n', '\n'};
-  constexpr Bytes kFirst = {-1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-  Bytes v[4];
-  std::memcpy(v, p, sizeof v);
-  const Bytes lf = ((v[0] == kLfs) ^ kFirst) | (v[1] == kLfs) | (v[2] == kLfs) | (v[3] == kLfs);
-  uint64_t halves[2];
-  std::memcpy(halves, &lf, sizeof halves);
-  return (halves[0] | halves[1]) == 0;
-}
-
 // The value of `text` when it is 1 to 9 digits and nothing else; -1 otherwise.
 int Digits(std::string_view text) {
   if (text.empty() || text.size() > 9) return -1;
@@ -309,6 +294,7 @@ void CallerLogParser::AddEarlier(std::string_view bytes) {
   static_assert(kRecord == 64);
   size_t end = lf;
   while (end > 0) {
+    if (records_ != nullptr && (end = records_(bytes.substr(0, end), *this)) == 0) break;
     if (end >= kRecord && IsRecordAfterLf(bytes.data() + end - kRecord)) {
       lf = end - kRecord;
     } else if ((lf = LastLf(bytes, end)) == std::string_view::npos) {
@@ -344,9 +330,12 @@ void CallerLogParser::Orphans() {
 }
 
 void CallerLogParser::Line(std::string_view line) {
+  read_(line, line_);
+  Take(line_);
+}
+
+void CallerLogParser::Take(const CallerLogLine& read) {
   using Kind = CallerLogLine::Kind;
-  CallerLogLine& read = line_;
-  read_(line, read);
   switch (read.kind) {
     case Kind::kNothing:
       return;
