@@ -182,6 +182,27 @@ TEST(CallerLogParser, LogOnLinesWithAndWithoutTheNodeField) {
 
 // The log fed in pieces of every size from one byte up gives what the whole log gives: no
 // line, call or count depends on where a piece ends.
+// Lines shorter than PCBoard's records, LF only, whose ends fall 64 bytes apart with another
+// end between: each is a line of its own.
+TEST(CallerLogParser, ShortLinesWhoseEndsStand64BytesApart) {
+  std::string log;
+  for (int i = 0; i < 4; ++i) {
+    std::string on = "03-06-94 (14:3" + std::to_string(i) + ") JOHN DOE (2400) (G) X";
+    std::string minutes = "      Minutes Used: " + std::to_string(i + 1);
+    on.resize(40, ' ');
+    minutes.resize(22, ' ');
+    log += on + "\n" + minutes + "\n";
+  }
+  ASSERT_EQ(log.size(), 4u * 64);
+  const ParsedCallerLog parsed = ParseCallerLog(log, 1);
+  EXPECT_THAT(ShownAll(parsed.calls),
+              ::testing::ElementsAre("1994-03-06 14:33- 4m n1 JOHN DOE|X|2400 on line",
+                                     "1994-03-06 14:32- 3m n1 JOHN DOE|X|2400 none",
+                                     "1994-03-06 14:31- 2m n1 JOHN DOE|X|2400 none",
+                                     "1994-03-06 14:30- 1m n1 JOHN DOE|X|2400 none"));
+  EXPECT_EQ(parsed.skipped, 0);
+}
+
 TEST(CallerLogParser, PiecesOfAnySizeReadAsTheWhole) {
   // A detail line as long as a line may be, and a line one longer.
   const std::string longest = "      " + std::string(CallerLogParser::kLongestLine - 6, 'y');

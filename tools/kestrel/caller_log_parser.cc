@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include <cstdint>
+#include <cstring>
 #include <utility>
 
 #include "records/caller_log.h"
@@ -286,9 +288,20 @@ void CallerLogParser::AddEarlier(std::string_view bytes) {
   }
   carry_.clear();
   // Each line ends where the one after it starts.
+  // A record of PCBoard's (62 characters, CR LF) starts 64 bytes before the next one: its
+  // LF is looked for there first.
+  constexpr size_t kRecord = caller_log::kTextWidth + 2;
+  static_assert(kRecord == 64);
   size_t end = lf;
-  for (; end > 0 && (lf = LastLf(bytes, end)) != std::string_view::npos; end = lf) {
-    Line(bytes.substr(lf + 1, end - lf - 1));
+  while (end > 0) {
+    if (records_ != nullptr && (end = records_(bytes.substr(0, end), *this)) == 0) break;
+    if (end >= kRecord && IsRecordAfterLf(bytes.data() + end - kRecord)) {
+      lf = end - kRecord;
+    } else if ((lf = LastLf(bytes, end)) == std::string_view::npos) {
+      break;
+    }
+    Line(std::string_view(bytes.data() + lf + 1, end - lf - 1));
+    end = lf;
   }
   if (end > kLongestLine + 1) {
     overlong_ = true;
@@ -317,9 +330,12 @@ void CallerLogParser::Orphans() {
 }
 
 void CallerLogParser::Line(std::string_view line) {
+  read_(line, line_);
+  Take(line_);
+}
+
+void CallerLogParser::Take(const CallerLogLine& read) {
   using Kind = CallerLogLine::Kind;
-  CallerLogLine& read = line_;
-  read_(line, read);
   switch (read.kind) {
     case Kind::kNothing:
       return;

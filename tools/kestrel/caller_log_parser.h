@@ -2,6 +2,7 @@
 #define NODLOG_TOOLS_KESTREL_CALLER_LOG_PARSER_H_
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <string>
@@ -103,6 +104,28 @@ void ReadLogOnOrEnd(std::string_view rest, CallerLogLine& line);
 // answer for every line.
 using CallerLogLineReader = void (*)(std::string_view line, CallerLogLine& read);
 
+class CallerLogParser;
+// Reads the whole records of PCBoard's (62 characters, CR LF) that end `bytes` (which stops
+// just before the LF of the last), latest first, each into `parser` (CallerLogParser::Take)
+// as the parser's reader would read it; stops at a line that is no such record, and gives
+// the offset of the LF that ends that line (`bytes.size()` when the last is none).
+using CallerLogRecordsReader = size_t (*)(std::string_view bytes, CallerLogParser& parser);
+
+// The 64 bytes at `p` are a record's: LF at the first only, the end of the line before.
+// Sixteen bytes at a time, as vectors of the compiler's.
+inline bool IsRecordAfterLf(const char* p) {
+  using Bytes = char __attribute__((vector_size(16)));
+  constexpr Bytes kLfs = {'\n', '\n', '\n', '\n', '\n', '\n', '\n', '\n',
+                          '\n', '\n', '\n', '\n', '\n', '\n', '\n', '\n'};
+  constexpr Bytes kFirst = {-1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  Bytes v[4];
+  std::memcpy(v, p, sizeof v);
+  const Bytes lf = ((v[0] == kLfs) ^ kFirst) | (v[1] == kLfs) | (v[2] == kLfs) | (v[3] == kLfs);
+  uint64_t halves[2];
+  std::memcpy(halves, &lf, sizeof halves);
+  return (halves[0] | halves[1]) == 0;
+}
+
 // Takes the log-on line of each call, with the call's minutes (-1 when the log gives none),
 // in place of a Call, for a reader that needs no more of it; false when no more are wanted.
 using LogOnTaker = std::function<bool(const CallerLogLine& log_on, int minutes)>;
@@ -124,8 +147,11 @@ class CallerLogParser {
       : node_(node), take_(std::move(take)) {}
   // Each log-on goes to `take` as it is read, no Call made for it (the lines are read by
   // `read`); as above otherwise.
-  CallerLogParser(LogOnTaker take, CallerLogLineReader read)
-      : node_(0), take_log_on_(std::move(take)), read_(read) {}
+  // `records`, when given, reads the runs of PCBoard's records where they stand, as `read`
+  // would read each of them.
+  CallerLogParser(LogOnTaker take, CallerLogLineReader read,
+                  CallerLogRecordsReader records = nullptr)
+      : node_(0), take_log_on_(std::move(take)), read_(read), records_(records) {}
 
   // Takes the bytes that stand just before everything taken so far; the first piece is the
   // log's end. Bytes after the log's last line end are a line still being written and are
@@ -134,6 +160,10 @@ class CallerLogParser {
   // The log's start has been reached: its first line is read, and what stands before the
   // first log-on (other than rules) is counted as skipped.
   void AtStart();
+
+  // Takes a line read (as the reader reads it) that stands just before everything taken so
+  // far: for a records reader, within the bytes given to AddEarlier.
+  void Take(const CallerLogLine& read);
 
   // The calls whose log-on has been read since the last take, newest first.
   std::vector<Call> TakeCalls();
@@ -163,6 +193,7 @@ class CallerLogParser {
   CallTaker take_;
   LogOnTaker take_log_on_;
   CallerLogLineReader read_ = ReadCallerLogLine;
+  CallerLogRecordsReader records_ = nullptr;
   bool done_ = false;
   bool newest_ = true;        // no call has been read yet
   bool in_last_line_ = true;  // still in the bytes after the log's last line end

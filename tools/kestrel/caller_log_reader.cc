@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "kestrel/caller_log_record.h"
+
 namespace nodlog::kestrel {
 namespace {
 
@@ -50,7 +52,7 @@ CallerLogReading ReadCallsNewestFirst(FileChannel& log, int node,
 
 CallerLogReading ReadLogOnsNewestFirst(FileChannel& log, const LogOnTaker& take,
                                        CallerLogLineReader read, size_t piece) {
-  CallerLogParser parser(take, read);
+  CallerLogParser parser(take, read, read == ReadCallerLogRecord ? ReadCallerLogRecords : nullptr);
   return ReadNewestFirst(log, parser, piece, kPiecesPerRead);
 }
 

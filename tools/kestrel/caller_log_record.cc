@@ -202,9 +202,7 @@ void FixedLogOnOrEnd(std::string_view rest, CallerLogLine& line) {
   return false;
 }
 
-}  // namespace
-
-void ReadCallerLogRecord(std::string_view line, CallerLogLine& read) {
+inline void ReadRecord(std::string_view line, CallerLogLine& read) {
   if (line.size() != kWidth + 1 || line[kWidth] != '\r') return ReadCallerLogLine(line, read);
   const char* p = line.data();
   if (p[0] == '*') {
@@ -230,6 +228,22 @@ void ReadCallerLogRecord(std::string_view line, CallerLogLine& read) {
     return;
   }
   ReadCallerLogLine(line, read);
+}
+
+}  // namespace
+
+void ReadCallerLogRecord(std::string_view line, CallerLogLine& read) { ReadRecord(line, read); }
+
+size_t ReadCallerLogRecords(std::string_view bytes, CallerLogParser& parser) {
+  constexpr size_t kRecord = kWidth + 2;
+  CallerLogLine read;
+  size_t end = bytes.size();
+  while (end >= kRecord && IsRecordAfterLf(bytes.data() + end - kRecord)) {
+    ReadRecord(std::string_view(bytes.data() + end - kRecord + 1, kRecord - 1), read);
+    parser.Take(read);
+    end -= kRecord;
+  }
+  return end;
 }
 
 }  // namespace nodlog::kestrel

@@ -15,6 +15,9 @@ namespace nodlog::kestrel {
 //                                                            a log-on or an end from 17
 // Any line that is not plainly one of these is read by ReadCallerLogLine.
 void ReadCallerLogRecord(std::string_view line, CallerLogLine& read);
+// The records reader (a CallerLogRecordsReader) that reads each record as ReadCallerLogRecord
+// does, in one loop.
+size_t ReadCallerLogRecords(std::string_view bytes, CallerLogParser& parser);
 
 }  // namespace nodlog::kestrel
 
