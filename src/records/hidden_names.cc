@@ -8,11 +8,7 @@
 namespace nodlog {
 
 std::optional<std::string> HiddenNamesSetting(const std::vector<std::string>& environment) {
-  const std::string prefix = std::string(kHiddenNamesVariable) + "=";
-  for (const std::string& entry : environment) {
-    if (entry.starts_with(prefix)) return entry.substr(prefix.size());
-  }
-  return std::nullopt;
+  return EnvironmentValue(environment, kHiddenNamesVariable);
 }
 
 std::vector<std::string> ExcludedNames(const std::vector<std::string>& environment) {

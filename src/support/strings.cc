@@ -172,4 +172,14 @@ std::string FitField(std::string_view s, size_t width) {
   return result;
 }
 
+std::optional<std::string> EnvironmentValue(const std::vector<std::string>& environment,
+                                            std::string_view name) {
+  for (const std::string& entry : environment) {
+    if (entry.size() > name.size() && entry.starts_with(name) && entry[name.size()] == '=') {
+      return entry.substr(name.size() + 1);
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace nodlog

@@ -2,9 +2,11 @@
 #define NODLOG_SUPPORT_STRINGS_H_
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace nodlog {
 
@@ -55,6 +57,11 @@ std::string UpperCase(std::string_view s);
 
 // `s` cut or blank-padded on the right to exactly `width` bytes.
 std::string FitField(std::string_view s, size_t width);
+
+// The value of the first `name` of `environment` ("NAME=value" strings, the name in exact
+// case), if any.
+std::optional<std::string> EnvironmentValue(const std::vector<std::string>& environment,
+                                            std::string_view name);
 
 }  // namespace nodlog
 

@@ -2,6 +2,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include "support/strings.h"
+
 namespace nodlog::kestrel {
 
 void AddDateOption(CLI::App& command, const std::string& name, std::optional<CallDate>& date,
@@ -82,11 +84,7 @@ void CheckDateRange(const HistoryQuery& query) {
 std::string BoardTitle(const std::optional<std::string>& title,
                        const std::vector<std::string>& environment) {
   if (title) return *title;
-  constexpr std::string_view kVariable = "KESTREL_TITLE=";
-  for (const auto& e : environment) {
-    if (e.starts_with(kVariable)) return e.substr(kVariable.size());
-  }
-  return "";
+  return EnvironmentValue(environment, "KESTREL_TITLE").value_or("");
 }
 
 }  // namespace nodlog::kestrel

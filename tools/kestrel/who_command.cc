@@ -43,10 +43,6 @@ std::string JsonText(const nlohmann::json& j) {
   return out;
 }
 
-}  // namespace
-
-namespace {
-
 std::vector<NodeLine> ReadNodeLines(WhoFile& file) {
   std::vector<NodeLine> lines;
   if (std::string error; !file.Read(lines, error)) throw CommandError{error};
