@@ -95,6 +95,13 @@ TEST_F(PathMapTest, ResolvesDosPaths) {
     PathMap::Resolution r = map.Resolve(c.dos);
     EXPECT_EQ(r.failure, 0) << c.dos;
     EXPECT_EQ(r.host_path, tree.Path(c.host)) << c.dos;
+    // Told that the path as written is not there (an open has just missed it), a map that
+    // remembers nothing ends in the same place.
+    PathMap fresh = Map(tree.Path("c/PCB/Node3"));
+    const std::optional<std::string> written = fresh.AsWrittenIfUnknown(c.dos);
+    if (written && !std::filesystem::exists(*written)) {
+      EXPECT_EQ(fresh.Resolve(c.dos, true).host_path, tree.Path(c.host)) << c.dos << ", told";
+    }
   }
 }
 

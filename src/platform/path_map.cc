@@ -314,11 +314,11 @@ void PathMap::Forget(std::string_view dos_path) const {
   listings_.clear();
 }
 
-PathMap::Resolution PathMap::Resolve(std::string_view dos_path) const {
+PathMap::Resolution PathMap::Resolve(std::string_view dos_path, bool absent_as_written) const {
   if (auto known = resolved_.find(std::string(dos_path)); known != resolved_.end()) {
     return Resolution{known->second, 0, true};
   }
-  Resolution r = ResolveAfresh(dos_path);
+  Resolution r = ResolveAfresh(dos_path, absent_as_written);
   if (r.failure == 0 && r.found) {
     resolved_.emplace(std::string(dos_path), r.host_path);
   }
@@ -389,7 +389,8 @@ void PathMap::Remember(std::string_view dos_path, std::string host_path) const {
   resolved_[std::string(dos_path)] = std::move(host_path);
 }
 
-PathMap::Resolution PathMap::ResolveAfresh(std::string_view dos_path) const {
+PathMap::Resolution PathMap::ResolveAfresh(std::string_view dos_path,
+                                           bool absent_as_written) const {
   Resolution r;
   std::string base;
   std::string floor;
@@ -400,12 +401,33 @@ PathMap::Resolution PathMap::ResolveAfresh(std::string_view dos_path) const {
   }
 
   // When every name exists as written, each one is its own exact match: one look-up
-  // answers for the whole path. Otherwise the names are matched one by one.
-  const std::vector<std::string_view> names = PathNames(rest);
-  if (std::optional<std::string> exact = ExactPath(base, names)) {
-    r.host_path = std::move(*exact);
-    r.found = true;
-    return r;
+  // answers for the whole path. Else, when the directories do, only the last name is looked
+  // up (a board whose file names alone were respelt). Otherwise the names are matched one
+  // by one.
+  std::vector<std::string_view> names = PathNames(rest);
+  if (!absent_as_written) {
+    if (std::optional<std::string> exact = ExactPath(base, names)) {
+      r.host_path = std::move(*exact);
+      r.found = true;
+      return r;
+    }
+  }
+  if (names.size() >= 2 && names.back() != "..") {
+    const std::string_view last = names.back();
+    names.pop_back();
+    std::optional<std::string> dir = ExactPath(base, names);
+    names.push_back(last);
+    if (dir && last.size() <= NAME_MAX && dir->size() + 1 + last.size() < PATH_MAX) {
+      int error = 0;
+      std::optional<std::string> found = LookUp(*dir, last, error, false);
+      if (error != 0) {
+        r.failure = FailureFromErrno(error, *dir);
+        return r;
+      }
+      r.host_path = Join(*dir, found ? *found : std::string(last));
+      r.found = found.has_value();
+      return r;
+    }
   }
 
   std::string path = base;

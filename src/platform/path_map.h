@@ -57,7 +57,9 @@ class PathMap {
     int16_t failure = 0;
     bool found = false;  // every name was there (as remembered, or looked up now)
   };
-  Resolution Resolve(std::string_view dos_path) const;
+  // `absent_as_written`: the caller has just found nothing at AsWrittenIfUnknown's path (an
+  // open that failed with ENOENT), so that path is not looked at again.
+  Resolution Resolve(std::string_view dos_path, bool absent_as_written = false) const;
   // The host path of `dos_path` with every name as written, when the map remembers nothing
   // of it and it has no `..`: what Resolve looks for first, not looked at here. A user that
   // finds a file there by opening it tells the map with Remember, sparing the look-up.
@@ -77,7 +79,7 @@ class PathMap {
   const std::string& WorkingDir() const { return working_dir_; }
 
  private:
-  Resolution ResolveAfresh(std::string_view dos_path) const;
+  Resolution ResolveAfresh(std::string_view dos_path, bool absent_as_written) const;
   // Where the names of `dos_path` start: `base`, the directory `..` stops at (`floor`) and
   // the names after the drive (`rest`); a failure number when there is no such start.
   int16_t Start(std::string_view dos_path, std::string& base, std::string& floor,
