@@ -332,15 +332,16 @@ int16_t PathMap::Start(std::string_view dos_path, std::string& base, std::string
       dos_path.find('\0') != std::string_view::npos) {
     return failure::kBadFileName;
   }
-  std::optional<std::string> current_root;
+  // Roots are looked at in place: a path's start is built once for every open.
+  const std::optional<std::string>* current_root = nullptr;
   if (current_drive_) {
-    current_root = DriveRoot(*current_drive_);
+    current_root = &drives_[static_cast<size_t>(*current_drive_ - 'A')];
   }
   floor = "/";
   rest = dos_path;
   char first = AsciiUpper(dos_path[0]);
   if (dos_path.size() >= 2 && dos_path[1] == ':' && first >= 'A' && first <= 'Z') {
-    std::optional<std::string> root = DriveRoot(first);
+    const std::optional<std::string>& root = drives_[static_cast<size_t>(first - 'A')];
     if (!root) {
       return failure::kPathNotFound;
     }
@@ -353,15 +354,15 @@ int16_t PathMap::Start(std::string_view dos_path, std::string& base, std::string
   } else if (dos_path[0] == '/') {
     base = "/";
   } else if (dos_path[0] == '\\') {
-    if (!current_root) {
+    if (current_root == nullptr || !*current_root) {
       return failure::kPathNotFound;
     }
-    base = *current_root;
+    base = **current_root;
     floor = base;
   } else {
     // A working directory outside every drive is as far as `..` climbs.
     base = working_dir_;
-    floor = working_dir_on_drive_ ? *current_root : working_dir_;
+    floor = working_dir_on_drive_ ? **current_root : working_dir_;
   }
   return 0;
 }
@@ -380,7 +381,10 @@ std::optional<std::string> PathMap::AsWrittenIfUnknown(std::string_view dos_path
     if (name == "..") {
       return std::nullopt;
     }
-    path = Join(path, name);
+    if (path.back() != '/') {
+      path.push_back('/');
+    }
+    path.append(name);
   }
   return path;
 }
