@@ -312,6 +312,34 @@ void PathMap::Forget(std::string_view dos_path) const {
   // Not only the file's own directory: one on its way may have been renamed. Listings are
   // few, and each is read again only when a name not remembered is looked for.
   listings_.clear();
+  directories_.clear();
+}
+
+namespace {
+
+// Where the last name of a DOS path starts: after its last separator, when one stands
+// before a plain name (not ".", "..", nor empty); npos otherwise.
+size_t LastNameStart(std::string_view dos_path) {
+  const size_t sep = dos_path.find_last_of("\\/");
+  if (sep == std::string_view::npos) {
+    return sep;
+  }
+  const std::string_view name = dos_path.substr(sep + 1);
+  return name.empty() || name == "." || name == ".." ? std::string_view::npos : sep + 1;
+}
+
+}  // namespace
+
+std::optional<PathMap::InKnownDirectory> PathMap::KnownDirectory(std::string_view dos_path) const {
+  const size_t start = LastNameStart(dos_path);
+  if (start == std::string_view::npos || directories_.empty()) {
+    return std::nullopt;
+  }
+  auto known = directories_.find(std::string(dos_path.substr(0, start - 1)));
+  if (known == directories_.end()) {
+    return std::nullopt;
+  }
+  return InKnownDirectory{&known->second, dos_path.substr(start)};
 }
 
 PathMap::Resolution PathMap::Resolve(std::string_view dos_path, bool absent_as_written) const {
@@ -371,6 +399,12 @@ std::optional<std::string> PathMap::AsWrittenIfUnknown(std::string_view dos_path
   if (resolved_.count(std::string(dos_path)) != 0) {
     return std::nullopt;
   }
+  if (std::optional<InKnownDirectory> in = KnownDirectory(dos_path)) {
+    if (in->name.size() > NAME_MAX) {
+      return std::nullopt;
+    }
+    return Join(*in->host_dir, in->name);
+  }
   std::string path;
   std::string floor;
   std::string_view rest;
@@ -408,6 +442,33 @@ PathMap::Resolution PathMap::ResolveAfresh(std::string_view dos_path,
   // answers for the whole path. Else, when the directories do, only the last name is looked
   // up (a board whose file names alone were respelt). Otherwise the names are matched one
   // by one.
+  // A directory found earlier in the run is taken as found; only a name found in it is
+  // taken from it, since the directory may have been renamed meanwhile.
+  if (std::optional<InKnownDirectory> in = KnownDirectory(dos_path);
+      in && in->name.size() <= NAME_MAX && in->host_dir->size() + 1 + in->name.size() < PATH_MAX) {
+    int error = 0;
+    // Told absent as written: AsWrittenIfUnknown named the name in this directory.
+    std::optional<std::string> found = LookUp(*in->host_dir, in->name, error, !absent_as_written);
+    struct stat st;
+    if (found || (error == 0 && lstat(in->host_dir->c_str(), &st) == 0 && S_ISDIR(st.st_mode))) {
+      // Found there, or missing from a directory that is still there.
+      r.host_path = Join(*in->host_dir, found ? *found : std::string(in->name));
+      r.found = found.has_value();
+      return r;
+    }
+    directories_.clear();
+    absent_as_written = false;  // what was missed is not the path as written
+  }
+  const size_t last_start = LastNameStart(dos_path);
+  const std::string directory_part(
+      dos_path.substr(0, last_start == std::string_view::npos ? 0 : last_start - 1));
+  // The host directory of the path's directory part, found while resolving it.
+  auto remember_directory = [&](const std::string& host_dir) {
+    if (last_start != std::string_view::npos) {
+      directories_[directory_part] = host_dir;
+    }
+  };
+
   std::vector<std::string_view> names = PathNames(rest);
   if (!absent_as_written) {
     if (std::optional<std::string> exact = ExactPath(base, names)) {
@@ -428,6 +489,7 @@ PathMap::Resolution PathMap::ResolveAfresh(std::string_view dos_path,
         r.failure = FailureFromErrno(error, *dir);
         return r;
       }
+      remember_directory(*dir);
       r.host_path = Join(*dir, found ? *found : std::string(last));
       r.found = found.has_value();
       return r;
@@ -453,6 +515,9 @@ PathMap::Resolution PathMap::ResolveAfresh(std::string_view dos_path,
     if (name.size() > NAME_MAX || path.size() + 1 + name.size() >= PATH_MAX) {
       r.failure = failure::kBadFileName;
       return r;
+    }
+    if (i + 1 == names.size() && !missing) {
+      remember_directory(path);
     }
     std::optional<std::string> found;
     if (!missing) {

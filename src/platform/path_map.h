@@ -39,9 +39,11 @@ std::optional<std::string> MatchInListing(const DirectoryListing& listing, std::
 //   does (as written, all upper, all lower, else the first variant in byte order); a name that does
 //   not exist is kept as written, and so is everything after it until a `..` climbs out of it.
 //
-// A map remembers, for the run, the host path of each DOS path that named something, and the
-// listing of each directory it had to read for a case-blind match; a name missing from a
-// remembered listing is looked for in a fresh one. The user of the map calls Forget when
+// A map remembers, for the run, the host path of each DOS path that named something, the host
+// directory of each DOS directory it found (so that a second file there is looked for by its
+// own name alone), and the listing of each directory it had to read for a case-blind match;
+// a name missing from a remembered listing is looked for in a fresh one, and a name missing
+// from a remembered directory in a look-up from the drive's root. The user of the map calls Forget when
 // what is remembered may be out of date: an open that missed, a delete, or an open that
 // created a name.
 class PathMap {
@@ -84,6 +86,13 @@ class PathMap {
   // the names after the drive (`rest`); a failure number when there is no such start.
   int16_t Start(std::string_view dos_path, std::string& base, std::string& floor,
                 std::string_view& rest) const;
+  // The remembered host directory of the directory part of `dos_path` and the name after
+  // it, when the map has found that directory in this run.
+  struct InKnownDirectory {
+    const std::string* host_dir;
+    std::string_view name;
+  };
+  std::optional<InKnownDirectory> KnownDirectory(std::string_view dos_path) const;
   // FindName through the remembered listing of `dir`; `error` as FindName's. Without
   // `try_as_written` the name as written is known to be absent and is not looked for.
   std::optional<std::string> LookUp(const std::string& dir, std::string_view name, int& error,
@@ -92,6 +101,8 @@ class PathMap {
   // What is remembered is no part of the map's meaning, hence mutable.
   mutable std::unordered_map<std::string, std::string> resolved_;       // DOS path -> host path
   mutable std::unordered_map<std::string, DirectoryListing> listings_;  // host dir -> names
+  // The directory part of a DOS path (as written, up to its last separator) -> host dir.
+  mutable std::unordered_map<std::string, std::string> directories_;
   std::array<std::optional<std::string>, 26> drives_;
   std::string working_dir_;
   std::optional<char> current_drive_;
