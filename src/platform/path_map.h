@@ -43,8 +43,8 @@ std::optional<std::string> MatchInListing(const DirectoryListing& listing, std::
 // directory of each DOS directory it found (so that a second file there is looked for by its
 // own name alone), and the listing of each directory it had to read for a case-blind match;
 // a name missing from a remembered listing is looked for in a fresh one, and a name missing
-// from a remembered directory in a look-up from the drive's root. The user of the map calls Forget when
-// what is remembered may be out of date: an open that missed, a delete, or an open that
+// from a remembered directory in a look-up from the drive's root. The user of the map calls Forget
+// when what is remembered may be out of date: an open that missed, a delete, or an open that
 // created a name.
 class PathMap {
  public:
