@@ -6,6 +6,9 @@
 # bench/minimal_program.c (opens one file and ends) and bench/logon_file_work.c (the file
 # work of the same log-on or log-off with plain POSIX calls, host paths given). Then, on each
 # board, a log-on beside 4,096 node directories and one onto a bulletin of 10,000 lines.
+# Beside the static file work, the same file work linked as nodlog is (against the shared C
+# library, so that a preloaded clock such as libfaketime's moves it): what the linking alone
+# costs, which no change inside the program can win back.
 # Reports the median CPU time (user + system of the whole process, as the kernel accounts
 # the finished child) and its ratios, the median wall time beside it, peak memory and the
 # system calls of one run (strace, when installed). CPU time is the figure to compare: on a
@@ -23,6 +26,7 @@ trap 'rm -rf "$work"' EXIT
 cc -O2 -o "$work/time_runs" "$bench/time_runs.c"
 cc -O2 -static -o "$work/minimal" "$bench/minimal_program.c"
 cc -O2 -static -o "$work/file_work" "$bench/logon_file_work.c"
+cc -O2 -no-pie -o "$work/file_work_linked" "$bench/logon_file_work.c"
 
 # The sample board after its first log-on (Who.dat and the bulletin are there from then on)
 # and with the caller's log-off in the caller log, so that log-ons and log-offs can follow
@@ -75,8 +79,9 @@ system_calls() {
 }
 
 echo "medians of $runs interleaved runs of each; CPU time in ms, (xN) is nodlog's over the yardstick's"
-printf "%-12s %-6s %8s %8s %8s %9s %8s %9s %9s %9s\n" board run nodlog minimal "(xN)" "file work" "(xN)" "wall (xN)" "peak KiB" syscalls
-# Prints one row: board, run, then "cpu wall" of nodlog, the minimal program and the file work.
+printf "%-12s %-6s %8s %8s %8s %9s %8s %9s %9s %9s %9s\n" board run nodlog minimal "(xN)" "file work" "(xN)" "wall (xN)" "linked" "peak KiB" syscalls
+# Prints one row: board, run, then "cpu wall" of nodlog, the minimal program, the file work
+# and the file work linked as nodlog; "linked" is the last over the static file work.
 row() {
   local board=$1 act=$2 c=$3
   local peak calls
@@ -85,11 +90,12 @@ row() {
   read -r a aw <<<"$4"
   read -r m mw <<<"$5"
   read -r f fw <<<"$6"
-  awk -v board="$board" -v act="$act" -v a="$a" -v m="$m" -v f="$f" -v aw="$aw" -v fw="$fw" \
-    -v peak="$peak" -v calls="$calls" 'BEGIN {
-    printf "%-12s %-6s %8.3f %8.3f %8s %9.3f %8s %9s %9d %9s\n", board, act, a / 1e3, m / 1e3,
+  read -r l lw <<<"$7"
+  awk -v board="$board" -v act="$act" -v a="$a" -v m="$m" -v f="$f" -v l="$l" -v aw="$aw" \
+    -v fw="$fw" -v peak="$peak" -v calls="$calls" 'BEGIN {
+    printf "%-12s %-6s %8.3f %8.3f %8s %9.3f %8s %9s %9s %9d %9s\n", board, act, a / 1e3, m / 1e3,
       sprintf("(x%.2f)", a / m), f / 1e3, sprintf("(x%.2f)", a / f), sprintf("(x%.2f)", aw / fw),
-      peak, calls
+      sprintf("(x%.2f)", l / f), peak, calls
   }'
 }
 for board in sample upper lower sample-dirs upper-dirs lower-dirs sample-lines upper-lines lower-lines; do
@@ -105,10 +111,12 @@ for board in sample upper lower sample-dirs upper-dirs lower-dirs sample-lines u
   mapfile -t medians < <(cd "$c" && "$work/time_runs" "$runs" \
     -- "$build/nodlog" 1:ON -- "$work/file_work" ON "${files[@]}" \
     -- "$build/nodlog" 1:OFF -- "$work/file_work" OFF "${files[@]}" \
-    -- "$work/minimal")
-  row "$board" 1:ON "$c" "${medians[0]}" "${medians[4]}" "${medians[1]}"
+    -- "$work/minimal" \
+    -- "$work/file_work_linked" ON "${files[@]}" -- "$work/file_work_linked" OFF "${files[@]}")
+  row "$board" 1:ON "$c" "${medians[0]}" "${medians[4]}" "${medians[1]}" "${medians[5]}"
   if [[ $board != *-* ]]; then
-    row "$board" 1:OFF "$c" "${medians[2]}" "${medians[4]}" "${medians[3]}"
+    row "$board" 1:OFF "$c" "${medians[2]}" "${medians[4]}" "${medians[3]}" "${medians[6]}"
   fi
 done
 echo "goal: within x1.5 of the file work in CPU time; 4,096 node directories at most x1.2 of 3"
+echo "linked: the file work linked as nodlog is, over the static file work"

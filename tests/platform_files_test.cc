@@ -178,6 +178,35 @@ TEST_F(PosixFilesTest, CanOpenForReading) {
   }
 }
 
+// A test that found a file hands its descriptor to a reading open of the same path that
+// follows. The test keeps no lock meanwhile, the open still asks whether another holds the
+// file, and any other call opens anew.
+TEST_F(PosixFilesTest, AnOpenAfterATestOfTheSameFileStillFollowsTheDisk) {
+  const std::string path = "C:\\DATA\\HUNDRED.DAT";
+  auto read_first = [&](const std::string& dos) {
+    return files.Open(dos, FileMode::kInput, FileAccess::kRead)->ReadLine().substr(0, 5);
+  };
+  ASSERT_TRUE(files.CanOpenForReading(path));
+  {
+    LockHolder holder(Host("Data/Hundred.dat"), LockHolder::Kind::kFlock, F_WRLCK, 0, 0);
+    ASSERT_TRUE(holder.held());
+    EXPECT_EQ(FailureOf([&] { read_first(path); }), 70);
+  }
+  ASSERT_TRUE(files.CanOpenForReading(path));
+  EXPECT_EQ(read_first(path), "xxxxx");
+
+  ASSERT_TRUE(files.CanOpenForReading(path));
+  files.Open(path, FileMode::kBinary, FileAccess::kReadWrite)->Put(1, "y");
+  EXPECT_EQ(read_first(path), "yxxxx");
+
+  ASSERT_TRUE(files.CanOpenForReading(path));
+  EXPECT_EQ(read_first("C:\\DATA\\MIXED.TXT"), "mixed");
+
+  ASSERT_TRUE(files.CanOpenForReading(path));
+  files.Remove(path);
+  EXPECT_EQ(FailureOf([&] { read_first(path); }), 53);
+}
+
 TEST_F(PosixFilesTest, ReadOnlyFileIsReadableButNotOpenForWriting) {
   chmod(tree.Write("c/Data/ReadOnly.txt", "ro").c_str(), 0444);
   EXPECT_EQ(RunUnprivileged([&] {

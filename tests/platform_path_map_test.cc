@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -95,6 +96,45 @@ TEST_F(PathMapTest, ResolvesDosPaths) {
     PathMap::Resolution r = map.Resolve(c.dos);
     EXPECT_EQ(r.failure, 0) << c.dos;
     EXPECT_EQ(r.host_path, tree.Path(c.host)) << c.dos;
+    // Told that the path as written is not there (an open has just missed it), a map that
+    // remembers nothing ends in the same place.
+    PathMap fresh = Map(tree.Path("c/PCB/Node3"));
+    const std::optional<std::string> written = fresh.AsWrittenIfUnknown(c.dos);
+    if (written && !std::filesystem::exists(*written)) {
+      EXPECT_EQ(fresh.Resolve(c.dos, true).host_path, tree.Path(c.host)) << c.dos << ", told";
+    }
+  }
+}
+
+// A directory found once is remembered for the next file in it, and that memory follows the
+// disk: a file made there later is found, a missing one is missing from it, and a directory
+// renamed meanwhile is looked up again.
+TEST_F(PathMapTest, RememberedDirectoriesFollowTheDisk) {
+  tree.Write("c/work/one.txt", "1");
+  tree.Write("c/work/TWO.TXT", "2");
+  PathMap map = Map(tree.Path("c/PCB/Node3"));
+  struct Step {
+    std::function<void()> before;
+    std::string dos;
+    std::string host;
+    bool found;
+  };
+  const std::vector<Step> steps = {
+      {nullptr, "C:\\WORK\\One.Txt", "c/work/one.txt", true},
+      {nullptr, "C:\\WORK\\two.txt", "c/work/TWO.TXT", true},
+      {nullptr, "C:\\WORK\\Three.Txt", "c/work/Three.Txt", false},
+      {[&] { tree.Write("c/work/three.txt", "3"); }, "C:\\WORK\\Three.Txt", "c/work/three.txt",
+       true},
+      {[&] { std::filesystem::rename(tree.Path("c/work"), tree.Path("c/Work")); },
+       "C:\\WORK\\FOUR.TXT", "c/Work/FOUR.TXT", false},
+      {[&] { tree.Write("c/Work/four.txt", "4"); }, "C:\\WORK\\FOUR.TXT", "c/Work/four.txt", true},
+  };
+  for (const Step& step : steps) {
+    if (step.before) step.before();
+    const PathMap::Resolution r = map.Resolve(step.dos);
+    EXPECT_EQ(r.failure, 0) << step.dos;
+    EXPECT_EQ(r.host_path, tree.Path(step.host)) << step.dos;
+    EXPECT_EQ(r.found, step.found) << step.dos;
   }
 }
 

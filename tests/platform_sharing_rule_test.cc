@@ -90,7 +90,7 @@ TEST_F(SharingRuleTest, AnswersForEachLockOfAnother) {
       EXPECT_EQ(ReadableLength(fd, fs, 12, 88), c.readable_from_12);
       EXPECT_EQ(RegionRead(fd, fs, 12, 1).Granted(), c.read_inside);
       EXPECT_TRUE(same(LockAgainstReaders(fd, fs), local ? c.against_local : c.against_network));
-      EXPECT_EQ(HeldAgainstReaders(fd, fs), local ? c.held_local : false);  // closes after
+      EXPECT_EQ(HeldAgainstReaders(fd, fs), local ? c.held_local : false);
       Close();
     }
   }

@@ -56,7 +56,7 @@ std::optional<int64_t> ConflictingLockStart(int fd, LockUse use, int64_t start, 
   return std::max<int64_t>(start, conflict->l_start);
 }
 
-bool ExclusiveFlockHeldByOther(int fd, FlockProbe use) {
+bool ExclusiveFlockHeldByOther(int fd) {
   // A shared flock is refused exactly when someone else holds an exclusive one. The shared
   // lock, when granted, is given back at once.
   while (flock(fd, LOCK_SH | LOCK_NB) != 0) {
@@ -65,9 +65,7 @@ bool ExclusiveFlockHeldByOther(int fd, FlockProbe use) {
     }
     return errno == EWOULDBLOCK;
   }
-  if (use == FlockProbe::kKeepingOpen) {
-    flock(fd, LOCK_UN);
-  }
+  flock(fd, LOCK_UN);
   return false;
 }
 

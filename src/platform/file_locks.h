@@ -22,11 +22,8 @@ enum class LockUse { kRead, kWrite };
 // nothing when the region is free. A zero length means up to kGuardOffset.
 std::optional<int64_t> ConflictingLockStart(int fd, LockUse use, int64_t start, int64_t length);
 
-// True when another open file holds an exclusive flock on the file. kClosingAfter: the
-// caller closes `fd` at once, which gives back the shared flock the probe takes, so it is
-// not given back here (one system call instead of two).
-enum class FlockProbe { kKeepingOpen, kClosingAfter };
-bool ExclusiveFlockHeldByOther(int fd, FlockProbe use = FlockProbe::kKeepingOpen);
+// True when another open file holds an exclusive flock on the file.
+bool ExclusiveFlockHeldByOther(int fd);
 
 // True when the file system of `fd` carries flock as a byte-range lock over the whole
 // file, shared with every other machine (NFS, SMB/CIFS, FUSE, 9p, Ceph): there an

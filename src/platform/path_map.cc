@@ -312,13 +312,41 @@ void PathMap::Forget(std::string_view dos_path) const {
   // Not only the file's own directory: one on its way may have been renamed. Listings are
   // few, and each is read again only when a name not remembered is looked for.
   listings_.clear();
+  directories_.clear();
 }
 
-PathMap::Resolution PathMap::Resolve(std::string_view dos_path) const {
+namespace {
+
+// Where the last name of a DOS path starts: after its last separator, when one stands
+// before a plain name (not ".", "..", nor empty); npos otherwise.
+size_t LastNameStart(std::string_view dos_path) {
+  const size_t sep = dos_path.find_last_of("\\/");
+  if (sep == std::string_view::npos) {
+    return sep;
+  }
+  const std::string_view name = dos_path.substr(sep + 1);
+  return name.empty() || name == "." || name == ".." ? std::string_view::npos : sep + 1;
+}
+
+}  // namespace
+
+std::optional<PathMap::InKnownDirectory> PathMap::KnownDirectory(std::string_view dos_path) const {
+  const size_t start = LastNameStart(dos_path);
+  if (start == std::string_view::npos || directories_.empty()) {
+    return std::nullopt;
+  }
+  auto known = directories_.find(std::string(dos_path.substr(0, start - 1)));
+  if (known == directories_.end()) {
+    return std::nullopt;
+  }
+  return InKnownDirectory{&known->second, dos_path.substr(start)};
+}
+
+PathMap::Resolution PathMap::Resolve(std::string_view dos_path, bool absent_as_written) const {
   if (auto known = resolved_.find(std::string(dos_path)); known != resolved_.end()) {
     return Resolution{known->second, 0, true};
   }
-  Resolution r = ResolveAfresh(dos_path);
+  Resolution r = ResolveAfresh(dos_path, absent_as_written);
   if (r.failure == 0 && r.found) {
     resolved_.emplace(std::string(dos_path), r.host_path);
   }
@@ -332,15 +360,16 @@ int16_t PathMap::Start(std::string_view dos_path, std::string& base, std::string
       dos_path.find('\0') != std::string_view::npos) {
     return failure::kBadFileName;
   }
-  std::optional<std::string> current_root;
+  // Roots are looked at in place: a path's start is built once for every open.
+  const std::optional<std::string>* current_root = nullptr;
   if (current_drive_) {
-    current_root = DriveRoot(*current_drive_);
+    current_root = &drives_[static_cast<size_t>(*current_drive_ - 'A')];
   }
   floor = "/";
   rest = dos_path;
   char first = AsciiUpper(dos_path[0]);
   if (dos_path.size() >= 2 && dos_path[1] == ':' && first >= 'A' && first <= 'Z') {
-    std::optional<std::string> root = DriveRoot(first);
+    const std::optional<std::string>& root = drives_[static_cast<size_t>(first - 'A')];
     if (!root) {
       return failure::kPathNotFound;
     }
@@ -353,15 +382,15 @@ int16_t PathMap::Start(std::string_view dos_path, std::string& base, std::string
   } else if (dos_path[0] == '/') {
     base = "/";
   } else if (dos_path[0] == '\\') {
-    if (!current_root) {
+    if (current_root == nullptr || !*current_root) {
       return failure::kPathNotFound;
     }
-    base = *current_root;
+    base = **current_root;
     floor = base;
   } else {
     // A working directory outside every drive is as far as `..` climbs.
     base = working_dir_;
-    floor = working_dir_on_drive_ ? *current_root : working_dir_;
+    floor = working_dir_on_drive_ ? **current_root : working_dir_;
   }
   return 0;
 }
@@ -369,6 +398,12 @@ int16_t PathMap::Start(std::string_view dos_path, std::string& base, std::string
 std::optional<std::string> PathMap::AsWrittenIfUnknown(std::string_view dos_path) const {
   if (resolved_.count(std::string(dos_path)) != 0) {
     return std::nullopt;
+  }
+  if (std::optional<InKnownDirectory> in = KnownDirectory(dos_path)) {
+    if (in->name.size() > NAME_MAX) {
+      return std::nullopt;
+    }
+    return Join(*in->host_dir, in->name);
   }
   std::string path;
   std::string floor;
@@ -380,7 +415,10 @@ std::optional<std::string> PathMap::AsWrittenIfUnknown(std::string_view dos_path
     if (name == "..") {
       return std::nullopt;
     }
-    path = Join(path, name);
+    if (path.back() != '/') {
+      path.push_back('/');
+    }
+    path.append(name);
   }
   return path;
 }
@@ -389,7 +427,8 @@ void PathMap::Remember(std::string_view dos_path, std::string host_path) const {
   resolved_[std::string(dos_path)] = std::move(host_path);
 }
 
-PathMap::Resolution PathMap::ResolveAfresh(std::string_view dos_path) const {
+PathMap::Resolution PathMap::ResolveAfresh(std::string_view dos_path,
+                                           bool absent_as_written) const {
   Resolution r;
   std::string base;
   std::string floor;
@@ -400,12 +439,61 @@ PathMap::Resolution PathMap::ResolveAfresh(std::string_view dos_path) const {
   }
 
   // When every name exists as written, each one is its own exact match: one look-up
-  // answers for the whole path. Otherwise the names are matched one by one.
-  const std::vector<std::string_view> names = PathNames(rest);
-  if (std::optional<std::string> exact = ExactPath(base, names)) {
-    r.host_path = std::move(*exact);
-    r.found = true;
-    return r;
+  // answers for the whole path. Else, when the directories do, only the last name is looked
+  // up (a board whose file names alone were respelt). Otherwise the names are matched one
+  // by one.
+  // A directory found earlier in the run is taken as found; only a name found in it is
+  // taken from it, since the directory may have been renamed meanwhile.
+  if (std::optional<InKnownDirectory> in = KnownDirectory(dos_path);
+      in && in->name.size() <= NAME_MAX && in->host_dir->size() + 1 + in->name.size() < PATH_MAX) {
+    int error = 0;
+    // Told absent as written: AsWrittenIfUnknown named the name in this directory.
+    std::optional<std::string> found = LookUp(*in->host_dir, in->name, error, !absent_as_written);
+    struct stat st;
+    if (found || (error == 0 && lstat(in->host_dir->c_str(), &st) == 0 && S_ISDIR(st.st_mode))) {
+      // Found there, or missing from a directory that is still there.
+      r.host_path = Join(*in->host_dir, found ? *found : std::string(in->name));
+      r.found = found.has_value();
+      return r;
+    }
+    directories_.clear();
+    absent_as_written = false;  // what was missed is not the path as written
+  }
+  const size_t last_start = LastNameStart(dos_path);
+  const std::string directory_part(
+      dos_path.substr(0, last_start == std::string_view::npos ? 0 : last_start - 1));
+  // The host directory of the path's directory part, found while resolving it.
+  auto remember_directory = [&](const std::string& host_dir) {
+    if (last_start != std::string_view::npos) {
+      directories_[directory_part] = host_dir;
+    }
+  };
+
+  std::vector<std::string_view> names = PathNames(rest);
+  if (!absent_as_written) {
+    if (std::optional<std::string> exact = ExactPath(base, names)) {
+      r.host_path = std::move(*exact);
+      r.found = true;
+      return r;
+    }
+  }
+  if (names.size() >= 2 && names.back() != "..") {
+    const std::string_view last = names.back();
+    names.pop_back();
+    std::optional<std::string> dir = ExactPath(base, names);
+    names.push_back(last);
+    if (dir && last.size() <= NAME_MAX && dir->size() + 1 + last.size() < PATH_MAX) {
+      int error = 0;
+      std::optional<std::string> found = LookUp(*dir, last, error, false);
+      if (error != 0) {
+        r.failure = FailureFromErrno(error, *dir);
+        return r;
+      }
+      remember_directory(*dir);
+      r.host_path = Join(*dir, found ? *found : std::string(last));
+      r.found = found.has_value();
+      return r;
+    }
   }
 
   std::string path = base;
@@ -427,6 +515,9 @@ PathMap::Resolution PathMap::ResolveAfresh(std::string_view dos_path) const {
     if (name.size() > NAME_MAX || path.size() + 1 + name.size() >= PATH_MAX) {
       r.failure = failure::kBadFileName;
       return r;
+    }
+    if (i + 1 == names.size() && !missing) {
+      remember_directory(path);
     }
     std::optional<std::string> found;
     if (!missing) {

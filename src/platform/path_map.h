@@ -39,10 +39,12 @@ std::optional<std::string> MatchInListing(const DirectoryListing& listing, std::
 //   does (as written, all upper, all lower, else the first variant in byte order); a name that does
 //   not exist is kept as written, and so is everything after it until a `..` climbs out of it.
 //
-// A map remembers, for the run, the host path of each DOS path that named something, and the
-// listing of each directory it had to read for a case-blind match; a name missing from a
-// remembered listing is looked for in a fresh one. The user of the map calls Forget when
-// what is remembered may be out of date: an open that missed, a delete, or an open that
+// A map remembers, for the run, the host path of each DOS path that named something, the host
+// directory of each DOS directory it found (so that a second file there is looked for by its
+// own name alone), and the listing of each directory it had to read for a case-blind match;
+// a name missing from a remembered listing is looked for in a fresh one, and a name missing
+// from a remembered directory in a look-up from the drive's root. The user of the map calls Forget
+// when what is remembered may be out of date: an open that missed, a delete, or an open that
 // created a name.
 class PathMap {
  public:
@@ -57,7 +59,9 @@ class PathMap {
     int16_t failure = 0;
     bool found = false;  // every name was there (as remembered, or looked up now)
   };
-  Resolution Resolve(std::string_view dos_path) const;
+  // `absent_as_written`: the caller has just found nothing at AsWrittenIfUnknown's path (an
+  // open that failed with ENOENT), so that path is not looked at again.
+  Resolution Resolve(std::string_view dos_path, bool absent_as_written = false) const;
   // The host path of `dos_path` with every name as written, when the map remembers nothing
   // of it and it has no `..`: what Resolve looks for first, not looked at here. A user that
   // finds a file there by opening it tells the map with Remember, sparing the look-up.
@@ -77,11 +81,18 @@ class PathMap {
   const std::string& WorkingDir() const { return working_dir_; }
 
  private:
-  Resolution ResolveAfresh(std::string_view dos_path) const;
+  Resolution ResolveAfresh(std::string_view dos_path, bool absent_as_written) const;
   // Where the names of `dos_path` start: `base`, the directory `..` stops at (`floor`) and
   // the names after the drive (`rest`); a failure number when there is no such start.
   int16_t Start(std::string_view dos_path, std::string& base, std::string& floor,
                 std::string_view& rest) const;
+  // The remembered host directory of the directory part of `dos_path` and the name after
+  // it, when the map has found that directory in this run.
+  struct InKnownDirectory {
+    const std::string* host_dir;
+    std::string_view name;
+  };
+  std::optional<InKnownDirectory> KnownDirectory(std::string_view dos_path) const;
   // FindName through the remembered listing of `dir`; `error` as FindName's. Without
   // `try_as_written` the name as written is known to be absent and is not looked for.
   std::optional<std::string> LookUp(const std::string& dir, std::string_view name, int& error,
@@ -90,6 +101,8 @@ class PathMap {
   // What is remembered is no part of the map's meaning, hence mutable.
   mutable std::unordered_map<std::string, std::string> resolved_;       // DOS path -> host path
   mutable std::unordered_map<std::string, DirectoryListing> listings_;  // host dir -> names
+  // The directory part of a DOS path (as written, up to its last separator) -> host dir.
+  mutable std::unordered_map<std::string, std::string> directories_;
   std::array<std::optional<std::string>, 26> drives_;
   std::string working_dir_;
   std::optional<char> current_drive_;

@@ -78,8 +78,8 @@ RegularOpen OpenCreating(const std::string& host_path, int flags) {
 
 }  // namespace
 
-PathMap::Resolution PosixFiles::Resolved(const std::string& path) const {
-  PathMap::Resolution r = map_.Resolve(path);
+PathMap::Resolution PosixFiles::Resolved(const std::string& path, bool absent_as_written) const {
+  PathMap::Resolution r = map_.Resolve(path, absent_as_written);
   if (r.failure != 0) {
     throw Failure{r.failure, false, path};
   }
@@ -91,6 +91,7 @@ RegularOpen PosixFiles::OpenResolved(const std::string& path, std::string& host,
   // may be there): the open is the test for the exact match, and only a name missing as
   // written is looked up case-blind. Any failure of that open takes the whole way below,
   // so that it ends as a look-up would have it.
+  bool absent_as_written = false;
   if (std::optional<std::string> written = map_.AsWrittenIfUnknown(path)) {
     RegularOpen opened = OpenRegularFile(*written, flags & ~O_CREAT);
     if (opened.fd >= 0) {
@@ -98,8 +99,9 @@ RegularOpen PosixFiles::OpenResolved(const std::string& path, std::string& host,
       host = std::move(*written);
       return opened;
     }
+    absent_as_written = opened.err == ENOENT;
   }
-  PathMap::Resolution r = Resolved(path);
+  PathMap::Resolution r = Resolved(path, absent_as_written);
   // A name found (now or earlier in the run) is opened without creating, so that a file
   // gone meanwhile is looked up again rather than made anew in a stale spelling.
   RegularOpen opened =
@@ -127,6 +129,24 @@ SharedFileSystem PosixFiles::FileSystem(const RegularOpen& opened) const {
   return fs;
 }
 
+void PosixFiles::DropProbe() const {
+  if (probe_) {
+    close(probe_->opened.fd);
+    probe_.reset();
+  }
+}
+
+std::optional<PosixFiles::KeptProbe> PosixFiles::TakeProbe(const std::string& path,
+                                                           int flags) const {
+  std::optional<KeptProbe> taken;
+  // A read-only open creates nothing of a file that is there, so O_CREAT does not matter.
+  if (probe_ && (flags & O_ACCMODE) == O_RDONLY && probe_->path == path) {
+    taken.swap(probe_);
+  }
+  DropProbe();
+  return taken;
+}
+
 std::unique_ptr<FileChannel> PosixFiles::Open(const std::string& path, FileMode mode,
                                               FileAccess access) const {
   if (mode == FileMode::kInput) {
@@ -136,8 +156,20 @@ std::unique_ptr<FileChannel> PosixFiles::Open(const std::string& path, FileMode 
       (mode == FileMode::kAppend && access != FileAccess::kReadWrite)) {
     access = FileAccess::kWrite;
   }
+  const int flags = OpenFlags(mode, access);
   std::string host;
-  const RegularOpen opened = OpenResolved(path, host, OpenFlags(mode, access));
+  RegularOpen opened;
+  SharedFileSystem fs = SharedFileSystem::kLocal;
+  if (std::optional<KeptProbe> probe = TakeProbe(path, flags)) {
+    host = std::move(probe->host);
+    opened = probe->opened;
+    fs = probe->fs;
+  } else {
+    opened = OpenResolved(path, host, flags);
+    if (opened.fd >= 0) {
+      fs = FileSystem(opened);
+    }
+  }
   if (!opened.kind.empty()) {
     throw Failure{failure::kPathFileAccessError, false, path};
   }
@@ -146,7 +178,6 @@ std::unique_ptr<FileChannel> PosixFiles::Open(const std::string& path, FileMode 
   }
   const int fd = opened.fd;
   FdCloser closer(fd);
-  const SharedFileSystem fs = FileSystem(opened);
   if (!MayOpen(fd, fs)) {
     throw Failure{failure::kPermissionDenied, false, path};
   }
@@ -166,6 +197,7 @@ std::unique_ptr<FileChannel> PosixFiles::Open(const std::string& path, FileMode 
 }
 
 bool PosixFiles::CanOpenForReading(const std::string& path) const {
+  DropProbe();
   std::string host;
   RegularOpen opened;
   try {
@@ -182,10 +214,17 @@ bool PosixFiles::CanOpenForReading(const std::string& path) const {
     return false;
   }
   FdCloser closer(opened.fd);
-  return !HeldAgainstReaders(opened.fd, FileSystem(opened));
+  const SharedFileSystem fs = FileSystem(opened);
+  if (HeldAgainstReaders(opened.fd, fs)) {
+    return false;
+  }
+  probe_ = KeptProbe{path, std::move(host), opened, fs};
+  closer.Release();
+  return true;
 }
 
 void PosixFiles::Remove(const std::string& path) const {
+  DropProbe();
   std::string host = Resolved(path).host_path;
   map_.Forget(path);
   struct stat st;

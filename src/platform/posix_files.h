@@ -2,6 +2,7 @@
 #define NODLOG_PLATFORM_POSIX_FILES_H_
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,6 +22,9 @@ namespace nodlog {
 class PosixFiles {
  public:
   explicit PosixFiles(PathMap map) : map_(std::move(map)) {}
+  ~PosixFiles() { DropProbe(); }
+  PosixFiles(const PosixFiles&) = delete;
+  PosixFiles& operator=(const PosixFiles&) = delete;
 
   std::unique_ptr<FileChannel> Open(const std::string& path, FileMode mode,
                                     FileAccess access) const;
@@ -31,7 +35,7 @@ class PosixFiles {
 
  private:
   // The resolution of a DOS path; throws Failure when it has no host path.
-  PathMap::Resolution Resolved(const std::string& path) const;
+  PathMap::Resolution Resolved(const std::string& path, bool absent_as_written = false) const;
   // Opens the host file of `path` (open(2) `flags`, never waiting, a regular file only),
   // setting `host` to its host path. Keeps the map's memory true: a remembered name that
   // has gone is looked up again, and a created name makes its directory be read afresh.
@@ -40,7 +44,23 @@ class PosixFiles {
   // its type while it is mounted.
   SharedFileSystem FileSystem(const RegularOpen& opened) const;
 
+  // A test of whether a file is there is mostly followed by the open of that file: the
+  // descriptor of the last CanOpenForReading that found a regular file is kept (without a
+  // lock) for an Open of the same path that only reads, which takes it in place of a second
+  // open. Any other file call of this object closes it first.
+  struct KeptProbe {
+    std::string path;  // the DOS path, as asked
+    std::string host;
+    RegularOpen opened;
+    SharedFileSystem fs = SharedFileSystem::kLocal;
+  };
+  // The kept descriptor of `path` when an open with `flags` may take it; nothing is kept
+  // afterwards either way.
+  std::optional<KeptProbe> TakeProbe(const std::string& path, int flags) const;
+  void DropProbe() const;
+
   PathMap map_;
+  mutable std::optional<KeptProbe> probe_;
   mutable std::vector<std::pair<dev_t, SharedFileSystem>> file_systems_;  // device -> kind
 };
 

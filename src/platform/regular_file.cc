@@ -32,6 +32,9 @@ RegularOpen OpenRegularFile(const std::string& host_path, int flags, mode_t crea
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     result.err = errno;
+    if (result.err == ENOENT || result.err == ENOTDIR) {
+      return result;  // nothing is there to be of a kind
+    }
     // EISDIR, ENXIO (a FIFO without a reader, a device without its unit), ...: the kind
     // says more than the error.
     result.kind = NonRegularKindAt(host_path);

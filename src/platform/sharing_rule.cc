@@ -17,7 +17,7 @@ bool MayOpen(int fd, SharedFileSystem fs) {
 }
 
 bool HeldAgainstReaders(int fd, SharedFileSystem fs) {
-  return fs == SharedFileSystem::kLocal && ExclusiveFlockHeldByOther(fd, FlockProbe::kClosingAfter);
+  return fs == SharedFileSystem::kLocal && ExclusiveFlockHeldByOther(fd);
 }
 
 // Record locks are probed alike on every file system: the kind does not change these.

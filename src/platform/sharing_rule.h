@@ -38,9 +38,7 @@ SharedFileSystem FileSystemOf(int fd);
 // mode that denies others.
 bool MayOpen(int fd, SharedFileSystem fs);
 
-// True while the file counts as missing to a test of whether it is there. `fd` was opened
-// for that test alone and the caller closes it at once (the probe's own shared flock goes
-// with it).
+// True while the file counts as missing to a test of whether it is there.
 bool HeldAgainstReaders(int fd, SharedFileSystem fs);
 
 // May the file be cut to nothing (output mode): no lock of another on any of its bytes.
