@@ -41,6 +41,7 @@ target_compile_definitions(nodlog_tests PRIVATE
   NODLOG_BINARY="$<TARGET_FILE:nodlog>"
   NODLOG_RENDER_DEMO="$<TARGET_FILE:render_demo>"
   NODLOG_RELAY_BINARY="$<TARGET_FILE:nodlog-relay>"
+  NODLOG_MAKE_BOARD_BINARY="$<TARGET_FILE:make_board>"
   NODLOG_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
   NODLOG_DOSBOX="${NODLOG_DOSBOX}"
   NODLOG_BUILD_DIR="${CMAKE_BINARY_DIR}"
@@ -51,7 +52,7 @@ target_compile_definitions(nodlog_tests PRIVATE
   NODLOG_TMUX="${NODLOG_TMUX}"
   NODLOG_CHROMIUM="${NODLOG_CHROMIUM}"
   NODLOG_FAKETIME_LIBRARY="${NODLOG_FAKETIME_LIBRARY}")
-add_dependencies(nodlog_tests nodlog nodlog-relay render_demo)
+add_dependencies(nodlog_tests nodlog nodlog-relay make_board render_demo)
 # The slowest tests (the package's lintian run, the load and kill runs, the longest end-to-end
 # runs, DOSBox and GlusterFS) get a high COST, so that a parallel ctest starts them first
 # instead of ending on them.

@@ -2,7 +2,7 @@
 // program with KESTREL_DRIVE_C=DIR/c); the package lives in C:\KESTREL\ (KESTREL=C:\KESTREL).
 // The board has NODES nodes, three unless given (C:\PCB\NODE1 to NODE3, each with PCBOARD.DAT
 // and PCBOARD.SYS), one USERS file (C:\PCB\MAIN\USERS, the sysop in record 1) and a caller
-// log per node (C:\PCB\MAIN\CALLER1 to CALLER3).
+// log per node (C:\PCB\MAIN\CALLER1 to CALLER3). make_board --help prints the usage.
 //
 // make_board logon DIR NODE RECORD HH:MM SPEED: what PCBoard does when the caller of USERS
 //   record RECORD logs on to NODE: writes the node's PCBOARD.SYS and appends the log-on to
@@ -11,6 +11,7 @@
 //   minutes used, "Off Normally" and the closing rule in the caller log.
 // make_board rest DIR NODE: what PCBoard does once the log-off's batch step has run: leaves
 //   the node's PCBOARD.SYS at rest, with no caller on line.
+#include <cctype>
 #include <ctime>
 #include <exception>
 #include <filesystem>
@@ -96,18 +97,36 @@ void Rest(const std::filesystem::path& dir, int node) {
   board::WritePcboardSysAtRest(b, NodeDir(node));
 }
 
+constexpr const char* kUsage =
+    "usage: make_board DIR [NODES]\n"
+    "       make_board logon DIR NODE RECORD HH:MM SPEED\n"
+    "       make_board logoff DIR NODE HH:MM MINUTES\n"
+    "       make_board rest DIR NODE\n";
+
 int Usage() {
-  std::cerr << "usage: make_board DIR [NODES]\n"
-               "       make_board logon DIR NODE RECORD HH:MM SPEED\n"
-               "       make_board logoff DIR NODE HH:MM MINUTES\n"
-               "       make_board rest DIR NODE\n";
+  std::cerr << kUsage;
   return 2;
 }
+
+// An argument that starts with '-' is an option, never a directory: make_board has none but
+// --help, so that a mistyped option writes no board into a directory named after it.
+bool IsOption(const std::string& arg) { return !arg.empty() && arg[0] == '-'; }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+    std::cout << kUsage;
+    return 0;
+  }
+  for (const std::string& arg : args) {
+    // A negative number (NODES, MINUTES) is refused as a number below.
+    if (IsOption(arg) && (arg.size() < 2 || !std::isdigit(static_cast<unsigned char>(arg[1])))) {
+      std::cerr << "make_board: unknown option: " << arg << "\n";
+      return Usage();
+    }
+  }
   try {
     if (args.size() == 1 ||
         (args.size() == 2 && args[0] != "logon" && args[0] != "logoff" && args[0] != "rest")) {
