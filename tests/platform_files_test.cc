@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/file_locks.h"
@@ -205,6 +206,13 @@ TEST_F(PosixFilesTest, AnOpenAfterATestOfTheSameFileStillFollowsTheDisk) {
   ASSERT_TRUE(files.CanOpenForReading(path));
   files.Remove(path);
   EXPECT_EQ(FailureOf([&] { read_first(path); }), 53);
+
+  // After a wait the file is opened anew: here another process has put a new one in its place.
+  tree.Write("c/Data/Hundred.dat", "older");
+  ASSERT_TRUE(files.CanOpenForReading(path));
+  std::this_thread::sleep_for(PosixFiles::kProbeLife + std::chrono::milliseconds(100));
+  std::filesystem::rename(tree.Write("c/Data/New.dat", "newer"), Host("Data/Hundred.dat"));
+  EXPECT_EQ(read_first(path), "newer");
 }
 
 TEST_F(PosixFilesTest, ReadOnlyFileIsReadableButNotOpenForWriting) {

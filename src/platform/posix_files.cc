@@ -140,7 +140,8 @@ std::optional<PosixFiles::KeptProbe> PosixFiles::TakeProbe(const std::string& pa
                                                            int flags) const {
   std::optional<KeptProbe> taken;
   // A read-only open creates nothing of a file that is there, so O_CREAT does not matter.
-  if (probe_ && (flags & O_ACCMODE) == O_RDONLY && probe_->path == path) {
+  if (probe_ && (flags & O_ACCMODE) == O_RDONLY && probe_->path == path &&
+      std::chrono::steady_clock::now() - probe_->kept_at <= kProbeLife) {
     taken.swap(probe_);
   }
   DropProbe();
@@ -218,7 +219,7 @@ bool PosixFiles::CanOpenForReading(const std::string& path) const {
   if (HeldAgainstReaders(opened.fd, fs)) {
     return false;
   }
-  probe_ = KeptProbe{path, std::move(host), opened, fs};
+  probe_ = KeptProbe{path, std::move(host), opened, fs, std::chrono::steady_clock::now()};
   closer.Release();
   return true;
 }

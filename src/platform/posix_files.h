@@ -1,6 +1,7 @@
 #ifndef NODLOG_PLATFORM_POSIX_FILES_H_
 #define NODLOG_PLATFORM_POSIX_FILES_H_
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,6 +34,9 @@ class PosixFiles {
 
   const PathMap& Map() const { return map_; }
 
+  // How long the descriptor of a test that found a file is kept for its open (below).
+  static constexpr std::chrono::milliseconds kProbeLife{500};
+
  private:
   // The resolution of a DOS path; throws Failure when it has no host path.
   PathMap::Resolution Resolved(const std::string& path, bool absent_as_written = false) const;
@@ -46,13 +50,16 @@ class PosixFiles {
 
   // A test of whether a file is there is mostly followed by the open of that file: the
   // descriptor of the last CanOpenForReading that found a regular file is kept (without a
-  // lock) for an Open of the same path that only reads, which takes it in place of a second
-  // open. Any other file call of this object closes it first.
+  // lock) for an Open of the same path that only reads and follows within kProbeLife, which
+  // takes it in place of a second open. Any other file call of this object closes it first.
+  // (A long-lived user, such as a watching view, may test a file and then wait: what it opens
+  // after the wait is looked up again.)
   struct KeptProbe {
     std::string path;  // the DOS path, as asked
     std::string host;
     RegularOpen opened;
     SharedFileSystem fs = SharedFileSystem::kLocal;
+    std::chrono::steady_clock::time_point kept_at;
   };
   // The kept descriptor of `path` when an open with `flags` may take it; nothing is kept
   // afterwards either way.
