@@ -8,6 +8,10 @@
 #include <optional>
 #include <string>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "records/caller_log.h"
 
 namespace nodlog::kestrel {
@@ -105,29 +109,75 @@ bool FixedDateAndTime(const char* p, CallerLogLine& line) {
 // A byte that TrimmedView takes off the ends of a field.
 inline bool IsTrimmed(char c) { return c == ' ' || c == '\t' || c == '\0'; }
 
+// Where a record's text holds blanks and parentheses: bit k for its byte k, of the 62.
+struct RecordBytes {
+  uint64_t blank = 0;
+  uint64_t open = 0;   // '('
+  uint64_t close = 0;  // ')'
+  // The same of the bytes from `from` on, bit 0 for byte `from`, up to `size` of them.
+  RecordBytes From(size_t from, size_t size) const {
+    const uint64_t kept = (uint64_t{1} << size) - 1;  // size < 64
+    return {(blank >> from) & kept, (open >> from) & kept, (close >> from) & kept};
+  }
+};
+
+RecordBytes FindRecordBytes(const char* p) {
+  RecordBytes found;
+  static_assert(kWidth == 62);
+  // Sixteen bytes at `at`.
+  const auto add = [&found, p](size_t at) {
+#if defined(__SSE2__)
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+    const auto mask = [&bytes](char c) {
+      return static_cast<uint64_t>(
+          static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)))));
+    };
+    found.blank |= mask(' ') << at;
+    found.open |= mask('(') << at;
+    found.close |= mask(')') << at;
+#else
+    for (size_t k = at; k < at + 16; ++k) {
+      found.blank |= static_cast<uint64_t>(p[k] == ' ') << k;
+      found.open |= static_cast<uint64_t>(p[k] == '(') << k;
+      found.close |= static_cast<uint64_t>(p[k] == ')') << k;
+    }
+#endif
+  };
+  // The last sixteen overlap the third.
+  add(0);
+  add(16);
+  add(32);
+  add(kWidth - 16);
+  return found;
+}
+
+// The offset of the first bit of `bits` at `from` or after; `none` when there is none.
+size_t FirstFrom(uint64_t bits, size_t from, size_t none) {
+  bits &= ~uint64_t{0} << from;  // from < 64
+  return bits == 0 ? none : static_cast<size_t>(std::countr_zero(bits));
+}
+
 // `rest` as ReadLogOnOrEnd splits it into a log-on, "NAME (SPEED) (M) CITY" with blanks
 // single where they part the fields, and its first " (" the speed's: into `line`; false
-// for any other line, which ReadLogOnOrEnd reads. `rest` is trimmed.
-bool FixedLogOn(std::string_view rest, CallerLogLine& line) {
+// for any other line, which ReadLogOnOrEnd reads. `rest` is trimmed; `bytes` are of it.
+bool FixedLogOn(std::string_view rest, const RecordBytes& bytes, CallerLogLine& line) {
   const char* r = rest.data();
   const size_t size = rest.size();
   // The blank before the speed's "(": the first " (" after the name's first character.
-  const void* open = size > 2 ? std::memchr(r + 2, '(', size - 2) : nullptr;
-  if (open == nullptr) return false;
-  const size_t i = static_cast<size_t>(static_cast<const char*>(open) - r) - 1;
+  const size_t open = FirstFrom(bytes.open, 2, 0);
+  if (size <= 2 || open == 0) return false;
+  const size_t i = open - 1;
   if (r[i] != ' ' || IsTrimmed(r[i - 1])) return false;
-  size_t speed_end = i + 2;
-  while (speed_end < size && r[speed_end] != ')' && r[speed_end] != '(') ++speed_end;
+  const uint64_t parentheses = bytes.open | bytes.close;
+  const size_t speed_end = FirstFrom(parentheses, i + 2, size);
   if (speed_end == i + 2 || speed_end + 2 >= size || r[speed_end] != ')' ||
       r[speed_end + 1] != ' ' || r[speed_end + 2] != '(' || IsTrimmed(r[i + 2]) ||
       IsTrimmed(r[speed_end - 1])) {
     return false;
   }
-  size_t mode_end = speed_end + 3;
-  while (mode_end < size && mode_end - speed_end <= 6 && r[mode_end] != ')' && r[mode_end] != '(') {
-    ++mode_end;
-  }
-  if (mode_end == speed_end + 3 || mode_end >= size || r[mode_end] != ')' ||
+  // The mode: one to three characters and ")".
+  const size_t mode_end = FirstFrom(parentheses, speed_end + 3, size);
+  if (mode_end >= size || r[mode_end] != ')' || mode_end == speed_end + 3 ||
       mode_end - speed_end - 3 > 3) {
     return false;
   }
@@ -136,23 +186,23 @@ bool FixedLogOn(std::string_view rest, CallerLogLine& line) {
     if (r[city] != ' ' || IsTrimmed(r[city + 1])) return false;
     ++city;
   }
-  const std::string_view speed = rest.substr(i + 2, speed_end - i - 2);
+  const std::string_view speed(r + i + 2, speed_end - i - 2);
   size_t digits = 0;
   while (digits < speed.size() && IsDigit(speed[digits])) ++digits;
   if (digits == 0) digits = speed.size();
   if (digits < speed.size() && IsTrimmed(speed[digits])) return false;
   line.kind = Kind::kLogOn;
-  line.name = rest.substr(0, i);
-  line.speed = speed.substr(0, digits);
-  line.speed_suffix = speed.substr(digits);
-  line.city = rest.substr(city);
+  line.name = std::string_view(r, i);
+  line.speed = std::string_view(speed.data(), digits);
+  line.speed_suffix = std::string_view(speed.data() + digits, speed.size() - digits);
+  line.city = std::string_view(r + city, size - city);
   return true;
 }
 
 // The rest of a dated record after its time: a log-on, with or without the node field
-// ("(3) " before the name), or an end.
-void FixedLogOnOrEnd(std::string_view rest, CallerLogLine& line) {
-  std::string_view name_on = rest;
+// ("(3) " before the name), or an end. `bytes` are of `rest`.
+void FixedLogOnOrEnd(std::string_view rest, const RecordBytes& bytes, CallerLogLine& line) {
+  size_t name_at = 0;
   int node = 0;
   if (rest[0] == '(') {
     // "(N) " and the name after it, N of 1 to 3 digits and not 0.
@@ -164,15 +214,18 @@ void FixedLogOnOrEnd(std::string_view rest, CallerLogLine& line) {
         rest[close + 1] != ' ' || IsTrimmed(rest[close + 2])) {
       return ReadLogOnOrEnd(rest, line);
     }
-    name_on = rest.substr(close + 2);
+    name_at = close + 2;
   }
-  if (rest.size() > 2 && std::memchr(rest.data() + 2, '(', rest.size() - 2) == nullptr) {
+  const std::string_view name_on(rest.data() + name_at, rest.size() - name_at);
+  if (rest.size() > 2 && (bytes.open >> 2) == 0) {
     // No "(" but the node field's: an end, as ReadLogOnOrEnd has it.
     line.kind = Kind::kEnd;
     line.said = name_on;
     return;
   }
-  if (!FixedLogOn(name_on, line)) return ReadLogOnOrEnd(rest, line);
+  if (!FixedLogOn(name_on, bytes.From(name_at, name_on.size()), line)) {
+    return ReadLogOnOrEnd(rest, line);
+  }
   line.node = node;
 }
 
@@ -182,24 +235,14 @@ void FixedLogOnOrEnd(std::string_view rest, CallerLogLine& line) {
   const char* p = line.data();
   if (!FixedDateAndTime(p, read)) return false;
   // The rest starts at 17 and ends at its last non-blank, as TrimmedView would have it.
-  size_t end = kWidth;
-  for (;;) {
-    // Eight bytes at a time from the end; the last that is no blank ends the rest.
-    uint64_t word;
-    std::memcpy(&word, p + end - 8, sizeof word);
-    const uint64_t other = word ^ 0x2020202020202020ULL;
-    if (other != 0) {
-      end = end - 8 + static_cast<size_t>((63 - std::countl_zero(other)) / 8) + 1;
-      break;
-    }
-    end -= 8;
-    if (end < 17 + 8) break;
-  }
-  if (end > 17 && !IsTrimmed(p[17]) && !IsTrimmed(p[end - 1])) {
-    FixedLogOnOrEnd(line.substr(17, end - 17), read);
-    return true;
-  }
-  return false;
+  constexpr size_t kRest = 17;
+  const RecordBytes bytes = FindRecordBytes(p);
+  const uint64_t other = ~bytes.blank & ((uint64_t{1} << kWidth) - 1);
+  if ((other >> kRest) == 0) return false;
+  const size_t end = static_cast<size_t>(64 - std::countl_zero(other));
+  if (IsTrimmed(p[kRest]) || IsTrimmed(p[end - 1])) return false;
+  FixedLogOnOrEnd(std::string_view(p + kRest, end - kRest), bytes.From(kRest, end - kRest), read);
+  return true;
 }
 
 inline void ReadRecord(std::string_view line, CallerLogLine& read) {
