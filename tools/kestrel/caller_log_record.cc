@@ -8,10 +8,7 @@
 #include <optional>
 #include <string>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
+#include "kestrel/byte_masks.h"
 #include "records/caller_log.h"
 
 namespace nodlog::kestrel {
@@ -29,18 +26,10 @@ static_assert(kBlanks.size() == kWidth);
 constexpr std::string_view kRule = "**************************************************************";
 static_assert(kRule.size() == kWidth);
 
-// The 62 characters at `p` are all stars: eight at a time, the last eight overlapping.
+// The 62 characters at `p` are all stars.
 bool IsRule(const char* p) {
-  constexpr uint64_t kStars = 0x2A2A2A2A2A2A2A2AULL;
-  static_assert(kWidth > 8 && kRule[0] == '*');
-  uint64_t differ = 0;
-  uint64_t word;
-  for (size_t at = 0; at + 8 <= kWidth; at += 8) {
-    std::memcpy(&word, p + at, sizeof word);
-    differ |= word ^ kStars;
-  }
-  std::memcpy(&word, p + kWidth - 8, sizeof word);
-  return (differ | (word ^ kStars)) == 0;
+  static_assert(kWidth == 62 && kRule[0] == '*');
+  return ByteMask62(p, '*') == (uint64_t{1} << kWidth) - 1;
 }
 
 // "      Minutes Used: N" and blanks to the end, N of 1 to 9 digits: its N; -1 otherwise.
@@ -53,7 +42,7 @@ int FixedMinutes(const char* p) {
   int value = 0;
   while (at < kWidth && IsDigit(p[at]) && at - first < 9) value = value * 10 + (p[at++] - '0');
   if (at == first) return -1;
-  return std::memcmp(p + at, kBlanks.data(), kWidth - at) == 0 ? value : -1;
+  return ByteMask62(p, ' ') >> at == (uint64_t{1} << (kWidth - at)) - 1 ? value : -1;
 }
 
 // The day of "MM-DD-YY", as ParseCallDate reads it. The log goes day by day: the day of the
@@ -122,33 +111,7 @@ struct RecordBytes {
 };
 
 RecordBytes FindRecordBytes(const char* p) {
-  RecordBytes found;
-  static_assert(kWidth == 62);
-  // Sixteen bytes at `at`.
-  const auto add = [&found, p](size_t at) {
-#if defined(__SSE2__)
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
-    const auto mask = [&bytes](char c) {
-      return static_cast<uint64_t>(
-          static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)))));
-    };
-    found.blank |= mask(' ') << at;
-    found.open |= mask('(') << at;
-    found.close |= mask(')') << at;
-#else
-    for (size_t k = at; k < at + 16; ++k) {
-      found.blank |= static_cast<uint64_t>(p[k] == ' ') << k;
-      found.open |= static_cast<uint64_t>(p[k] == '(') << k;
-      found.close |= static_cast<uint64_t>(p[k] == ')') << k;
-    }
-#endif
-  };
-  // The last sixteen overlap the third.
-  add(0);
-  add(16);
-  add(32);
-  add(kWidth - 16);
-  return found;
+  return {ByteMask62(p, ' '), ByteMask62(p, '('), ByteMask62(p, ')')};
 }
 
 // The offset of the first bit of `bits` at `from` or after; `none` when there is none.
