@@ -45,18 +45,22 @@ int FixedMinutes(const char* p) {
   return ByteMask62(p, ' ') >> at == (uint64_t{1} << (kWidth - at)) - 1 ? value : -1;
 }
 
-// The day of "MM-DD-YY", as ParseCallDate reads it. The log goes day by day: the day of the
-// line before is the likeliest, and is kept.
-std::optional<CallDate> FixedDate(const char* p) {
+// The day of "MM-DD-YY" into `date`, as ParseCallDate reads it; false (`date` left as it
+// was) when it is none. The log goes day by day: the day of the line before is the
+// likeliest, and is kept, in plain fields (an optional copied out of them and read back at
+// once stalled the load).
+bool FixedDate(const char* p, CallDate& date) {
   thread_local uint64_t last_bytes = 0;
-  thread_local std::optional<CallDate> last;
+  thread_local CallDate last;  // year 0: no day
   uint64_t bytes;
   std::memcpy(&bytes, p, sizeof bytes);
-  if (bytes != last_bytes || !last) {
-    last = ParseCallDate(std::string_view(p, 8));
+  if (bytes != last_bytes || last.year == 0) {
+    last = ParseCallDate(std::string_view(p, 8)).value_or(CallDate{});
     last_bytes = bytes;
   }
-  return last;
+  if (last.year == 0) return false;
+  date = last;
+  return true;
 }
 
 // Eight bytes as one word, in the order memcpy loads them, whatever the byte order.
@@ -88,9 +92,7 @@ bool FixedDateAndTime(const char* p, CallerLogLine& line) {
       TwoDigits(p + 10) >= 24 || TwoDigits(p + 13) >= 60) {
     return false;
   }
-  const std::optional<CallDate> date = FixedDate(p);
-  if (!date) return false;
-  line.date = *date;
+  if (!FixedDate(p, line.date)) return false;
   line.time = std::string_view(p + 10, 5);
   return true;
 }
@@ -246,7 +248,8 @@ size_t ReadCallerLogRecords(std::string_view bytes, CallerLogParser& parser) {
   size_t end = bytes.size();
   while (end >= kRecord && IsRecordAfterLf(bytes.data() + end - kRecord)) {
     ReadRecord(std::string_view(bytes.data() + end - kRecord + 1, kRecord - 1), read);
-    parser.Take(read);
+    // A detail no call keeps is nothing to the parser.
+    if (read.kind != Kind::kNothing) parser.Take(read);
     end -= kRecord;
   }
   return end;
