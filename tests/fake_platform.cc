@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <span>
 #include <stdexcept>
 #include <utility>
 
@@ -29,6 +30,10 @@ class InjectingChannel : public FileChannel {
   std::string Get(int64_t position, size_t n) override {
     platform_.MaybeFail(path_, FakePlatform::FileOp::kRead);
     return inner_->Get(position, n);
+  }
+  size_t GetInto(int64_t position, std::span<char> into) override {
+    platform_.MaybeFail(path_, FakePlatform::FileOp::kRead);
+    return inner_->GetInto(position, into);
   }
   void Put(int64_t position, std::string_view bytes) override {
     platform_.MaybeFail(path_, FakePlatform::FileOp::kWrite);

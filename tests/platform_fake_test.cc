@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <span>
 
 #include "fake_platform.h"
 #include "platform_temp_tree.h"
@@ -50,6 +51,9 @@ TEST(FakePlatformTest, InjectedFailuresByPathAndOperation) {
   EXPECT_EQ(FailureOf([&] { ch->Put(1, "x"); }), 61);
   EXPECT_EQ(FailureOf([&] { ch->Put(1, "x"); }), 0);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(FailureOf([&] { ch->Get(1, 1); }), 57);
+  char byte = '-';
+  EXPECT_EQ(FailureOf([&] { ch->GetInto(1, std::span<char>(&byte, 1)); }), 57);
+  EXPECT_EQ(byte, '-');
   EXPECT_EQ(FailureOf([&] { p.Remove("C:\\GONE.TXT"); }), 75);
   EXPECT_EQ(FailureOf([&] { p.Remove("C:\\GONE.TXT"); }), 53);  // the real outcome
   EXPECT_EQ(tree.Read("c/Who.dat")[0], 'x');

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -285,6 +286,32 @@ TEST_F(PosixFilesTest, BinaryAccessAtOneBasedPositions) {
   // A file that must exist already is read and written as any other.
   auto existing = files.Open("C:\\DATA\\NEW.BIN", FileMode::kBinaryExisting, FileAccess::kRead);
   EXPECT_EQ(existing->Get(1, 6), "HEADER");
+}
+
+// GetInto fills the caller's bytes as far as the file goes and leaves the rest as they were;
+// it fails where Get fails.
+TEST_F(PosixFilesTest, GetIntoReadsIntoTheCallersBytes) {
+  tree.Write("c/Data/Ten.bin", "0123456789");
+  auto ch = files.Open("C:\\DATA\\TEN.BIN", FileMode::kBinary, FileAccess::kRead);
+  std::string bytes(6, '-');
+  EXPECT_EQ(ch->GetInto(3, bytes), 6U);
+  EXPECT_EQ(bytes, "234567");
+  bytes.assign(6, '-');
+  EXPECT_EQ(ch->GetInto(8, bytes), 3U);  // short at the end of the file
+  EXPECT_EQ(bytes, "789---");
+  EXPECT_EQ(ch->GetInto(11, bytes), 0U);
+  EXPECT_EQ(ch->GetInto(1, std::span<char>()), 0U);
+  EXPECT_EQ(FailureOf([&] { ch->GetInto(0, bytes); }), 63);
+  auto writer = files.Open("C:\\DATA\\TEN.BIN", FileMode::kBinary, FileAccess::kWrite);
+  EXPECT_EQ(FailureOf([&] { writer->GetInto(1, bytes); }), 75);
+  auto lines = files.Open("C:\\DATA\\TEN.BIN", FileMode::kInput, FileAccess::kRead);
+  EXPECT_EQ(FailureOf([&] { lines->GetInto(1, bytes); }), 54);
+  LockHolder holder(Host("Data/Ten.bin"), LockHolder::Kind::kRecord, F_WRLCK, 4, 2);
+  ASSERT_TRUE(holder.held());
+  bytes.assign(6, '-');
+  EXPECT_EQ(FailureOf([&] { ch->GetInto(1, bytes); }), 70);
+  EXPECT_EQ(bytes, "------");
+  EXPECT_EQ(ch->GetInto(7, bytes), 4U);  // past the locked bytes
 }
 
 TEST_F(PosixFilesTest, OutputTruncatesAndAppendAdds) {

@@ -1,10 +1,12 @@
 #ifndef NODLOG_PLATFORM_PLATFORM_H_
 #define NODLOG_PLATFORM_PLATFORM_H_
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +36,15 @@ class FileChannel {
   // ends first. A position below 1 is Failure 63. A region that another process holds under
   // a conflicting lock is Failure 70.
   virtual std::string Get(int64_t position, size_t n) = 0;
+  // kBinary: Get into the caller's own bytes, up to `into.size()` of them; returns how many
+  // were read (fewer when the file ends first), the rest of `into` left as it was. The same
+  // failures as Get. A reader of a whole file reuses one buffer this way, with no string
+  // made or cleared for each read.
+  virtual size_t GetInto(int64_t position, std::span<char> into) {
+    const std::string bytes = Get(position, into.size());
+    std::copy(bytes.begin(), bytes.end(), into.begin());
+    return bytes.size();
+  }
   // kBinary: writes the bytes at the 1-based position, extending the file as needed.
   virtual void Put(int64_t position, std::string_view bytes) = 0;
 

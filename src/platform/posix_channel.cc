@@ -64,6 +64,13 @@ int64_t PosixChannel::Length() {
 }
 
 std::string PosixChannel::Get(int64_t position, size_t n) {
+  std::string out;
+  out.resize(n);
+  out.resize(GetInto(position, out));
+  return out;
+}
+
+size_t PosixChannel::GetInto(int64_t position, std::span<char> into) {
   if (mode_ != FileMode::kBinary) {
     Fail(failure::kBadFileMode);
   }
@@ -73,13 +80,10 @@ std::string PosixChannel::Get(int64_t position, size_t n) {
   if (!Readable()) {
     Fail(failure::kPathFileAccessError);
   }
-  std::string out;
-  if (n == 0) {
-    return out;
+  if (into.empty()) {
+    return 0;
   }
-  out.resize(n);
-  out.resize(ReadAt(out.data(), n, position - 1));
-  return out;
+  return ReadAt(into.data(), into.size(), position - 1);
 }
 
 size_t PosixChannel::ReadAt(char* out, size_t n, int64_t start) {

@@ -2,6 +2,7 @@
 #define NODLOG_PLATFORM_POSIX_CHANNEL_H_
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -33,6 +34,7 @@ class PosixChannel : public FileChannel {
 
   int64_t Length() override;
   std::string Get(int64_t position, size_t n) override;
+  size_t GetInto(int64_t position, std::span<char> into) override;
   void Put(int64_t position, std::string_view bytes) override;
   bool AtEnd() override;
   std::string ReadLine() override;

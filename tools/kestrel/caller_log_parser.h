@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "kestrel/byte_masks.h"
+
 namespace nodlog::kestrel {
 
 // PCBoard's caller log read as calls. The log is text, one line a record (PCBoard writes 62
@@ -112,18 +114,9 @@ class CallerLogParser;
 using CallerLogRecordsReader = size_t (*)(std::string_view bytes, CallerLogParser& parser);
 
 // The 64 bytes at `p` are a record's: LF at the first only, the end of the line before.
-// Sixteen bytes at a time, as vectors of the compiler's.
 inline bool IsRecordAfterLf(const char* p) {
-  using Bytes = char __attribute__((vector_size(16)));
-  constexpr Bytes kLfs = {'\n', '\n', '\n', '\n', '\n', '\n', '\n', '\n',
-                          '\n', '\n', '\n', '\n', '\n', '\n', '\n', '\n'};
-  constexpr Bytes kFirst = {-1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-  Bytes v[4];
-  std::memcpy(v, p, sizeof v);
-  const Bytes lf = ((v[0] == kLfs) ^ kFirst) | (v[1] == kLfs) | (v[2] == kLfs) | (v[3] == kLfs);
-  uint64_t halves[2];
-  std::memcpy(halves, &lf, sizeof halves);
-  return (halves[0] | halves[1]) == 0;
+  return ((ByteMask16(p, '\n') ^ 1) | ByteMask16(p + 16, '\n') | ByteMask16(p + 32, '\n') |
+          ByteMask16(p + 48, '\n')) == 0;
 }
 
 // Takes the log-on line of each call, with the call's minutes (-1 when the log gives none),

@@ -1,7 +1,8 @@
 #include "kestrel/caller_log_reader.h"
 
 #include <algorithm>
-#include <string>
+#include <memory>
+#include <span>
 #include <string_view>
 
 #include "kestrel/caller_log_record.h"
@@ -15,23 +16,28 @@ CallerLogReading ReadNewestFirst(FileChannel& log, CallerLogParser& parser, size
                                  size_t per_read) {
   CallerLogReading reading;
   int64_t start = log.Length();  // 0-based offset of the earliest byte read
-  std::string bytes;
+  // One buffer for every read, as large as a read and no larger than the log; the parser
+  // copies nothing out of it but a line across two reads.
+  const size_t most =
+      static_cast<size_t>(std::min<int64_t>(start, static_cast<int64_t>(piece * per_read)));
+  const std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(most);
   while (!parser.Done()) {
     if (start == 0) {
       parser.AtStart();
       reading.whole = true;
       break;
     }
-    const int64_t n = std::min<int64_t>(start, static_cast<int64_t>(piece * per_read));
+    const int64_t n = std::min<int64_t>(start, static_cast<int64_t>(most));
     start -= n;
-    bytes = log.Get(start + 1, static_cast<size_t>(n));
-    reading.bytes_read += static_cast<int64_t>(bytes.size());
-    if (bytes.size() != static_cast<size_t>(n)) {
+    const size_t got =
+        log.GetInto(start + 1, std::span<char>(buffer.get(), static_cast<size_t>(n)));
+    reading.bytes_read += static_cast<int64_t>(got);
+    if (got != static_cast<size_t>(n)) {
       reading.shrank = true;
       break;
     }
     // The pieces of this read, its last first.
-    const std::string_view read = bytes;
+    const std::string_view read(buffer.get(), got);
     for (size_t end = read.size(); end > 0 && !parser.Done();) {
       const size_t size = std::min(end, piece);
       parser.AddEarlier(read.substr(end - size, size));

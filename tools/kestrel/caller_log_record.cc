@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "kestrel/byte_masks.h"
 #include "records/caller_log.h"
 
 namespace nodlog::kestrel {
@@ -25,18 +26,10 @@ static_assert(kBlanks.size() == kWidth);
 constexpr std::string_view kRule = "**************************************************************";
 static_assert(kRule.size() == kWidth);
 
-// The 62 characters at `p` are all stars: eight at a time, the last eight overlapping.
+// The 62 characters at `p` are all stars.
 bool IsRule(const char* p) {
-  constexpr uint64_t kStars = 0x2A2A2A2A2A2A2A2AULL;
-  static_assert(kWidth > 8 && kRule[0] == '*');
-  uint64_t differ = 0;
-  uint64_t word;
-  for (size_t at = 0; at + 8 <= kWidth; at += 8) {
-    std::memcpy(&word, p + at, sizeof word);
-    differ |= word ^ kStars;
-  }
-  std::memcpy(&word, p + kWidth - 8, sizeof word);
-  return (differ | (word ^ kStars)) == 0;
+  static_assert(kWidth == 62 && kRule[0] == '*');
+  return ByteMask62(p, '*') == (uint64_t{1} << kWidth) - 1;
 }
 
 // "      Minutes Used: N" and blanks to the end, N of 1 to 9 digits: its N; -1 otherwise.
@@ -49,21 +42,25 @@ int FixedMinutes(const char* p) {
   int value = 0;
   while (at < kWidth && IsDigit(p[at]) && at - first < 9) value = value * 10 + (p[at++] - '0');
   if (at == first) return -1;
-  return std::memcmp(p + at, kBlanks.data(), kWidth - at) == 0 ? value : -1;
+  return ByteMask62(p, ' ') >> at == (uint64_t{1} << (kWidth - at)) - 1 ? value : -1;
 }
 
-// The day of "MM-DD-YY", as ParseCallDate reads it. The log goes day by day: the day of the
-// line before is the likeliest, and is kept.
-std::optional<CallDate> FixedDate(const char* p) {
+// The day of "MM-DD-YY" into `date`, as ParseCallDate reads it; false (`date` left as it
+// was) when it is none. The log goes day by day: the day of the line before is the
+// likeliest, and is kept, in plain fields (an optional copied out of them and read back at
+// once stalled the load).
+bool FixedDate(const char* p, CallDate& date) {
   thread_local uint64_t last_bytes = 0;
-  thread_local std::optional<CallDate> last;
+  thread_local CallDate last;  // year 0: no day
   uint64_t bytes;
   std::memcpy(&bytes, p, sizeof bytes);
-  if (bytes != last_bytes || !last) {
-    last = ParseCallDate(std::string_view(p, 8));
+  if (bytes != last_bytes || last.year == 0) {
+    last = ParseCallDate(std::string_view(p, 8)).value_or(CallDate{});
     last_bytes = bytes;
   }
-  return last;
+  if (last.year == 0) return false;
+  date = last;
+  return true;
 }
 
 // Eight bytes as one word, in the order memcpy loads them, whatever the byte order.
@@ -95,9 +92,7 @@ bool FixedDateAndTime(const char* p, CallerLogLine& line) {
       TwoDigits(p + 10) >= 24 || TwoDigits(p + 13) >= 60) {
     return false;
   }
-  const std::optional<CallDate> date = FixedDate(p);
-  if (!date) return false;
-  line.date = *date;
+  if (!FixedDate(p, line.date)) return false;
   line.time = std::string_view(p + 10, 5);
   return true;
 }
@@ -105,29 +100,49 @@ bool FixedDateAndTime(const char* p, CallerLogLine& line) {
 // A byte that TrimmedView takes off the ends of a field.
 inline bool IsTrimmed(char c) { return c == ' ' || c == '\t' || c == '\0'; }
 
+// Where a record's text holds blanks and parentheses: bit k for its byte k, of the 62.
+struct RecordBytes {
+  uint64_t blank = 0;
+  uint64_t open = 0;   // '('
+  uint64_t close = 0;  // ')'
+  // The same of the bytes from `from` on, bit 0 for byte `from`, up to `size` of them.
+  RecordBytes From(size_t from, size_t size) const {
+    const uint64_t kept = (uint64_t{1} << size) - 1;  // size < 64
+    return {(blank >> from) & kept, (open >> from) & kept, (close >> from) & kept};
+  }
+};
+
+RecordBytes FindRecordBytes(const char* p) {
+  return {ByteMask62(p, ' '), ByteMask62(p, '('), ByteMask62(p, ')')};
+}
+
+// The offset of the first bit of `bits` at `from` or after; `none` when there is none.
+size_t FirstFrom(uint64_t bits, size_t from, size_t none) {
+  bits &= ~uint64_t{0} << from;  // from < 64
+  return bits == 0 ? none : static_cast<size_t>(std::countr_zero(bits));
+}
+
 // `rest` as ReadLogOnOrEnd splits it into a log-on, "NAME (SPEED) (M) CITY" with blanks
 // single where they part the fields, and its first " (" the speed's: into `line`; false
-// for any other line, which ReadLogOnOrEnd reads. `rest` is trimmed.
-bool FixedLogOn(std::string_view rest, CallerLogLine& line) {
+// for any other line, which ReadLogOnOrEnd reads. `rest` is trimmed; `bytes` are of it.
+bool FixedLogOn(std::string_view rest, const RecordBytes& bytes, CallerLogLine& line) {
   const char* r = rest.data();
   const size_t size = rest.size();
   // The blank before the speed's "(": the first " (" after the name's first character.
-  const void* open = size > 2 ? std::memchr(r + 2, '(', size - 2) : nullptr;
-  if (open == nullptr) return false;
-  const size_t i = static_cast<size_t>(static_cast<const char*>(open) - r) - 1;
+  const size_t open = FirstFrom(bytes.open, 2, 0);
+  if (size <= 2 || open == 0) return false;
+  const size_t i = open - 1;
   if (r[i] != ' ' || IsTrimmed(r[i - 1])) return false;
-  size_t speed_end = i + 2;
-  while (speed_end < size && r[speed_end] != ')' && r[speed_end] != '(') ++speed_end;
+  const uint64_t parentheses = bytes.open | bytes.close;
+  const size_t speed_end = FirstFrom(parentheses, i + 2, size);
   if (speed_end == i + 2 || speed_end + 2 >= size || r[speed_end] != ')' ||
       r[speed_end + 1] != ' ' || r[speed_end + 2] != '(' || IsTrimmed(r[i + 2]) ||
       IsTrimmed(r[speed_end - 1])) {
     return false;
   }
-  size_t mode_end = speed_end + 3;
-  while (mode_end < size && mode_end - speed_end <= 6 && r[mode_end] != ')' && r[mode_end] != '(') {
-    ++mode_end;
-  }
-  if (mode_end == speed_end + 3 || mode_end >= size || r[mode_end] != ')' ||
+  // The mode: one to three characters and ")".
+  const size_t mode_end = FirstFrom(parentheses, speed_end + 3, size);
+  if (mode_end >= size || r[mode_end] != ')' || mode_end == speed_end + 3 ||
       mode_end - speed_end - 3 > 3) {
     return false;
   }
@@ -136,23 +151,23 @@ bool FixedLogOn(std::string_view rest, CallerLogLine& line) {
     if (r[city] != ' ' || IsTrimmed(r[city + 1])) return false;
     ++city;
   }
-  const std::string_view speed = rest.substr(i + 2, speed_end - i - 2);
+  const std::string_view speed(r + i + 2, speed_end - i - 2);
   size_t digits = 0;
   while (digits < speed.size() && IsDigit(speed[digits])) ++digits;
   if (digits == 0) digits = speed.size();
   if (digits < speed.size() && IsTrimmed(speed[digits])) return false;
   line.kind = Kind::kLogOn;
-  line.name = rest.substr(0, i);
-  line.speed = speed.substr(0, digits);
-  line.speed_suffix = speed.substr(digits);
-  line.city = rest.substr(city);
+  line.name = std::string_view(r, i);
+  line.speed = std::string_view(speed.data(), digits);
+  line.speed_suffix = std::string_view(speed.data() + digits, speed.size() - digits);
+  line.city = std::string_view(r + city, size - city);
   return true;
 }
 
 // The rest of a dated record after its time: a log-on, with or without the node field
-// ("(3) " before the name), or an end.
-void FixedLogOnOrEnd(std::string_view rest, CallerLogLine& line) {
-  std::string_view name_on = rest;
+// ("(3) " before the name), or an end. `bytes` are of `rest`.
+void FixedLogOnOrEnd(std::string_view rest, const RecordBytes& bytes, CallerLogLine& line) {
+  size_t name_at = 0;
   int node = 0;
   if (rest[0] == '(') {
     // "(N) " and the name after it, N of 1 to 3 digits and not 0.
@@ -164,15 +179,18 @@ void FixedLogOnOrEnd(std::string_view rest, CallerLogLine& line) {
         rest[close + 1] != ' ' || IsTrimmed(rest[close + 2])) {
       return ReadLogOnOrEnd(rest, line);
     }
-    name_on = rest.substr(close + 2);
+    name_at = close + 2;
   }
-  if (rest.size() > 2 && std::memchr(rest.data() + 2, '(', rest.size() - 2) == nullptr) {
+  const std::string_view name_on(rest.data() + name_at, rest.size() - name_at);
+  if (rest.size() > 2 && (bytes.open >> 2) == 0) {
     // No "(" but the node field's: an end, as ReadLogOnOrEnd has it.
     line.kind = Kind::kEnd;
     line.said = name_on;
     return;
   }
-  if (!FixedLogOn(name_on, line)) return ReadLogOnOrEnd(rest, line);
+  if (!FixedLogOn(name_on, bytes.From(name_at, name_on.size()), line)) {
+    return ReadLogOnOrEnd(rest, line);
+  }
   line.node = node;
 }
 
@@ -182,24 +200,14 @@ void FixedLogOnOrEnd(std::string_view rest, CallerLogLine& line) {
   const char* p = line.data();
   if (!FixedDateAndTime(p, read)) return false;
   // The rest starts at 17 and ends at its last non-blank, as TrimmedView would have it.
-  size_t end = kWidth;
-  for (;;) {
-    // Eight bytes at a time from the end; the last that is no blank ends the rest.
-    uint64_t word;
-    std::memcpy(&word, p + end - 8, sizeof word);
-    const uint64_t other = word ^ 0x2020202020202020ULL;
-    if (other != 0) {
-      end = end - 8 + static_cast<size_t>((63 - std::countl_zero(other)) / 8) + 1;
-      break;
-    }
-    end -= 8;
-    if (end < 17 + 8) break;
-  }
-  if (end > 17 && !IsTrimmed(p[17]) && !IsTrimmed(p[end - 1])) {
-    FixedLogOnOrEnd(line.substr(17, end - 17), read);
-    return true;
-  }
-  return false;
+  constexpr size_t kRest = 17;
+  const RecordBytes bytes = FindRecordBytes(p);
+  const uint64_t other = ~bytes.blank & ((uint64_t{1} << kWidth) - 1);
+  if ((other >> kRest) == 0) return false;
+  const size_t end = static_cast<size_t>(64 - std::countl_zero(other));
+  if (IsTrimmed(p[kRest]) || IsTrimmed(p[end - 1])) return false;
+  FixedLogOnOrEnd(std::string_view(p + kRest, end - kRest), bytes.From(kRest, end - kRest), read);
+  return true;
 }
 
 inline void ReadRecord(std::string_view line, CallerLogLine& read) {
@@ -240,7 +248,8 @@ size_t ReadCallerLogRecords(std::string_view bytes, CallerLogParser& parser) {
   size_t end = bytes.size();
   while (end >= kRecord && IsRecordAfterLf(bytes.data() + end - kRecord)) {
     ReadRecord(std::string_view(bytes.data() + end - kRecord + 1, kRecord - 1), read);
-    parser.Take(read);
+    // A detail no call keeps is nothing to the parser.
+    if (read.kind != Kind::kNothing) parser.Take(read);
     end -= kRecord;
   }
   return end;

@@ -16,6 +16,7 @@
 #include "kestrel/history_cli.h"
 #include "kestrel/history_commands.h"
 #include "kestrel/html_page.h"
+#include "kestrel/name_table.h"
 #include "kestrel/svg_chart.h"
 #include "platform/ascii_case.h"
 #include "platform/cp437.h"
@@ -45,66 +46,6 @@ Row& NodeRow(std::map<int, Row>& per_node, int node) {
   if (row.label.empty()) row.label = "node " + std::to_string(node);
   return row;
 }
-
-// The callers' names met, each once by its bytes, numbered in the order met: a call costs a
-// hash of its name and a compare, no string.
-class NameTable {
- public:
-  uint32_t Number(std::string_view name) {
-    const size_t hash = Hash(name);
-    for (size_t i = hash & Mask();; i = (i + 1) & Mask()) {
-      Slot& slot = slots_[i];
-      if (slot.number == kEmpty) {
-        slot = {hash, static_cast<uint32_t>(names_.size())};
-        names_.emplace_back(name);
-        if (names_.size() * 2 > slots_.size()) Grow();
-        return static_cast<uint32_t>(names_.size() - 1);
-      }
-      if (slot.hash == hash && names_[slot.number] == name) return slot.number;
-    }
-  }
-  const std::string& Name(uint32_t number) const { return names_[number]; }
-  size_t Size() const { return names_.size(); }
-
- private:
-  static constexpr uint32_t kEmpty = UINT32_MAX;
-  // A name's bytes mixed eight at a time: a few steps for a name of the log's width.
-  static size_t Hash(std::string_view name) {
-    uint64_t hash = name.size();
-    size_t at = 0;
-    for (; at + 8 <= name.size(); at += 8) {
-      uint64_t word;
-      std::memcpy(&word, name.data() + at, sizeof word);
-      hash = (hash ^ word) * 0x9E3779B97F4A7C15ULL;
-      hash ^= hash >> 29;
-    }
-    uint64_t word = 0;
-    for (size_t k = 0; at + k < name.size(); ++k) {
-      word |= static_cast<uint64_t>(static_cast<unsigned char>(name[at + k])) << (8 * k);
-    }
-    hash = (hash ^ word) * 0x9E3779B97F4A7C15ULL;
-    hash ^= hash >> 29;
-    return static_cast<size_t>(hash);
-  }
-  struct Slot {
-    size_t hash = 0;
-    uint32_t number = kEmpty;
-  };
-  size_t Mask() const { return slots_.size() - 1; }
-  void Grow() {
-    std::vector<Slot> old(slots_.size() * 2);
-    old.swap(slots_);
-    for (const Slot& slot : old) {
-      if (slot.number == kEmpty) continue;
-      size_t i = slot.hash & Mask();
-      while (slots_[i].number != kEmpty) i = (i + 1) & Mask();
-      slots_[i] = slot;
-    }
-  }
-
-  std::vector<Slot> slots_ = std::vector<Slot>(1024);  // a power of two, at most half full
-  std::vector<std::string> names_;                     // by number, code page 437
-};
 
 // The counts, taken call by call as the logs are read, so that no call is kept. A call costs
 // no allocation once its day, node and caller have been counted before.
@@ -159,7 +100,7 @@ class Tally {
     for (uint32_t number = 0; number < per_caller_.size(); ++number) {
       const Count& count = per_caller_[number];
       if (count.calls == 0) continue;
-      std::string key = names_.Name(number);
+      std::string key(names_.Name(number));
       for (char& ch : key) ch = AsciiUpper(ch);
       auto [it, added] = by_key.try_emplace(std::move(key));
       Caller& caller = it->second;
