@@ -1,8 +1,10 @@
 #include "kestrel/board_logs.h"
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <system_error>
 
 #include "frame/home_dir.h"
@@ -22,7 +24,11 @@ namespace {
 std::optional<std::string> ReadBytes(Platform& platform, const std::string& path, int64_t position,
                                      size_t count) {
   try {
-    return platform.Open(path, FileMode::kBinary, FileAccess::kRead)->Get(position, count);
+    const std::unique_ptr<FileChannel> channel =
+        platform.Open(path, FileMode::kBinary, FileAccess::kRead);
+    // No more than the file holds is asked for: a read's buffer is as large as the request.
+    const int64_t left = std::max<int64_t>(channel->Length() - position + 1, 0);
+    return channel->Get(position, std::min(count, static_cast<size_t>(left)));
   } catch (const Failure&) {
     // Each caller says what it means that the file cannot be read.
     return std::nullopt;
