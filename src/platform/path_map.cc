@@ -317,6 +317,11 @@ void PathMap::Forget(std::string_view dos_path) const {
 
 namespace {
 
+// True when `name` in the host directory `dir` makes a path the host can take.
+bool FitsHost(std::string_view dir, std::string_view name) {
+  return name.size() <= NAME_MAX && dir.size() + 1 + name.size() < PATH_MAX;
+}
+
 // Where the last name of a DOS path starts: after its last separator, when one stands
 // before a plain name (not ".", "..", nor empty); npos otherwise.
 size_t LastNameStart(std::string_view dos_path) {
@@ -400,7 +405,7 @@ std::optional<std::string> PathMap::AsWrittenIfUnknown(std::string_view dos_path
     return std::nullopt;
   }
   if (std::optional<InKnownDirectory> in = KnownDirectory(dos_path)) {
-    if (in->name.size() > NAME_MAX) {
+    if (!FitsHost(*in->host_dir, in->name)) {
       return std::nullopt;
     }
     return Join(*in->host_dir, in->name);
@@ -438,14 +443,10 @@ PathMap::Resolution PathMap::ResolveAfresh(std::string_view dos_path,
     return r;
   }
 
-  // When every name exists as written, each one is its own exact match: one look-up
-  // answers for the whole path. Else, when the directories do, only the last name is looked
-  // up (a board whose file names alone were respelt). Otherwise the names are matched one
-  // by one.
-  // A directory found earlier in the run is taken as found; only a name found in it is
-  // taken from it, since the directory may have been renamed meanwhile.
+  // A directory found earlier in the run is taken as found while it is still there; a
+  // directory gone (renamed meanwhile) makes the whole path be looked up again.
   if (std::optional<InKnownDirectory> in = KnownDirectory(dos_path);
-      in && in->name.size() <= NAME_MAX && in->host_dir->size() + 1 + in->name.size() < PATH_MAX) {
+      in && FitsHost(*in->host_dir, in->name)) {
     int error = 0;
     // Told absent as written: AsWrittenIfUnknown named the name in this directory.
     std::optional<std::string> found = LookUp(*in->host_dir, in->name, error, !absent_as_written);
@@ -469,6 +470,10 @@ PathMap::Resolution PathMap::ResolveAfresh(std::string_view dos_path,
     }
   };
 
+  // When every name exists as written, each one is its own exact match: one look-up
+  // answers for the whole path. Else, when the directories do, only the last name is looked
+  // up (a board whose file names alone were respelt). Otherwise the names are matched one
+  // by one.
   std::vector<std::string_view> names = PathNames(rest);
   if (!absent_as_written) {
     if (std::optional<std::string> exact = ExactPath(base, names)) {
@@ -482,7 +487,7 @@ PathMap::Resolution PathMap::ResolveAfresh(std::string_view dos_path,
     names.pop_back();
     std::optional<std::string> dir = ExactPath(base, names);
     names.push_back(last);
-    if (dir && last.size() <= NAME_MAX && dir->size() + 1 + last.size() < PATH_MAX) {
+    if (dir && FitsHost(*dir, last)) {
       int error = 0;
       std::optional<std::string> found = LookUp(*dir, last, error, false);
       if (error != 0) {
@@ -512,7 +517,7 @@ PathMap::Resolution PathMap::ResolveAfresh(std::string_view dos_path,
       missing = false;  // climbing back may reach what exists again
       continue;
     }
-    if (name.size() > NAME_MAX || path.size() + 1 + name.size() >= PATH_MAX) {
+    if (!FitsHost(path, name)) {
       r.failure = failure::kBadFileName;
       return r;
     }
