@@ -52,6 +52,8 @@ constexpr Subcommand kSubcommands[] = {
      Declare<k::CallersOptions, k::AddCallersOptions, k::RunCallers>},
     {"stats", "calls per day, per hour and per node, and the busiest callers",
      Declare<k::StatsOptions, k::AddStatsOptions, k::RunStats>},
+    {"sample", "write a sample board to try nodlog on, and play calls on it",
+     Declare<k::SampleOptions, k::AddSampleOptions, k::RunSample>},
 };
 
 // "kestrel who", or "kestrel" before a subcommand has been seen.
