@@ -72,8 +72,8 @@ std::string LogOff(const Board& board, int node, const std::string& time, int mi
   const std::string sys = board.ReadFile(NodeDir(node) + "\\PCBOARD.SYS");
   namespace ps = pcboard_sys;
   std::string name = sys.size() < ps::kNamePosition - 1 + ps::kNameWidth
-                               ? ""
-                               : Trim(sys.substr(ps::kNamePosition - 1, ps::kNameWidth));
+                         ? ""
+                         : Trim(sys.substr(ps::kNamePosition - 1, ps::kNameWidth));
   if (name.empty()) throw std::runtime_error("nobody is on line on node " + std::to_string(node));
   AppendFile(board, CallerLog(node), CallerLogOff(LogDate(), time, name, minutes));
   return name;

@@ -40,9 +40,9 @@ void WriteBoard(const SampleOptions& options, Invocation& inv) {
   } catch (const std::exception& e) {
     throw CommandError{options.dir + ": " + e.what()};
   }
-  inv.out << "Sample board written in " << dir.string() << ": drive C: is "
-          << (dir / "c").string() << ", the package is in " << board::standard::kHome << ", "
-          << options.nodes << (options.nodes == 1 ? " node" : " nodes")
+  inv.out << "Sample board written in " << dir.string() << ": drive C: is " << (dir / "c").string()
+          << ", the package is in " << board::standard::kHome << ", " << options.nodes
+          << (options.nodes == 1 ? " node" : " nodes")
           << ", the callers in USERS records 1 (the sysop) to 6. Run on it with\n"
           << "  export KESTREL_DRIVE_C=" << ShellQuoted((dir / "c").string())
           << " KESTREL='C:\\KESTREL'\n";

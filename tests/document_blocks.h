@@ -1,0 +1,103 @@
+#ifndef NODLOG_TESTS_DOCUMENT_BLOCKS_H_
+#define NODLOG_TESTS_DOCUMENT_BLOCKS_H_
+
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace nodlog::testing {
+
+// The command examples of a Markdown document that a test runs, marked by an HTML comment
+// (which the reader of the rendered page does not see) on the line before a fenced block:
+//
+//   <!-- run: NAME -->        the block holds shell commands of the scenario NAME
+//   <!-- output: NAME -->     the block is what the scenario's last run block prints
+//   <!-- run: NAME            commands up to the line "-->" run first, unseen: the context
+//   kestrel sample board         an example needs that the text around it gives in words
+//   -->
+//
+// A marker and its fence may be indented (a block inside a list item); the fence's own
+// indentation is taken off every line of the block. The blocks of one scenario run in the
+// order they stand, in one shell.
+struct DocumentBlock {
+  bool output = false;  // an output block, else commands to run
+  std::string hidden;   // run before `text`, unseen
+  std::string text;
+  int line = 0;  // of the block's first line, from 1
+};
+
+struct DocumentScenario {
+  std::string name;
+  std::vector<DocumentBlock> blocks;
+};
+
+// The scenarios of `markdown`, in the order of their first block. A marker that is not
+// followed by a fenced block, a fence left open, an output block before any run block of its
+// scenario or a marker without a name is an error: `error` says where, and the result is
+// empty.
+inline std::vector<DocumentScenario> ReadDocumentScenarios(const std::string& markdown,
+                                                           std::string& error) {
+  std::vector<std::string> lines;
+  std::istringstream in(markdown);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  auto indent_of = [](const std::string& s) { return s.find_first_not_of(' '); };
+  auto stripped = [&](const std::string& s) {
+    const size_t i = indent_of(s);
+    return i == std::string::npos ? std::string() : s.substr(i);
+  };
+  std::vector<DocumentScenario> scenarios;
+  std::map<std::string, size_t> index;
+  auto fail = [&](size_t i, const std::string& why) {
+    error = "line " + std::to_string(i + 1) + ": " + why;
+    return std::vector<DocumentScenario>{};
+  };
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const std::string marker = stripped(lines[i]);
+    const bool run = marker.rfind("<!-- run:", 0) == 0;
+    if (!run && marker.rfind("<!-- output:", 0) != 0) continue;
+    const size_t at = i;
+    DocumentBlock block;
+    block.output = !run;
+    std::string name = marker.substr(marker.find(':') + 1);
+    const size_t close = name.find("-->");
+    if (close != std::string::npos) {
+      name.resize(close);
+    } else {
+      if (block.output) return fail(at, "an output marker holds no commands");
+      for (++i; i < lines.size() && stripped(lines[i]) != "-->"; ++i) {
+        block.hidden += stripped(lines[i]) + "\n";
+      }
+      if (i == lines.size()) return fail(at, "the marker's comment is never closed");
+    }
+    name.erase(0, name.find_first_not_of(' '));
+    name.erase(name.find_last_not_of(' ') + 1);
+    if (name.empty() || name.find(' ') != std::string::npos) {
+      return fail(at, "a marker names one scenario: <!-- run: NAME -->");
+    }
+    ++i;
+    if (i == lines.size() || stripped(lines[i]).rfind("```", 0) != 0) {
+      return fail(at, "the marker is not followed by a fenced block");
+    }
+    const size_t fence_indent = indent_of(lines[i]);
+    block.line = static_cast<int>(i) + 2;
+    for (++i; i < lines.size() && stripped(lines[i]) != "```"; ++i) {
+      const size_t own = indent_of(lines[i]);
+      block.text += (own == std::string::npos ? "" : lines[i].substr(std::min(own, fence_indent)));
+      block.text += "\n";
+    }
+    if (i == lines.size()) return fail(at, "the fenced block is never closed");
+    auto [it, made] = index.emplace(name, scenarios.size());
+    if (made) scenarios.push_back({name, {}});
+    DocumentScenario& scenario = scenarios[it->second];
+    if (block.output && (scenario.blocks.empty() || scenario.blocks.back().output)) {
+      return fail(at, "an output block follows no run block of " + name);
+    }
+    scenario.blocks.push_back(std::move(block));
+  }
+  return scenarios;
+}
+
+}  // namespace nodlog::testing
+
+#endif  // NODLOG_TESTS_DOCUMENT_BLOCKS_H_
