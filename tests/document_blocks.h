@@ -15,10 +15,12 @@ namespace nodlog::testing {
 //   <!-- output: NAME -->     the block is what the scenario's last run block prints
 //   <!-- run: NAME            commands up to the line "-->" run first, unseen: the context
 //   kestrel sample board         an example needs that the text around it gives in words
-//   -->
+//   -->                          (PCBoard's part of a call, say); without a fenced block
+//                                after it, they are a block of their own
 //
 // A marker and its fence may be indented (a block inside a list item); the fence's own
-// indentation is taken off every line of the block. The blocks of one scenario run in the
+// indentation is taken off every line of the block. What an unmarked fenced block holds is
+// never read as a marker. The blocks of one scenario run in the
 // order they stand, in one shell.
 struct DocumentBlock {
   bool output = false;  // an output block, else commands to run
@@ -54,6 +56,13 @@ inline std::vector<DocumentScenario> ReadDocumentScenarios(const std::string& ma
   };
   for (size_t i = 0; i < lines.size(); ++i) {
     const std::string marker = stripped(lines[i]);
+    if (marker.rfind("```", 0) == 0) {
+      // An unmarked fenced block: what it shows is text, markers included.
+      const std::string fence = marker.substr(0, marker.find_first_not_of('`'));
+      for (++i; i < lines.size() && stripped(lines[i]) != fence; ++i) {
+      }
+      continue;
+    }
     const bool run = marker.rfind("<!-- run:", 0) == 0;
     if (!run && marker.rfind("<!-- output:", 0) != 0) continue;
     const size_t at = i;
@@ -75,18 +84,22 @@ inline std::vector<DocumentScenario> ReadDocumentScenarios(const std::string& ma
     if (name.empty() || name.find(' ') != std::string::npos) {
       return fail(at, "a marker names one scenario: <!-- run: NAME -->");
     }
-    ++i;
-    if (i == lines.size() || stripped(lines[i]).rfind("```", 0) != 0) {
+    const bool fenced = i + 1 < lines.size() && stripped(lines[i + 1]).rfind("```", 0) == 0;
+    if (!fenced && block.hidden.empty()) {
       return fail(at, "the marker is not followed by a fenced block");
     }
-    const size_t fence_indent = indent_of(lines[i]);
-    block.line = static_cast<int>(i) + 2;
-    for (++i; i < lines.size() && stripped(lines[i]) != "```"; ++i) {
-      const size_t own = indent_of(lines[i]);
-      block.text += (own == std::string::npos ? "" : lines[i].substr(std::min(own, fence_indent)));
-      block.text += "\n";
+    block.line = static_cast<int>(fenced ? i + 3 : at + 1);
+    if (fenced) {
+      ++i;
+      const size_t fence_indent = indent_of(lines[i]);
+      for (++i; i < lines.size() && stripped(lines[i]) != "```"; ++i) {
+        const size_t own = indent_of(lines[i]);
+        block.text +=
+            (own == std::string::npos ? "" : lines[i].substr(std::min(own, fence_indent)));
+        block.text += "\n";
+      }
+      if (i == lines.size()) return fail(at, "the fenced block is never closed");
     }
-    if (i == lines.size()) return fail(at, "the fenced block is never closed");
     auto [it, made] = index.emplace(name, scenarios.size());
     if (made) scenarios.push_back({name, {}});
     DocumentScenario& scenario = scenarios[it->second];

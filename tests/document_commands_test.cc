@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -38,6 +39,12 @@ TEST(DocumentBlocks, MarkedFencesAreReadAsTheReaderSeesThem) {
       "```\n"
       "not marked: never run\n"
       "```\n"
+      "````\n"
+      "<!-- run: shown -->\n"
+      "```\n"
+      "a marker shown as text\n"
+      "```\n"
+      "````\n"
       "<!-- run: one -->\n"
       "```sh\n"
       "echo a\n"
@@ -59,16 +66,24 @@ TEST(DocumentBlocks, MarkedFencesAreReadAsTheReaderSeesThem) {
       "<!-- run: one -->\n"
       "```\n"
       "echo c\n"
-      "```\n";
+      "```\n"
+      "<!-- run: one\n"
+      "nodlog 1:ON\n"
+      "-->\n"
+      "Text again.\n";
   std::string error;
   const std::vector<DocumentScenario> s = ReadDocumentScenarios(doc, error);
   ASSERT_EQ(error, "");
   ASSERT_EQ(s.size(), 2u);
   EXPECT_EQ(s[0].name, "one");
-  ASSERT_EQ(s[0].blocks.size(), 2u);
+  ASSERT_EQ(s[0].blocks.size(), 3u);
   EXPECT_EQ(s[0].blocks[0].text, "echo a\n");
-  EXPECT_EQ(s[0].blocks[0].line, 8);
+  EXPECT_EQ(s[0].blocks[0].line, 14);
   EXPECT_EQ(s[0].blocks[1].text, "echo c\n");
+  // Hidden commands without a block of their own.
+  EXPECT_EQ(s[0].blocks[2].hidden, "nodlog 1:ON\n");
+  EXPECT_EQ(s[0].blocks[2].text, "");
+  EXPECT_EQ(s[0].blocks[2].line, 34);
   EXPECT_EQ(s[1].name, "two");
   ASSERT_EQ(s[1].blocks.size(), 2u);
   EXPECT_EQ(s[1].blocks[0].hidden, "kestrel sample board\n");
@@ -98,7 +113,8 @@ TEST(DocumentBlocks, AMarkingSlipIsAnError) {
   }
 }
 
-// `text` without the blanks at the ends of its lines, which a reader cannot see.
+// `text` without the blanks and carriage returns at the ends of its lines, which a reader
+// cannot see.
 std::string WithoutTrailingBlanks(const std::string& text) {
   std::string out;
   size_t start = 0;
@@ -106,20 +122,20 @@ std::string WithoutTrailingBlanks(const std::string& text) {
     size_t end = text.find('\n', start);
     if (end == std::string::npos) end = text.size();
     std::string line = text.substr(start, end - start);
-    line.erase(line.find_last_not_of(' ') + 1);
+    line.erase(line.find_last_not_of(" \r") + 1);
     out += line + (end < text.size() ? "\n" : "");
     start = end + 1;
   }
   return out;
 }
 
-// The clock every scenario runs on, from its start on: the day the documents' outputs show.
-constexpr const char* kDocumentClock = "@2027-01-04 09:00:00";
+// The clock every scenario runs on, from its start on: the morning the documents' outputs show.
+constexpr const char* kDocumentClock = "@2027-01-04 11:30:00";
 
-// `text` with the package's own directories (/usr/share/kestrel, /usr/lib/systemd/system)
-// moved to where the package is unpacked.
-std::string UnderRoot(std::string text, const std::string& root) {
-  for (const std::string dir : {"/usr/share/kestrel", "/usr/lib/systemd/system"}) {
+// `text` with every `dir` of `dirs` moved under `root`.
+std::string MovedUnder(std::string text, const std::vector<std::string>& dirs,
+                       const std::string& root) {
+  for (const std::string& dir : dirs) {
     for (size_t at = text.find(dir); at != std::string::npos;
          at = text.find(dir, at + root.size() + dir.size())) {
       text.insert(at, root);
@@ -147,7 +163,13 @@ void RunScenario(const std::string& document, const DocumentScenario& scenario,
     outputs.push_back(tree.Path("out-" + std::to_string(i)));
     script += "exec >'" + outputs.back() + "'\n";
     script += "echo '== " + document + ":" + std::to_string(block.line) + "' >&2\n";
-    script += UnderRoot(block.hidden, root) + UnderRoot(block.text, root);
+    // The package's own directories are where it was unpacked, and the documents' board
+    // directory /srv/bbs is in the scenario's own.
+    for (const std::string* text : {&block.hidden, &block.text}) {
+      script +=
+          MovedUnder(MovedUnder(*text, {"/usr/share/kestrel", "/usr/lib/systemd/system"}, root),
+                     {"/srv/bbs"}, tree.root());
+    }
   }
   const std::string script_path = tree.Write("scenario.sh", script);
   std::vector<std::string> env = {"PATH=" + root + "/usr/bin:/usr/bin:/bin", "HOME=" + home,
@@ -194,6 +216,16 @@ void RunDocuments(const std::vector<std::string>& paths) {
 }
 
 TEST(DocumentCommands, ReadmeQuickStartsRunAsWritten) { RunDocuments({"README.md"}); }
+
+TEST(DocumentCommands, GuideExamplesRunAsWritten) {
+  std::vector<std::string> guide;
+  for (const auto& e :
+       std::filesystem::directory_iterator(std::string(NODLOG_SOURCE_DIR) + "/docs")) {
+    if (e.path().extension() == ".md") guide.push_back("docs/" + e.path().filename().string());
+  }
+  std::sort(guide.begin(), guide.end());
+  RunDocuments(guide);
+}
 
 }  // namespace
 }  // namespace nodlog
