@@ -1,6 +1,7 @@
 #ifndef NODLOG_TESTS_DOCUMENT_BLOCKS_H_
 #define NODLOG_TESTS_DOCUMENT_BLOCKS_H_
 
+#include <algorithm>
 #include <map>
 #include <sstream>
 #include <string>
@@ -11,8 +12,9 @@ namespace nodlog::testing {
 // The command examples of a Markdown document that a test runs, marked by an HTML comment
 // (which the reader of the rendered page does not see) on the line before a fenced block:
 //
-//   <!-- run: NAME -->        the block holds shell commands of the scenario NAME
+//   <!-- run: NAME... -->     the block holds shell commands of each scenario NAME
 //   <!-- output: NAME -->     the block is what the scenario's last run block prints
+//   <!-- file: PATH NAME... -->  the block is the file PATH, written there in each scenario
 //   <!-- run: NAME            commands up to the line "-->" run first, unseen: the context
 //   kestrel sample board         an example needs that the text around it gives in words
 //   -->                          (PCBoard's part of a call, say); without a fenced block
@@ -20,13 +22,13 @@ namespace nodlog::testing {
 //
 // A marker and its fence may be indented (a block inside a list item); the fence's own
 // indentation is taken off every line of the block. What an unmarked fenced block holds is
-// never read as a marker. The blocks of one scenario run in the
-// order they stand, in one shell.
+// never read as a marker. The blocks of one scenario run in the order they stand, in one
+// shell.
 struct DocumentBlock {
   bool output = false;  // an output block, else commands to run
   std::string hidden;   // run before `text`, unseen
-  std::string text;
-  int line = 0;  // of the block's first line, from 1
+  std::string text;     // a file block's text is the command that writes the file
+  int line = 0;         // of the block's first line, from 1
 };
 
 struct DocumentScenario {
@@ -35,8 +37,8 @@ struct DocumentScenario {
 };
 
 // The scenarios of `markdown`, in the order of their first block. A marker that is not
-// followed by a fenced block, a fence left open, an output block before any run block of its
-// scenario or a marker without a name is an error: `error` says where, and the result is
+// followed by a fenced block, a fence left open, an output block that follows no run block of
+// its scenario or a marker without a name is an error: `error` says where, and the result is
 // empty.
 inline std::vector<DocumentScenario> ReadDocumentScenarios(const std::string& markdown,
                                                            std::string& error) {
@@ -63,26 +65,36 @@ inline std::vector<DocumentScenario> ReadDocumentScenarios(const std::string& ma
       }
       continue;
     }
-    const bool run = marker.rfind("<!-- run:", 0) == 0;
-    if (!run && marker.rfind("<!-- output:", 0) != 0) continue;
+    std::string kind;
+    for (const char* k : {"run", "output", "file"}) {
+      if (marker.rfind(std::string("<!-- ") + k + ":", 0) == 0) kind = k;
+    }
+    if (kind.empty()) continue;
     const size_t at = i;
     DocumentBlock block;
-    block.output = !run;
-    std::string name = marker.substr(marker.find(':') + 1);
-    const size_t close = name.find("-->");
+    block.output = kind == "output";
+    std::string words = marker.substr(marker.find(':') + 1);
+    const size_t close = words.find("-->");
     if (close != std::string::npos) {
-      name.resize(close);
+      words.resize(close);
     } else {
-      if (block.output) return fail(at, "an output marker holds no commands");
+      if (kind != "run") return fail(at, "only a run marker holds commands");
       for (++i; i < lines.size() && stripped(lines[i]) != "-->"; ++i) {
         block.hidden += stripped(lines[i]) + "\n";
       }
       if (i == lines.size()) return fail(at, "the marker's comment is never closed");
     }
-    name.erase(0, name.find_first_not_of(' '));
-    name.erase(name.find_last_not_of(' ') + 1);
-    if (name.empty() || name.find(' ') != std::string::npos) {
-      return fail(at, "a marker names one scenario: <!-- run: NAME -->");
+    std::vector<std::string> names;
+    std::istringstream split(words);
+    for (std::string word; split >> word;) names.push_back(word);
+    std::string path;
+    if (kind == "file" && !names.empty()) {
+      path = names.front();
+      names.erase(names.begin());
+    }
+    if (names.empty() || (kind == "output" && names.size() > 1)) {
+      return fail(at, kind == "file" ? "a file marker names its file and a scenario at least"
+                                     : "a marker names its scenario: <!-- " + kind + ": NAME -->");
     }
     const bool fenced = i + 1 < lines.size() && stripped(lines[i + 1]).rfind("```", 0) == 0;
     if (!fenced && block.hidden.empty()) {
@@ -100,13 +112,19 @@ inline std::vector<DocumentScenario> ReadDocumentScenarios(const std::string& ma
       }
       if (i == lines.size()) return fail(at, "the fenced block is never closed");
     }
-    auto [it, made] = index.emplace(name, scenarios.size());
-    if (made) scenarios.push_back({name, {}});
-    DocumentScenario& scenario = scenarios[it->second];
-    if (block.output && (scenario.blocks.empty() || scenario.blocks.back().output)) {
-      return fail(at, "an output block follows no run block of " + name);
+    if (kind == "file") {
+      block.text =
+          "cat > '" + path + "' <<'DOCUMENT_FILE_ENDS'\n" + block.text + "DOCUMENT_FILE_ENDS\n";
     }
-    scenario.blocks.push_back(std::move(block));
+    for (const std::string& name : names) {
+      auto [it, made] = index.emplace(name, scenarios.size());
+      if (made) scenarios.push_back({name, {}});
+      DocumentScenario& scenario = scenarios[it->second];
+      if (block.output && (scenario.blocks.empty() || scenario.blocks.back().output)) {
+        return fail(at, "an output block follows no run block of " + name);
+      }
+      scenario.blocks.push_back(block);
+    }
   }
   return scenarios;
 }

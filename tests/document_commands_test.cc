@@ -70,13 +70,17 @@ TEST(DocumentBlocks, MarkedFencesAreReadAsTheReaderSeesThem) {
       "<!-- run: one\n"
       "nodlog 1:ON\n"
       "-->\n"
-      "Text again.\n";
+      "Text again.\n"
+      "<!-- file: site.toml one two -->\n"
+      "```\n"
+      "[options]\n"
+      "```\n";
   std::string error;
   const std::vector<DocumentScenario> s = ReadDocumentScenarios(doc, error);
   ASSERT_EQ(error, "");
   ASSERT_EQ(s.size(), 2u);
   EXPECT_EQ(s[0].name, "one");
-  ASSERT_EQ(s[0].blocks.size(), 3u);
+  ASSERT_EQ(s[0].blocks.size(), 4u);
   EXPECT_EQ(s[0].blocks[0].text, "echo a\n");
   EXPECT_EQ(s[0].blocks[0].line, 14);
   EXPECT_EQ(s[0].blocks[1].text, "echo c\n");
@@ -84,8 +88,13 @@ TEST(DocumentBlocks, MarkedFencesAreReadAsTheReaderSeesThem) {
   EXPECT_EQ(s[0].blocks[2].hidden, "nodlog 1:ON\n");
   EXPECT_EQ(s[0].blocks[2].text, "");
   EXPECT_EQ(s[0].blocks[2].line, 34);
+  // A file, in both scenarios.
+  const std::string file =
+      "cat > 'site.toml' <<'DOCUMENT_FILE_ENDS'\n[options]\nDOCUMENT_FILE_ENDS\n";
+  EXPECT_EQ(s[0].blocks[3].text, file);
   EXPECT_EQ(s[1].name, "two");
-  ASSERT_EQ(s[1].blocks.size(), 2u);
+  ASSERT_EQ(s[1].blocks.size(), 3u);
+  EXPECT_EQ(s[1].blocks[2].text, file);
   EXPECT_EQ(s[1].blocks[0].hidden, "kestrel sample board\n");
   EXPECT_EQ(s[1].blocks[0].text, "echo b\n  indented\n\n");
   EXPECT_TRUE(s[1].blocks[1].output);
@@ -103,8 +112,12 @@ TEST(DocumentBlocks, AMarkingSlipIsAnError) {
       {"<!-- run: a -->\n```\necho\n", "line 1: the fenced block is never closed"},
       {"x\n<!-- output: a -->\n```\nb\n```\n", "line 2: an output block follows no run block of a"},
       {"<!-- run: a\necho\n", "line 1: the marker's comment is never closed"},
-      {"<!-- run: -->\n```\n```\n", "line 1: a marker names one scenario: <!-- run: NAME -->"},
-      {"<!-- run: a b -->\n```\n```\n", "line 1: a marker names one scenario: <!-- run: NAME -->"},
+      {"<!-- run: -->\n```\n```\n", "line 1: a marker names its scenario: <!-- run: NAME -->"},
+      {"<!-- run: a -->\n```\n```\n<!-- output: a b -->\n```\n```\n",
+       "line 4: a marker names its scenario: <!-- output: NAME -->"},
+      {"<!-- file: site.toml -->\n```\n```\n",
+       "line 1: a file marker names its file and a scenario at least"},
+      {"<!-- output: a\nb\n-->\n", "line 1: only a run marker holds commands"},
   };
   for (const auto& c : cases) {
     std::string error;
