@@ -1,4 +1,6 @@
 // kestrel check: the program's own resolution of a board, line by line.
+#include "kestrel/checks/board_check.h"
+
 #include <CLI/CLI.hpp>
 #include <optional>
 #include <ostream>
@@ -6,12 +8,11 @@
 #include <vector>
 
 #include "frame/home_dir.h"
-#include "kestrel/board_check.h"
-#include "kestrel/commands.h"
-#include "kestrel/cp437.h"
-#include "kestrel/host_access.h"
-#include "kestrel/package_config.h"
-#include "kestrel/quiet_platform.h"
+#include "kestrel/commands/commands.h"
+#include "kestrel/reading/cp437.h"
+#include "kestrel/reading/host_access.h"
+#include "kestrel/reading/package_config.h"
+#include "kestrel/reading/quiet_platform.h"
 #include "platform/ascii_case.h"
 #include "platform/cp437.h"
 #include "records/hidden_names.h"

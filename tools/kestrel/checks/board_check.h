@@ -1,5 +1,5 @@
-#ifndef NODLOG_TOOLS_KESTREL_BOARD_CHECK_H_
-#define NODLOG_TOOLS_KESTREL_BOARD_CHECK_H_
+#ifndef NODLOG_TOOLS_KESTREL_CHECKS_BOARD_CHECK_H_
+#define NODLOG_TOOLS_KESTREL_CHECKS_BOARD_CHECK_H_
 
 // kestrel check: the program's own resolution of a board, line by line.
 #include <cstdint>
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "frame/home_dir.h"
-#include "kestrel/quiet_platform.h"
+#include "kestrel/reading/quiet_platform.h"
 #include "platform/cp437.h"
 #include "records/options_record.h"
 
@@ -108,4 +108,4 @@ class BoardCheck {
 
 }  // namespace nodlog::kestrel
 
-#endif  // NODLOG_TOOLS_KESTREL_BOARD_CHECK_H_
+#endif  // NODLOG_TOOLS_KESTREL_CHECKS_BOARD_CHECK_H_

@@ -2,9 +2,9 @@
 #include <string>
 #include <vector>
 
-#include "kestrel/board_check.h"
-#include "kestrel/host_access.h"
-#include "kestrel/pcboard_dat_lines.h"
+#include "kestrel/checks/board_check.h"
+#include "kestrel/reading/host_access.h"
+#include "kestrel/reading/pcboard_dat_lines.h"
 #include "records/node_config_record.h"
 #include "records/package_names.h"
 #include "records/pcboard_records.h"

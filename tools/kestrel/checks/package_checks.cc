@@ -2,10 +2,10 @@
 #include <string>
 #include <vector>
 
-#include "kestrel/board_check.h"
-#include "kestrel/cp437.h"
-#include "kestrel/host_access.h"
-#include "kestrel/package_config.h"
+#include "kestrel/checks/board_check.h"
+#include "kestrel/reading/cp437.h"
+#include "kestrel/reading/host_access.h"
+#include "kestrel/reading/package_config.h"
 #include "records/message_numbers.h"
 #include "records/message_record.h"
 #include "records/node_config_record.h"

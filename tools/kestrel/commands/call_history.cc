@@ -1,12 +1,12 @@
-#include "kestrel/call_history.h"
+#include "kestrel/commands/call_history.h"
 
 #include <algorithm>
 
-#include "kestrel/board_logs.h"
-#include "kestrel/caller_log_reader.h"
-#include "kestrel/cp437.h"
-#include "kestrel/html_page.h"
-#include "kestrel/quiet_platform.h"
+#include "kestrel/reading/board_logs.h"
+#include "kestrel/reading/caller_log_reader.h"
+#include "kestrel/reading/cp437.h"
+#include "kestrel/reading/quiet_platform.h"
+#include "kestrel/views/html_page.h"
 #include "platform/ascii_case.h"
 #include "platform/cp437.h"
 #include "records/hidden_names.h"

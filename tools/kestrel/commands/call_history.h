@@ -1,5 +1,5 @@
-#ifndef NODLOG_TOOLS_KESTREL_CALL_HISTORY_H_
-#define NODLOG_TOOLS_KESTREL_CALL_HISTORY_H_
+#ifndef NODLOG_TOOLS_KESTREL_COMMANDS_CALL_HISTORY_H_
+#define NODLOG_TOOLS_KESTREL_COMMANDS_CALL_HISTORY_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -9,10 +9,10 @@
 #include <string_view>
 #include <vector>
 
-#include "kestrel/board_logs.h"
-#include "kestrel/caller_log_parser.h"
-#include "kestrel/caller_log_reader.h"
-#include "kestrel/subcommand.h"
+#include "kestrel/commands/subcommand.h"
+#include "kestrel/reading/board_logs.h"
+#include "kestrel/reading/caller_log_parser.h"
+#include "kestrel/reading/caller_log_reader.h"
 
 namespace nodlog::kestrel {
 
@@ -89,4 +89,4 @@ std::optional<CallDate> ParseDateOption(const std::string& text);
 
 }  // namespace nodlog::kestrel
 
-#endif  // NODLOG_TOOLS_KESTREL_CALL_HISTORY_H_
+#endif  // NODLOG_TOOLS_KESTREL_COMMANDS_CALL_HISTORY_H_

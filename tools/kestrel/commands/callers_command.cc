@@ -4,11 +4,11 @@
 #include <ostream>
 #include <string>
 
-#include "kestrel/cp437.h"
-#include "kestrel/history_cli.h"
-#include "kestrel/history_commands.h"
-#include "kestrel/html_page.h"
-#include "kestrel/last_callers_bulletin.h"
+#include "kestrel/commands/history_cli.h"
+#include "kestrel/commands/history_commands.h"
+#include "kestrel/reading/cp437.h"
+#include "kestrel/views/html_page.h"
+#include "kestrel/views/last_callers_bulletin.h"
 #include "platform/cp437.h"
 #include "support/strings.h"
 

@@ -1,10 +1,10 @@
-#ifndef NODLOG_TOOLS_KESTREL_COMMANDS_H_
-#define NODLOG_TOOLS_KESTREL_COMMANDS_H_
+#ifndef NODLOG_TOOLS_KESTREL_COMMANDS_COMMANDS_H_
+#define NODLOG_TOOLS_KESTREL_COMMANDS_COMMANDS_H_
 
 #include <optional>
 #include <string>
 
-#include "kestrel/subcommand.h"
+#include "kestrel/commands/subcommand.h"
 
 namespace nodlog::kestrel {
 
@@ -78,4 +78,4 @@ void RunWho(const WhoOptions& options, Invocation& inv);
 
 }  // namespace nodlog::kestrel
 
-#endif  // NODLOG_TOOLS_KESTREL_COMMANDS_H_
+#endif  // NODLOG_TOOLS_KESTREL_COMMANDS_COMMANDS_H_

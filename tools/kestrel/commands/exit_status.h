@@ -1,5 +1,5 @@
-#ifndef NODLOG_TOOLS_KESTREL_EXIT_STATUS_H_
-#define NODLOG_TOOLS_KESTREL_EXIT_STATUS_H_
+#ifndef NODLOG_TOOLS_KESTREL_COMMANDS_EXIT_STATUS_H_
+#define NODLOG_TOOLS_KESTREL_COMMANDS_EXIT_STATUS_H_
 
 namespace nodlog::kestrel {
 
@@ -12,4 +12,4 @@ enum ExitStatus : int {
 
 }  // namespace nodlog::kestrel
 
-#endif  // NODLOG_TOOLS_KESTREL_EXIT_STATUS_H_
+#endif  // NODLOG_TOOLS_KESTREL_COMMANDS_EXIT_STATUS_H_

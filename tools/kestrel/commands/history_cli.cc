@@ -1,4 +1,4 @@
-#include "kestrel/history_cli.h"
+#include "kestrel/commands/history_cli.h"
 
 #include <CLI/CLI.hpp>
 

@@ -1,5 +1,5 @@
-#ifndef NODLOG_TOOLS_KESTREL_HISTORY_CLI_H_
-#define NODLOG_TOOLS_KESTREL_HISTORY_CLI_H_
+#ifndef NODLOG_TOOLS_KESTREL_COMMANDS_HISTORY_CLI_H_
+#define NODLOG_TOOLS_KESTREL_COMMANDS_HISTORY_CLI_H_
 
 #include <cstddef>
 #include <functional>
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "kestrel/call_history.h"
+#include "kestrel/commands/call_history.h"
 
 namespace CLI {
 class App;
@@ -48,4 +48,4 @@ void AddRefreshOption(CLI::App& command, std::optional<int>& seconds, CLI::Optio
 
 }  // namespace nodlog::kestrel
 
-#endif  // NODLOG_TOOLS_KESTREL_HISTORY_CLI_H_
+#endif  // NODLOG_TOOLS_KESTREL_COMMANDS_HISTORY_CLI_H_

@@ -1,12 +1,12 @@
-#ifndef NODLOG_TOOLS_KESTREL_HISTORY_COMMANDS_H_
-#define NODLOG_TOOLS_KESTREL_HISTORY_COMMANDS_H_
+#ifndef NODLOG_TOOLS_KESTREL_COMMANDS_HISTORY_COMMANDS_H_
+#define NODLOG_TOOLS_KESTREL_COMMANDS_HISTORY_COMMANDS_H_
 
 #include <cstddef>
 #include <optional>
 #include <string>
 
-#include "kestrel/call_history.h"
-#include "kestrel/subcommand.h"
+#include "kestrel/commands/call_history.h"
+#include "kestrel/commands/subcommand.h"
 
 namespace nodlog::kestrel {
 
@@ -43,4 +43,4 @@ void RunStats(const StatsOptions& options, Invocation& inv);
 
 }  // namespace nodlog::kestrel
 
-#endif  // NODLOG_TOOLS_KESTREL_HISTORY_COMMANDS_H_
+#endif  // NODLOG_TOOLS_KESTREL_COMMANDS_HISTORY_COMMANDS_H_

@@ -7,10 +7,10 @@
 #include <utility>
 #include <vector>
 
-#include "kestrel/commands.h"
-#include "kestrel/exit_status.h"
-#include "kestrel/history_commands.h"
-#include "kestrel/subcommand.h"
+#include "kestrel/commands/commands.h"
+#include "kestrel/commands/exit_status.h"
+#include "kestrel/commands/history_commands.h"
+#include "kestrel/commands/subcommand.h"
 
 extern char** environ;
 

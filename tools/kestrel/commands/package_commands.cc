@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "kestrel/commands.h"
-#include "kestrel/host_access.h"
-#include "kestrel/package_config.h"
-#include "kestrel/package_files.h"
+#include "kestrel/commands/commands.h"
+#include "kestrel/reading/host_access.h"
+#include "kestrel/reading/package_config.h"
+#include "kestrel/reading/package_files.h"
 
 namespace nodlog::kestrel {
 

@@ -9,11 +9,11 @@
 #include <string>
 
 #include "frame/home_dir.h"
-#include "kestrel/bulletin_view.h"
-#include "kestrel/commands.h"
-#include "kestrel/host_access.h"
-#include "kestrel/package_config.h"
-#include "kestrel/quiet_platform.h"
+#include "kestrel/commands/commands.h"
+#include "kestrel/reading/host_access.h"
+#include "kestrel/reading/package_config.h"
+#include "kestrel/reading/quiet_platform.h"
+#include "kestrel/views/bulletin_view.h"
 #include "platform/ascii_case.h"
 #include "records/package_names.h"
 #include "support/files.h"

@@ -11,13 +11,13 @@
 #include <utility>
 #include <vector>
 
-#include "kestrel/caller_log_reader.h"
-#include "kestrel/caller_log_record.h"
-#include "kestrel/history_cli.h"
-#include "kestrel/history_commands.h"
-#include "kestrel/html_page.h"
-#include "kestrel/name_table.h"
-#include "kestrel/svg_chart.h"
+#include "kestrel/commands/history_cli.h"
+#include "kestrel/commands/history_commands.h"
+#include "kestrel/reading/caller_log_reader.h"
+#include "kestrel/reading/caller_log_record.h"
+#include "kestrel/reading/name_table.h"
+#include "kestrel/views/html_page.h"
+#include "kestrel/views/svg_chart.h"
 #include "platform/ascii_case.h"
 #include "platform/cp437.h"
 #include "support/strings.h"

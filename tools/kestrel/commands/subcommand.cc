@@ -1,4 +1,4 @@
-#include "kestrel/subcommand.h"
+#include "kestrel/commands/subcommand.h"
 
 #include <unistd.h>
 

@@ -1,5 +1,5 @@
-#ifndef NODLOG_TOOLS_KESTREL_SUBCOMMAND_H_
-#define NODLOG_TOOLS_KESTREL_SUBCOMMAND_H_
+#ifndef NODLOG_TOOLS_KESTREL_COMMANDS_SUBCOMMAND_H_
+#define NODLOG_TOOLS_KESTREL_COMMANDS_SUBCOMMAND_H_
 
 #include <functional>
 #include <optional>
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "kestrel/exit_status.h"
+#include "kestrel/commands/exit_status.h"
 
 // CLI11 is a heavy header: only the files that declare options include it.
 namespace CLI {
@@ -53,4 +53,4 @@ int RunCommand(const CommandRun& run, Invocation& inv);
 
 }  // namespace nodlog::kestrel
 
-#endif  // NODLOG_TOOLS_KESTREL_SUBCOMMAND_H_
+#endif  // NODLOG_TOOLS_KESTREL_COMMANDS_SUBCOMMAND_H_

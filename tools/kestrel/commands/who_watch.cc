@@ -1,4 +1,4 @@
-#include "kestrel/who_watch.h"
+#include "kestrel/commands/who_watch.h"
 
 #include <poll.h>
 #include <sys/inotify.h>
@@ -8,8 +8,8 @@
 #include <ctime>
 #include <string_view>
 
-#include "kestrel/exit_status.h"
-#include "kestrel/node_status.h"
+#include "kestrel/commands/exit_status.h"
+#include "kestrel/reading/node_status.h"
 #include "platform/cp437.h"
 #include "platform/terminal_posix.h"
 

@@ -1,7 +1,7 @@
-#ifndef NODLOG_TOOLS_KESTREL_WHO_WATCH_H_
-#define NODLOG_TOOLS_KESTREL_WHO_WATCH_H_
+#ifndef NODLOG_TOOLS_KESTREL_COMMANDS_WHO_WATCH_H_
+#define NODLOG_TOOLS_KESTREL_COMMANDS_WHO_WATCH_H_
 
-#include "kestrel/subcommand.h"
+#include "kestrel/commands/subcommand.h"
 
 namespace nodlog::kestrel {
 
@@ -15,4 +15,4 @@ void RunWhoWatch(Invocation& inv);
 
 }  // namespace nodlog::kestrel
 
-#endif  // NODLOG_TOOLS_KESTREL_WHO_WATCH_H_
+#endif  // NODLOG_TOOLS_KESTREL_COMMANDS_WHO_WATCH_H_

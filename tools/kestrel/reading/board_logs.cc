@@ -1,4 +1,4 @@
-#include "kestrel/board_logs.h"
+#include "kestrel/reading/board_logs.h"
 
 #include <algorithm>
 #include <cctype>
@@ -8,8 +8,8 @@
 #include <system_error>
 
 #include "frame/home_dir.h"
-#include "kestrel/host_access.h"
-#include "kestrel/pcboard_dat_lines.h"
+#include "kestrel/reading/host_access.h"
+#include "kestrel/reading/pcboard_dat_lines.h"
 #include "records/node_config_record.h"
 #include "records/package_names.h"
 #include "records/pcboard_records.h"

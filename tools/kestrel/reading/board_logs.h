@@ -1,11 +1,11 @@
-#ifndef NODLOG_TOOLS_KESTREL_BOARD_LOGS_H_
-#define NODLOG_TOOLS_KESTREL_BOARD_LOGS_H_
+#ifndef NODLOG_TOOLS_KESTREL_READING_BOARD_LOGS_H_
+#define NODLOG_TOOLS_KESTREL_READING_BOARD_LOGS_H_
 
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "kestrel/quiet_platform.h"
+#include "kestrel/reading/quiet_platform.h"
 
 namespace nodlog::kestrel {
 
@@ -33,4 +33,4 @@ bool FindBoardLogs(QuietPlatform& platform, std::optional<int> only_node, BoardL
 
 }  // namespace nodlog::kestrel
 
-#endif  // NODLOG_TOOLS_KESTREL_BOARD_LOGS_H_
+#endif  // NODLOG_TOOLS_KESTREL_READING_BOARD_LOGS_H_

@@ -1,5 +1,5 @@
-#ifndef NODLOG_TOOLS_KESTREL_BYTE_MASKS_H_
-#define NODLOG_TOOLS_KESTREL_BYTE_MASKS_H_
+#ifndef NODLOG_TOOLS_KESTREL_READING_BYTE_MASKS_H_
+#define NODLOG_TOOLS_KESTREL_READING_BYTE_MASKS_H_
 
 #include <cstdint>
 
@@ -33,4 +33,4 @@ inline uint64_t ByteMask62(const char* p, char c) {
 
 }  // namespace nodlog::kestrel
 
-#endif  // NODLOG_TOOLS_KESTREL_BYTE_MASKS_H_
+#endif  // NODLOG_TOOLS_KESTREL_READING_BYTE_MASKS_H_

@@ -1,4 +1,4 @@
-#include "kestrel/caller_log_parser.h"
+#include "kestrel/reading/caller_log_parser.h"
 
 #include <string.h>
 

@@ -1,5 +1,5 @@
-#ifndef NODLOG_TOOLS_KESTREL_CALLER_LOG_PARSER_H_
-#define NODLOG_TOOLS_KESTREL_CALLER_LOG_PARSER_H_
+#ifndef NODLOG_TOOLS_KESTREL_READING_CALLER_LOG_PARSER_H_
+#define NODLOG_TOOLS_KESTREL_READING_CALLER_LOG_PARSER_H_
 
 #include <cstdint>
 #include <cstring>
@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "kestrel/byte_masks.h"
+#include "kestrel/reading/byte_masks.h"
 
 namespace nodlog::kestrel {
 
@@ -208,4 +208,4 @@ ParsedCallerLog ParseCallerLog(std::string_view bytes, int node);
 
 }  // namespace nodlog::kestrel
 
-#endif  // NODLOG_TOOLS_KESTREL_CALLER_LOG_PARSER_H_
+#endif  // NODLOG_TOOLS_KESTREL_READING_CALLER_LOG_PARSER_H_

@@ -1,11 +1,11 @@
-#include "kestrel/caller_log_reader.h"
+#include "kestrel/reading/caller_log_reader.h"
 
 #include <algorithm>
 #include <memory>
 #include <span>
 #include <string_view>
 
-#include "kestrel/caller_log_record.h"
+#include "kestrel/reading/caller_log_record.h"
 
 namespace nodlog::kestrel {
 namespace {

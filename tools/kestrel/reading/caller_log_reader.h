@@ -1,11 +1,11 @@
-#ifndef NODLOG_TOOLS_KESTREL_CALLER_LOG_READER_H_
-#define NODLOG_TOOLS_KESTREL_CALLER_LOG_READER_H_
+#ifndef NODLOG_TOOLS_KESTREL_READING_CALLER_LOG_READER_H_
+#define NODLOG_TOOLS_KESTREL_READING_CALLER_LOG_READER_H_
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 
-#include "kestrel/caller_log_parser.h"
+#include "kestrel/reading/caller_log_parser.h"
 #include "platform/platform.h"
 
 namespace nodlog::kestrel {
@@ -37,4 +37,4 @@ CallerLogReading ReadLogOnsNewestFirst(FileChannel& log, const LogOnTaker& take,
 
 }  // namespace nodlog::kestrel
 
-#endif  // NODLOG_TOOLS_KESTREL_CALLER_LOG_READER_H_
+#endif  // NODLOG_TOOLS_KESTREL_READING_CALLER_LOG_READER_H_

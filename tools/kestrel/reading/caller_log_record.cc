@@ -1,4 +1,4 @@
-#include "kestrel/caller_log_record.h"
+#include "kestrel/reading/caller_log_record.h"
 
 #include <algorithm>
 #include <array>
@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "kestrel/byte_masks.h"
+#include "kestrel/reading/byte_masks.h"
 #include "records/caller_log.h"
 
 namespace nodlog::kestrel {

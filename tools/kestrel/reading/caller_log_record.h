@@ -1,9 +1,9 @@
-#ifndef NODLOG_TOOLS_KESTREL_CALLER_LOG_RECORD_H_
-#define NODLOG_TOOLS_KESTREL_CALLER_LOG_RECORD_H_
+#ifndef NODLOG_TOOLS_KESTREL_READING_CALLER_LOG_RECORD_H_
+#define NODLOG_TOOLS_KESTREL_READING_CALLER_LOG_RECORD_H_
 
 #include <string_view>
 
-#include "kestrel/caller_log_parser.h"
+#include "kestrel/reading/caller_log_parser.h"
 
 namespace nodlog::kestrel {
 
@@ -21,4 +21,4 @@ size_t ReadCallerLogRecords(std::string_view bytes, CallerLogParser& parser);
 
 }  // namespace nodlog::kestrel
 
-#endif  // NODLOG_TOOLS_KESTREL_CALLER_LOG_RECORD_H_
+#endif  // NODLOG_TOOLS_KESTREL_READING_CALLER_LOG_RECORD_H_

@@ -1,4 +1,4 @@
-#include "kestrel/cp437.h"
+#include "kestrel/reading/cp437.h"
 
 #include <cstdio>
 

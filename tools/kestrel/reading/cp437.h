@@ -1,5 +1,5 @@
-#ifndef NODLOG_TOOLS_KESTREL_CP437_H_
-#define NODLOG_TOOLS_KESTREL_CP437_H_
+#ifndef NODLOG_TOOLS_KESTREL_READING_CP437_H_
+#define NODLOG_TOOLS_KESTREL_READING_CP437_H_
 
 #include <string>
 #include <string_view>
@@ -17,4 +17,4 @@ bool TextToCp437(std::string_view text, std::string& bytes, std::string& error);
 
 }  // namespace nodlog::kestrel
 
-#endif  // NODLOG_TOOLS_KESTREL_CP437_H_
+#endif  // NODLOG_TOOLS_KESTREL_READING_CP437_H_

@@ -1,4 +1,4 @@
-#include "kestrel/host_access.h"
+#include "kestrel/reading/host_access.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

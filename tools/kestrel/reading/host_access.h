@@ -1,5 +1,5 @@
-#ifndef NODLOG_TOOLS_KESTREL_HOST_ACCESS_H_
-#define NODLOG_TOOLS_KESTREL_HOST_ACCESS_H_
+#ifndef NODLOG_TOOLS_KESTREL_READING_HOST_ACCESS_H_
+#define NODLOG_TOOLS_KESTREL_READING_HOST_ACCESS_H_
 
 #include <cstdint>
 #include <string>
@@ -56,4 +56,4 @@ std::string RegularFileFault(const std::string& host_path);
 
 }  // namespace nodlog::kestrel
 
-#endif  // NODLOG_TOOLS_KESTREL_HOST_ACCESS_H_
+#endif  // NODLOG_TOOLS_KESTREL_READING_HOST_ACCESS_H_

@@ -1,5 +1,5 @@
-#ifndef NODLOG_TOOLS_KESTREL_NAME_TABLE_H_
-#define NODLOG_TOOLS_KESTREL_NAME_TABLE_H_
+#ifndef NODLOG_TOOLS_KESTREL_READING_NAME_TABLE_H_
+#define NODLOG_TOOLS_KESTREL_READING_NAME_TABLE_H_
 
 #include <algorithm>
 #include <cstddef>
@@ -104,4 +104,4 @@ class NameTable {
 
 }  // namespace nodlog::kestrel
 
-#endif  // NODLOG_TOOLS_KESTREL_NAME_TABLE_H_
+#endif  // NODLOG_TOOLS_KESTREL_READING_NAME_TABLE_H_

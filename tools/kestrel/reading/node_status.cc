@@ -1,4 +1,4 @@
-#include "kestrel/node_status.h"
+#include "kestrel/reading/node_status.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -8,11 +8,11 @@
 #include <utility>
 
 #include "frame/home_dir.h"
-#include "kestrel/board_logs.h"
-#include "kestrel/caller_log_reader.h"
-#include "kestrel/host_access.h"
-#include "kestrel/html_page.h"
-#include "kestrel/package_config.h"
+#include "kestrel/reading/board_logs.h"
+#include "kestrel/reading/caller_log_reader.h"
+#include "kestrel/reading/host_access.h"
+#include "kestrel/reading/package_config.h"
+#include "kestrel/views/html_page.h"
 #include "platform/cp437.h"
 #include "platform/file_locks.h"
 #include "records/node_config_record.h"

@@ -1,5 +1,5 @@
-#ifndef NODLOG_TOOLS_KESTREL_NODE_STATUS_H_
-#define NODLOG_TOOLS_KESTREL_NODE_STATUS_H_
+#ifndef NODLOG_TOOLS_KESTREL_READING_NODE_STATUS_H_
+#define NODLOG_TOOLS_KESTREL_READING_NODE_STATUS_H_
 
 #include <chrono>
 #include <cstdint>
@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "kestrel/board_logs.h"
-#include "kestrel/quiet_platform.h"
+#include "kestrel/reading/board_logs.h"
+#include "kestrel/reading/quiet_platform.h"
 #include "records/package_names.h"
 #include "records/who_record.h"
 
@@ -89,4 +89,4 @@ std::string IsoDate(std::chrono::year_month_day d);
 
 }  // namespace nodlog::kestrel
 
-#endif  // NODLOG_TOOLS_KESTREL_NODE_STATUS_H_
+#endif  // NODLOG_TOOLS_KESTREL_READING_NODE_STATUS_H_

@@ -1,12 +1,12 @@
-#include "kestrel/package_config.h"
+#include "kestrel/reading/package_config.h"
 
 #include <toml++/toml.h>
 
 #include <cstdio>
 #include <optional>
 
-#include "kestrel/cp437.h"
-#include "kestrel/host_access.h"
+#include "kestrel/reading/cp437.h"
+#include "kestrel/reading/host_access.h"
 #include "messages/message_text.h"
 #include "records/node_config_record.h"
 

@@ -1,5 +1,5 @@
-#ifndef NODLOG_TOOLS_KESTREL_PACKAGE_CONFIG_H_
-#define NODLOG_TOOLS_KESTREL_PACKAGE_CONFIG_H_
+#ifndef NODLOG_TOOLS_KESTREL_READING_PACKAGE_CONFIG_H_
+#define NODLOG_TOOLS_KESTREL_READING_PACKAGE_CONFIG_H_
 
 #include <filesystem>
 #include <map>
@@ -42,4 +42,4 @@ std::string FormatConfig(const PackageConfig& config, std::string_view origin);
 
 }  // namespace nodlog::kestrel
 
-#endif  // NODLOG_TOOLS_KESTREL_PACKAGE_CONFIG_H_
+#endif  // NODLOG_TOOLS_KESTREL_READING_PACKAGE_CONFIG_H_

@@ -1,4 +1,4 @@
-#include "kestrel/package_files.h"
+#include "kestrel/reading/package_files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 #include <cstring>
 #include <system_error>
 
-#include "kestrel/host_access.h"
+#include "kestrel/reading/host_access.h"
 #include "messages/message_text.h"
 #include "platform/path_map.h"
 #include "records/node_config_record.h"

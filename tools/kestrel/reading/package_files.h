@@ -1,11 +1,11 @@
-#ifndef NODLOG_TOOLS_KESTREL_PACKAGE_FILES_H_
-#define NODLOG_TOOLS_KESTREL_PACKAGE_FILES_H_
+#ifndef NODLOG_TOOLS_KESTREL_READING_PACKAGE_FILES_H_
+#define NODLOG_TOOLS_KESTREL_READING_PACKAGE_FILES_H_
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "kestrel/package_config.h"
+#include "kestrel/reading/package_config.h"
 
 namespace nodlog::kestrel {
 
@@ -39,4 +39,4 @@ bool WritePackageFiles(const std::filesystem::path& dir, const std::vector<Packa
 
 }  // namespace nodlog::kestrel
 
-#endif  // NODLOG_TOOLS_KESTREL_PACKAGE_FILES_H_
+#endif  // NODLOG_TOOLS_KESTREL_READING_PACKAGE_FILES_H_

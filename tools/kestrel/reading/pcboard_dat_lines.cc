@@ -1,4 +1,4 @@
-#include "kestrel/pcboard_dat_lines.h"
+#include "kestrel/reading/pcboard_dat_lines.h"
 
 namespace nodlog::kestrel {
 

@@ -1,5 +1,5 @@
-#ifndef NODLOG_TOOLS_KESTREL_PCBOARD_DAT_LINES_H_
-#define NODLOG_TOOLS_KESTREL_PCBOARD_DAT_LINES_H_
+#ifndef NODLOG_TOOLS_KESTREL_READING_PCBOARD_DAT_LINES_H_
+#define NODLOG_TOOLS_KESTREL_READING_PCBOARD_DAT_LINES_H_
 
 #include <string>
 
@@ -15,4 +15,4 @@ int ReadPcboardDatLines(Platform& platform, const std::string& dos, int count, P
 
 }  // namespace nodlog::kestrel
 
-#endif  // NODLOG_TOOLS_KESTREL_PCBOARD_DAT_LINES_H_
+#endif  // NODLOG_TOOLS_KESTREL_READING_PCBOARD_DAT_LINES_H_

@@ -1,4 +1,4 @@
-#include "kestrel/quiet_platform.h"
+#include "kestrel/reading/quiet_platform.h"
 
 #include <utility>
 

@@ -1,5 +1,5 @@
-#ifndef NODLOG_TOOLS_KESTREL_QUIET_PLATFORM_H_
-#define NODLOG_TOOLS_KESTREL_QUIET_PLATFORM_H_
+#ifndef NODLOG_TOOLS_KESTREL_READING_QUIET_PLATFORM_H_
+#define NODLOG_TOOLS_KESTREL_READING_QUIET_PLATFORM_H_
 
 #include <string>
 #include <vector>
@@ -48,4 +48,4 @@ class QuietPlatform : public HostFilesPlatform {
 
 }  // namespace nodlog::kestrel
 
-#endif  // NODLOG_TOOLS_KESTREL_QUIET_PLATFORM_H_
+#endif  // NODLOG_TOOLS_KESTREL_READING_QUIET_PLATFORM_H_

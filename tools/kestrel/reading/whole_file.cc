@@ -1,4 +1,4 @@
-#include "kestrel/whole_file.h"
+#include "kestrel/reading/whole_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,5 +1,5 @@
-#ifndef NODLOG_TOOLS_KESTREL_WHOLE_FILE_H_
-#define NODLOG_TOOLS_KESTREL_WHOLE_FILE_H_
+#ifndef NODLOG_TOOLS_KESTREL_READING_WHOLE_FILE_H_
+#define NODLOG_TOOLS_KESTREL_READING_WHOLE_FILE_H_
 
 #include <string>
 #include <string_view>
@@ -16,4 +16,4 @@ bool WriteFileWhole(const std::string& path, std::string_view bytes, std::string
 
 }  // namespace nodlog::kestrel
 
-#endif  // NODLOG_TOOLS_KESTREL_WHOLE_FILE_H_
+#endif  // NODLOG_TOOLS_KESTREL_READING_WHOLE_FILE_H_

@@ -1,4 +1,4 @@
-#include "kestrel/bulletin_view.h"
+#include "kestrel/views/bulletin_view.h"
 
 #include <cctype>
 #include <functional>

@@ -1,5 +1,5 @@
-#ifndef NODLOG_TOOLS_KESTREL_BULLETIN_VIEW_H_
-#define NODLOG_TOOLS_KESTREL_BULLETIN_VIEW_H_
+#ifndef NODLOG_TOOLS_KESTREL_VIEWS_BULLETIN_VIEW_H_
+#define NODLOG_TOOLS_KESTREL_VIEWS_BULLETIN_VIEW_H_
 
 #include <array>
 #include <cstdint>
@@ -88,4 +88,4 @@ std::string_view PcColorHex(int color);
 
 }  // namespace nodlog::kestrel
 
-#endif  // NODLOG_TOOLS_KESTREL_BULLETIN_VIEW_H_
+#endif  // NODLOG_TOOLS_KESTREL_VIEWS_BULLETIN_VIEW_H_

@@ -1,6 +1,6 @@
-#include "kestrel/html_page.h"
+#include "kestrel/views/html_page.h"
 
-#include "kestrel/whole_file.h"
+#include "kestrel/reading/whole_file.h"
 #include "platform/cp437.h"
 
 namespace nodlog::kestrel {

@@ -1,5 +1,5 @@
-#ifndef NODLOG_TOOLS_KESTREL_HTML_PAGE_H_
-#define NODLOG_TOOLS_KESTREL_HTML_PAGE_H_
+#ifndef NODLOG_TOOLS_KESTREL_VIEWS_HTML_PAGE_H_
+#define NODLOG_TOOLS_KESTREL_VIEWS_HTML_PAGE_H_
 
 #include <optional>
 #include <string>
@@ -22,4 +22,4 @@ std::string Cp437ToHtml(std::string_view bytes);
 
 }  // namespace nodlog::kestrel
 
-#endif  // NODLOG_TOOLS_KESTREL_HTML_PAGE_H_
+#endif  // NODLOG_TOOLS_KESTREL_VIEWS_HTML_PAGE_H_

@@ -1,7 +1,7 @@
-#include "kestrel/last_callers_bulletin.h"
+#include "kestrel/views/last_callers_bulletin.h"
 
-#include "kestrel/commands.h"
-#include "kestrel/whole_file.h"
+#include "kestrel/commands/commands.h"
+#include "kestrel/reading/whole_file.h"
 #include "support/strings.h"
 #include "wholog/bulletin.h"
 

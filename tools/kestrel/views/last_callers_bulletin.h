@@ -1,11 +1,11 @@
-#ifndef NODLOG_TOOLS_KESTREL_LAST_CALLERS_BULLETIN_H_
-#define NODLOG_TOOLS_KESTREL_LAST_CALLERS_BULLETIN_H_
+#ifndef NODLOG_TOOLS_KESTREL_VIEWS_LAST_CALLERS_BULLETIN_H_
+#define NODLOG_TOOLS_KESTREL_VIEWS_LAST_CALLERS_BULLETIN_H_
 
 #include <string>
 #include <vector>
 
-#include "kestrel/caller_log_parser.h"
-#include "kestrel/subcommand.h"
+#include "kestrel/commands/subcommand.h"
+#include "kestrel/reading/caller_log_parser.h"
 
 namespace nodlog::kestrel {
 
@@ -26,4 +26,4 @@ void WriteLastCallersBulletin(const std::string& file, const std::vector<Call>& 
 
 }  // namespace nodlog::kestrel
 
-#endif  // NODLOG_TOOLS_KESTREL_LAST_CALLERS_BULLETIN_H_
+#endif  // NODLOG_TOOLS_KESTREL_VIEWS_LAST_CALLERS_BULLETIN_H_

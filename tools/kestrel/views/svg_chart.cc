@@ -1,8 +1,8 @@
-#include "kestrel/svg_chart.h"
+#include "kestrel/views/svg_chart.h"
 
 #include <algorithm>
 
-#include "kestrel/html_page.h"
+#include "kestrel/views/html_page.h"
 
 namespace nodlog::kestrel {
 

@@ -1,5 +1,5 @@
-#ifndef NODLOG_TOOLS_KESTREL_SVG_CHART_H_
-#define NODLOG_TOOLS_KESTREL_SVG_CHART_H_
+#ifndef NODLOG_TOOLS_KESTREL_VIEWS_SVG_CHART_H_
+#define NODLOG_TOOLS_KESTREL_VIEWS_SVG_CHART_H_
 
 #include <cstdint>
 #include <string>
@@ -41,4 +41,4 @@ std::string SvgBarChart(const std::vector<ChartBar>& bars, std::string_view titl
 
 }  // namespace nodlog::kestrel
 
-#endif  // NODLOG_TOOLS_KESTREL_SVG_CHART_H_
+#endif  // NODLOG_TOOLS_KESTREL_VIEWS_SVG_CHART_H_
