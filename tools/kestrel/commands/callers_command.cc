@@ -4,9 +4,11 @@
 #include <ostream>
 #include <string>
 
+#include "kestrel/commands/commands.h"
 #include "kestrel/commands/history_cli.h"
 #include "kestrel/commands/history_commands.h"
 #include "kestrel/reading/cp437.h"
+#include "kestrel/reading/whole_file.h"
 #include "kestrel/views/html_page.h"
 #include "kestrel/views/last_callers_bulletin.h"
 #include "platform/cp437.h"
@@ -141,6 +143,25 @@ std::string Page(const std::vector<Call>& calls, const std::string& title) {
   }
   page += "</table>\n</body>\n</html>\n";
   return page;
+}
+
+// Writes LastCallersBulletin(calls) whole to `file` (a host path when it starts with "/",
+// else a DOS path through the drive mapping of `inv`, as `kestrel show` takes it). Throws
+// CommandError saying why when it cannot be written; the old file is then left as it was.
+void WriteLastCallersBulletin(const std::string& file, const std::vector<Call>& calls,
+                              const Invocation& inv) {
+  BulletinPlace place;
+  try {
+    place = ResolveBulletin(file, std::nullopt, inv);
+  } catch (CommandError& e) {
+    e.text += "; the bulletin is not written";
+    throw;
+  }
+  std::string why;
+  if (!WriteFileWhole(place.host, LastCallersBulletin(calls), why)) {
+    throw CommandError{place.shown + ": cannot be written (" + why +
+                       "); the old bulletin is left as it was"};
+  }
 }
 
 }  // namespace

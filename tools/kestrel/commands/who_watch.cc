@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "kestrel/commands/exit_status.h"
-#include "kestrel/reading/node_status.h"
+#include "kestrel/views/node_table.h"
 #include "platform/cp437.h"
 #include "platform/terminal_posix.h"
 

@@ -75,14 +75,6 @@ class WhoFile {
   std::vector<std::string> watched_;
 };
 
-// The lines as a table for a terminal (UTF-8, each line ended by LF): node, name, city,
-// security, speed, the day and time of the log-on and the minutes so far, and for a stale
-// record how to clear it; "free" for a node nobody is on.
-std::string NodeTable(const std::vector<NodeLine>& lines);
-
-// The same as an HTML page.
-std::string NodePage(const std::vector<NodeLine>& lines);
-
 // "MM-DD-YYYY" and "YYYY-MM-DD".
 std::string DosDate(std::chrono::year_month_day d);
 std::string IsoDate(std::chrono::year_month_day d);

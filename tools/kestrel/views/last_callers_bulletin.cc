@@ -1,7 +1,5 @@
 #include "kestrel/views/last_callers_bulletin.h"
 
-#include "kestrel/commands/commands.h"
-#include "kestrel/reading/whole_file.h"
 #include "support/strings.h"
 #include "wholog/bulletin.h"
 
@@ -52,22 +50,6 @@ std::string LastCallersBulletin(const std::vector<Call>& calls) {
   std::string text;
   for (const std::string& line : lines) text += line + kLineEnd;
   return text;
-}
-
-void WriteLastCallersBulletin(const std::string& file, const std::vector<Call>& calls,
-                              const Invocation& inv) {
-  BulletinPlace place;
-  try {
-    place = ResolveBulletin(file, std::nullopt, inv);
-  } catch (CommandError& e) {
-    e.text += "; the bulletin is not written";
-    throw;
-  }
-  std::string why;
-  if (!WriteFileWhole(place.host, LastCallersBulletin(calls), why)) {
-    throw CommandError{place.shown + ": cannot be written (" + why +
-                       "); the old bulletin is left as it was"};
-  }
 }
 
 }  // namespace nodlog::kestrel

@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "kestrel/commands/subcommand.h"
 #include "kestrel/reading/caller_log_parser.h"
 
 namespace nodlog::kestrel {
@@ -17,12 +16,6 @@ namespace nodlog::kestrel {
 // Who<node>.BLT has the security level, which no caller log holds. Every field is made
 // BulletinSafe. With no calls, one row says so.
 std::string LastCallersBulletin(const std::vector<Call>& calls);
-
-// Writes LastCallersBulletin(calls) whole to `file` (a host path when it starts with "/",
-// else a DOS path through the drive mapping of `inv`, as `kestrel show` takes it). Throws
-// CommandError saying why when it cannot be written; the old file is then left as it was.
-void WriteLastCallersBulletin(const std::string& file, const std::vector<Call>& calls,
-                              const Invocation& inv);
 
 }  // namespace nodlog::kestrel
 
