@@ -1,4 +1,4 @@
-#include "wholog/bulletin.h"
+#include "records/bulletin_format.h"
 
 #include <gtest/gtest.h>
 

@@ -19,7 +19,7 @@
 #include "records/who_record.h"
 #include "support/files.h"
 #include "support/strings.h"
-#include "wholog/bulletin.h"
+#include "records/bulletin_format.h"
 #include "wholog/pcboard_files.h"
 
 namespace nodlog::kestrel {

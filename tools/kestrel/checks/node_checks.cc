@@ -11,7 +11,7 @@
 #include "records/who_record.h"
 #include "support/files.h"
 #include "support/strings.h"
-#include "wholog/bulletin.h"
+#include "records/bulletin_format.h"
 
 namespace nodlog::kestrel {
 

@@ -13,7 +13,7 @@
 #include "records/who_record.h"
 #include "support/files.h"
 #include "support/strings.h"
-#include "wholog/bulletin.h"
+#include "records/bulletin_format.h"
 
 namespace nodlog::kestrel {
 namespace {}  // namespace

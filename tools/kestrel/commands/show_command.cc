@@ -17,7 +17,7 @@
 #include "platform/ascii_case.h"
 #include "records/package_names.h"
 #include "support/files.h"
-#include "wholog/bulletin.h"
+#include "records/bulletin_format.h"
 
 namespace nodlog::kestrel {
 namespace {

@@ -1,21 +1,14 @@
 #include "kestrel/views/last_callers_bulletin.h"
 
+#include "records/bulletin_format.h"
 #include "support/strings.h"
-#include "wholog/bulletin.h"
 
 namespace nodlog::kestrel {
 namespace {
 
-const char* const kLineEnd = "\r\n";
-
-// The caller line: the fields of Who<node>.BLT's, the speed one wider for a suffix such as
-// "14400E", the node last.
-std::string CallerLine(const Call& c) {
-  return bulletin_lines::BoxRow(
-      "@X0F " + FitField(BulletinSafe(c.name), 25) + FitField(BulletinSafe(c.city), 24) + " " +
-      FitField(BulletinSafe(c.time_on), 5) + "   " + FitField(BulletinSafe(c.SpeedShown()), 6) +
-      " " + FitField(std::to_string(c.node), 5));
-}
+// Who<node>.BLT's caller line with the speed one wider for a suffix such as "14400E", and the
+// node where that has the security level.
+constexpr bulletin_lines::CallerTail kNodeColumn{.speed = 6, .gap = 1, .last = 5};
 
 }  // namespace
 
@@ -39,7 +32,8 @@ std::string LastCallersBulletin(const std::vector<Call>& calls) {
       lines.push_back(bulletin_lines::DateLine(DateText(c.date)));
       lines.push_back(bulletin_lines::DateRule());
     }
-    lines.push_back(CallerLine(c));
+    lines.push_back(bulletin_lines::CallerLine(c.name, c.city, c.time_on, c.SpeedShown(),
+                                               std::to_string(c.node), kNodeColumn));
     if (!c.time_off.empty()) {
       std::string minutes = c.minutes < 0 ? "" : std::to_string(c.minutes);
       lines.push_back(
@@ -48,7 +42,7 @@ std::string LastCallersBulletin(const std::vector<Call>& calls) {
     }
   }
   std::string text;
-  for (const std::string& line : lines) text += line + kLineEnd;
+  for (const std::string& line : lines) text.append(line).append(kBulletinLineEnd);
   return text;
 }
 
