@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "frame/home_dir.h"
 #include "kestrel/reading/cp437.h"
 #include "kestrel/reading/host_access.h"
 #include "kestrel/reading/package_config.h"
 #include "kestrel/reading/quiet_platform.h"
 #include "platform/ascii_case.h"
 #include "platform/cp437.h"
+#include "records/bulletin_format.h"
 #include "records/hidden_names.h"
 #include "records/message_record.h"
 #include "records/node_config_record.h"
@@ -19,8 +19,6 @@
 #include "records/who_record.h"
 #include "support/files.h"
 #include "support/strings.h"
-#include "records/bulletin_format.h"
-#include "wholog/pcboard_files.h"
 
 namespace nodlog::kestrel {
 
@@ -103,14 +101,14 @@ void BoardCheck::Writable(const std::string& dos, const std::string& host, const
 
 void BoardCheck::HomeDirectory() {
   report_.Heading("Home directory");
-  home_ = FindHomeDir(environment_, platform_);
+  home_ = BoardHomeDir(platform_);
   // The same search without the PATH tells whether KESTREL named the directory.
   std::vector<std::string> without_path;
   for (const auto& e : environment_) {
     if (UpperCase(e.substr(0, 5)) != "PATH=") without_path.push_back(e);
   }
   QuietPlatform kestrel_only(without_path, working_dir_);
-  const HomeDirSearch from_kestrel = FindHomeDir(without_path, kestrel_only);
+  const HomeDirSearch from_kestrel = BoardHomeDir(kestrel_only);
 
   for (const auto& e : environment_) {
     if (UpperCase(e.substr(0, 8)) == "KESTREL=") report_.Info(e);

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "frame/home_dir.h"
 #include "kestrel/reading/quiet_platform.h"
 #include "platform/cp437.h"
+#include "records/home_dir.h"
 #include "records/options_record.h"
 
 namespace nodlog::kestrel {

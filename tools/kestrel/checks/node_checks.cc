@@ -5,13 +5,13 @@
 #include "kestrel/checks/board_check.h"
 #include "kestrel/reading/host_access.h"
 #include "kestrel/reading/pcboard_dat_lines.h"
+#include "records/bulletin_format.h"
 #include "records/node_config_record.h"
 #include "records/package_names.h"
 #include "records/pcboard_records.h"
 #include "records/who_record.h"
 #include "support/files.h"
 #include "support/strings.h"
-#include "records/bulletin_format.h"
 
 namespace nodlog::kestrel {
 

@@ -6,6 +6,7 @@
 #include "kestrel/reading/cp437.h"
 #include "kestrel/reading/host_access.h"
 #include "kestrel/reading/package_config.h"
+#include "records/bulletin_format.h"
 #include "records/message_numbers.h"
 #include "records/message_record.h"
 #include "records/node_config_record.h"
@@ -13,7 +14,6 @@
 #include "records/who_record.h"
 #include "support/files.h"
 #include "support/strings.h"
-#include "records/bulletin_format.h"
 
 namespace nodlog::kestrel {
 namespace {}  // namespace

@@ -8,16 +8,15 @@
 #include <optional>
 #include <string>
 
-#include "frame/home_dir.h"
 #include "kestrel/commands/commands.h"
 #include "kestrel/reading/host_access.h"
 #include "kestrel/reading/package_config.h"
 #include "kestrel/reading/quiet_platform.h"
 #include "kestrel/views/bulletin_view.h"
 #include "platform/ascii_case.h"
+#include "records/bulletin_format.h"
 #include "records/package_names.h"
 #include "support/files.h"
-#include "records/bulletin_format.h"
 
 namespace nodlog::kestrel {
 namespace {
@@ -52,7 +51,7 @@ BulletinPlace ResolveBulletin(const std::string& file, std::optional<int> node,
   QuietPlatform platform(inv.environment, working_dir);
   std::string shown = file;
   if (node) {
-    const std::string home_dir = FindHomeDir(inv.environment, platform).HomeDir;
+    const std::string home_dir = BoardHomeDir(platform).HomeDir;
     const std::string opt = home_dir + package_file::kOptions;
     const std::string home = home_dir.empty() ? working_dir + "/" : home_dir;
     if (std::string fault = NotAFile(platform.Map(), opt); !fault.empty()) {

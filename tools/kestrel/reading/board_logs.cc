@@ -7,7 +7,6 @@
 #include <memory>
 #include <system_error>
 
-#include "frame/home_dir.h"
 #include "kestrel/reading/host_access.h"
 #include "kestrel/reading/pcboard_dat_lines.h"
 #include "records/node_config_record.h"
@@ -63,7 +62,7 @@ std::string WhyMissing(const QuietPlatform& platform, const std::string& dos) {
 
 bool FindBoardLogs(QuietPlatform& platform, std::optional<int> only_node, BoardLogs& board,
                    std::string& error) {
-  const std::string home_dir = FindHomeDir(platform.Environment(), platform).HomeDir;
+  const std::string home_dir = BoardHomeDir(platform).HomeDir;
   board.home = home_dir.empty() ? platform.Map().WorkingDir() + "/" : home_dir;
 
   const std::string cfg_path = home_dir + package_file::kNodeConfig;

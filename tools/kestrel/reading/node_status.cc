@@ -7,7 +7,6 @@
 #include <thread>
 #include <utility>
 
-#include "frame/home_dir.h"
 #include "kestrel/reading/board_logs.h"
 #include "kestrel/reading/caller_log_reader.h"
 #include "kestrel/reading/host_access.h"
@@ -71,7 +70,7 @@ std::string IsoDate(std::chrono::year_month_day d) {
 }
 
 WhoFile::WhoFile(const std::vector<std::string>& environment, const std::string& working_dir)
-    : platform_(environment, working_dir), home_dir_(FindHomeDir(environment, platform_).HomeDir) {
+    : platform_(environment, working_dir), home_dir_(BoardHomeDir(platform_).HomeDir) {
   home_ = home_dir_.empty() ? working_dir + "/" : home_dir_;
   TakeClock();
 }

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "platform/host_clock.h"
+#include "support/files.h"
 
 namespace nodlog::kestrel {
 
@@ -11,5 +12,10 @@ QuietPlatform::QuietPlatform(std::vector<std::string> environment, std::string w
 
 std::string QuietPlatform::Date() { return LocalDate(); }
 std::string QuietPlatform::Time() { return LocalTime(); }
+
+HomeDirSearch BoardHomeDir(QuietPlatform& platform) {
+  return FindHomeDir(platform.Environment(),
+                     [&platform](const std::string& path) { return FileExists(platform, path); });
+}
 
 }  // namespace nodlog::kestrel

@@ -7,6 +7,7 @@
 #include "platform/host_files_platform.h"
 #include "platform/path_map.h"
 #include "platform/posix_files.h"
+#include "records/home_dir.h"
 
 namespace nodlog::kestrel {
 
@@ -45,6 +46,10 @@ class QuietPlatform : public HostFilesPlatform {
   ScreenBuffer screen_;
   double ticks_ = 0;
 };
+
+// The home directory nodlog finds with the environment of `platform`, looking for
+// Kestrel.exe and Kestrel.dat on it.
+HomeDirSearch BoardHomeDir(QuietPlatform& platform);
 
 }  // namespace nodlog::kestrel
 

@@ -1,11 +1,10 @@
-#ifndef NODLOG_FRAME_HOME_DIR_H_
-#define NODLOG_FRAME_HOME_DIR_H_
+#ifndef NODLOG_RECORDS_HOME_DIR_H_
+#define NODLOG_RECORDS_HOME_DIR_H_
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
-
-#include "platform/platform.h"
 
 namespace nodlog {
 
@@ -18,12 +17,13 @@ struct HomeDirSearch {
 
 // The home directory from the KESTREL variable (a part with a drive or a host path from the
 // root), else from the PATH (the first of its 25 entries holding Kestrel.exe and
-// Kestrel.dat, looked for on `platform`), else none. `earlier` is what an earlier search of
-// the same run found: once found, a home directory stays found and the PATH is not searched
+// Kestrel.dat, as `file_exists` says of a DOS path), else none. `earlier` is what an earlier search
+// of the same run found: once found, a home directory stays found and the PATH is not searched
 // again. NoShareCheck is taken afresh every time. Never fails.
-HomeDirSearch FindHomeDir(const std::vector<std::string>& environment, Platform& platform,
+HomeDirSearch FindHomeDir(const std::vector<std::string>& environment,
+                          const std::function<bool(const std::string& dos_path)>& file_exists,
                           const HomeDirSearch& earlier = {});
 
 }  // namespace nodlog
 
-#endif  // NODLOG_FRAME_HOME_DIR_H_
+#endif  // NODLOG_RECORDS_HOME_DIR_H_

@@ -1,4 +1,4 @@
-#include "frame/home_dir.h"
+#include "records/home_dir.h"
 
 #include <array>
 #include <string>
@@ -7,7 +7,6 @@
 
 #include "platform/ascii_case.h"
 #include "records/package_names.h"
-#include "support/files.h"
 #include "support/strings.h"
 
 namespace nodlog {
@@ -39,7 +38,8 @@ std::string ValueOf(const std::string& entry) {
 
 }  // namespace
 
-HomeDirSearch FindHomeDir(const std::vector<std::string>& environment, Platform& platform,
+HomeDirSearch FindHomeDir(const std::vector<std::string>& environment,
+                          const std::function<bool(const std::string& dos_path)>& file_exists,
                           const HomeDirSearch& earlier) {
   HomeDirSearch search = earlier;
   search.NoShareCheck = 0;
@@ -77,8 +77,8 @@ HomeDirSearch FindHomeDir(const std::vector<std::string>& environment, Platform&
         part = Trim(UpperCase(part));
         if (part.empty()) continue;
         std::string candidate = WithBackslash(part);
-        if (FileExists(platform, candidate + package_file::kProgram) &&
-            FileExists(platform, candidate + package_file::kMessages)) {
+        if (file_exists(candidate + package_file::kProgram) &&
+            file_exists(candidate + package_file::kMessages)) {
           search.HomeDir = candidate;
           search.HomeDirFound = true;
           found = true;
