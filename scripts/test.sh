@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every check: the build (a compiler warning or a clang-tidy finding
-# fails it), the format of every file git tracks, every test, and every test once more built
-# with AddressSanitizer and UndefinedBehaviorSanitizer (in build-sanitize/). The sanitized
+# fails it), the format of every file git tracks, the includes against the floors, every test,
+# and every test once more built with AddressSanitizer and UndefinedBehaviorSanitizer (in build-sanitize/). The sanitized
 # build runs beside the format check and the first test pass (at a lower priority, so that the
 # tests' timers keep their pace); its output goes to build-sanitize.log.
 set -euo pipefail
@@ -26,6 +26,7 @@ sanitizer_pid=$!
 trap 'kill -- -$sanitizer_pid 2>/dev/null || true' EXIT
 
 scripts/check_format.sh
+scripts/check_floors.sh
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
 
 echo "Waiting for the sanitized build"
