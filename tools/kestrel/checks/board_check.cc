@@ -25,40 +25,15 @@ namespace nodlog::kestrel {
 std::optional<std::string> BoardCheck::Host(const std::string& dos, const std::string& what) {
   PathMap::Resolution r = platform_.Map().Resolve(dos);
   if (r.failure == 0) return r.host_path;
-  if (r.failure == 76 && dos.size() >= 2 && dos[1] == ':') {
-    char drive = AsciiUpper(dos[0]);
-    report_.Fail(what + " " + dos + ": drive " + drive + ": is not mapped (no KESTREL_DRIVE_" +
-                 drive + "), so nodlog finds nothing there");
-  } else {
-    report_.Fail(what + " " + dos + ": not a usable path (failure " + std::to_string(r.failure) +
-                 ")");
-  }
+  report_.Fail(what + " " + dos + ": " + PathFault(dos, r.failure));
   return std::nullopt;
-}
-
-std::optional<int64_t> BoardCheck::Length(const std::string& dos) {
-  try {
-    return platform_.Open(dos, FileMode::kBinary, FileAccess::kRead)->Length();
-  } catch (const Failure&) {
-    // The check reports what it means for that file; the failure itself is no fault of kestrel.
-    return std::nullopt;
-  }
-}
-
-std::string BoardCheck::ReadBytes(const std::string& dos, int64_t position, size_t n) {
-  try {
-    return platform_.Open(dos, FileMode::kBinary, FileAccess::kRead)->Get(position, n);
-  } catch (const Failure&) {
-    // As for Length: no bytes, which the check reports as short.
-    return "";
-  }
 }
 
 bool BoardCheck::ReportedLocked(const std::string& what, const std::string& dos,
                                 const std::string& host) {
   const std::string lock = HeldLock(host);
   if (lock.empty()) return false;
-  report_.Warn(what + " " + Shown(dos, host) + " is locked by another process (" + lock +
+  report_.Warn(what + " " + ShownPath(dos, host) + " is locked by another process (" + lock +
                "): nodlog retries (failure 70) until it is free");
   return true;
 }
@@ -67,7 +42,7 @@ std::optional<std::string> BoardCheck::Reachable(const std::string& what, const 
   std::optional<std::string> host = Host(dos, what);
   if (!host) return std::nullopt;
   if (std::string fault = NotAFile(*host); !fault.empty()) {
-    report_.Fail(what + " " + Shown(dos, *host) + " " + fault +
+    report_.Fail(what + " " + ShownPath(dos, *host) + " " + fault +
                  ": nodlog ends with failure 75 (path/file access error)");
     return std::nullopt;
   }
@@ -80,7 +55,7 @@ std::optional<std::string> BoardCheck::Present(const std::string& what, const st
   std::optional<std::string> host = Reachable(what, dos);
   if (!host) return std::nullopt;
   if (!FileExists(platform_, dos)) {
-    report_.Fail(what + " " + Shown(dos, *host) + " not found: " + missing);
+    report_.Fail(what + " " + ShownPath(dos, *host) + " not found: " + missing);
     return std::nullopt;
   }
   return host;
@@ -89,7 +64,7 @@ std::optional<std::string> BoardCheck::Present(const std::string& what, const st
 void BoardCheck::Writable(const std::string& dos, const std::string& host, const std::string& what,
                           const std::string& because, bool needed) {
   WriteAccess a = ProbeWrite(host);
-  std::string where = Shown(dos, host);
+  std::string where = ShownPath(dos, host);
   if (a.writable) {
     report_.Ok(what + " " + where + (a.exists ? " can be written" : " can be created"));
   } else if (needed) {

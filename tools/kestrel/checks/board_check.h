@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "kestrel/reading/board_files.h"
 #include "kestrel/reading/quiet_platform.h"
 #include "platform/cp437.h"
 #include "records/home_dir.h"
@@ -52,12 +53,13 @@ class BoardCheck {
  private:
   // "C:\X (/host/x)"; nullopt after a FAIL line when the path has no host path.
   std::optional<std::string> Host(const std::string& dos, const std::string& what);
-  std::string Shown(const std::string& dos, const std::string& host) const {
-    return dos == host ? dos : dos + " (" + host + ")";
+  // Length of an existing file; nullopt when it cannot be opened.
+  std::optional<int64_t> Length(const std::string& dos) { return FileLength(platform_, dos); }
+  // Up to `n` bytes at `position`; none when the file cannot be read, which the check
+  // reports as short.
+  std::string ReadBytes(const std::string& dos, int64_t position, size_t n) {
+    return ReadBytesAt(platform_, dos, position, n).value_or("");
   }
-  // Length of an existing file, opened read-only; nullopt when it cannot be opened.
-  std::optional<int64_t> Length(const std::string& dos);
-  std::string ReadBytes(const std::string& dos, int64_t position, size_t n);
   // When another process holds the file locked, says so (a warning) and returns true.
   bool ReportedLocked(const std::string& what, const std::string& dos, const std::string& host);
   // Says whether the place can be written; a FAIL when `needed`, else a warning.

@@ -94,10 +94,10 @@ void BoardCheck::PcboardDirectory(NodeFiles& n) {
   auto host = Host(dir, "PCBoard directory");
   if (!host) return;
   if (!IsHostDirectory(*host)) {
-    report_.Fail("PCBoard directory " + Shown(dir, *host) + " does not exist");
+    report_.Fail("PCBoard directory " + ShownPath(dir, *host) + " does not exist");
     return;
   }
-  report_.Ok("PCBoard directory " + Shown(dir, *host));
+  report_.Ok("PCBoard directory " + ShownPath(dir, *host));
   n.dir = dir;
 }
 
@@ -108,11 +108,11 @@ void BoardCheck::PcboardDatFile(NodeFiles& n) {
   PcboardDat dat;
   const int lines = ReadPcboardDatLines(platform_, dos, pcboard_dat::kLinesRead, dat);
   if (lines < pcboard_dat::kLinesRead) {
-    report_.Fail("PCBOARD.DAT " + Shown(dos, *host) + ": " + std::to_string(lines) +
+    report_.Fail("PCBOARD.DAT " + ShownPath(dos, *host) + ": " + std::to_string(lines) +
                  " lines; nodlog reads " + std::to_string(pcboard_dat::kLinesRead));
     return;
   }
-  report_.Ok("PCBOARD.DAT " + Shown(dos, *host));
+  report_.Ok("PCBOARD.DAT " + ShownPath(dos, *host));
   n.dat = dat;
 }
 
@@ -121,7 +121,7 @@ void BoardCheck::UsersFile(NodeFiles& n) {
   const std::string what = "USERS file (line 29)";
   const auto host = Present(what, dos, "a log-on ends, status 5");
   if (!host) return;
-  report_.Ok(what + " " + Shown(dos, *host));
+  report_.Ok(what + " " + ShownPath(dos, *host));
   Writable(dos, *host, "USERS file",
            "a log-on opens it for reading and writing, though it only reads", true);
   n.users = Length(dos).value_or(0);
@@ -136,21 +136,21 @@ void BoardCheck::CallerLogFile(NodeFiles& n) {
   if (!host) return;
   if (!FileExists(platform_, dos)) {
     if (n.sys_state == NodeFiles::Sys::kNone) {
-      report_.Info(what + " " + Shown(dos, *host) +
+      report_.Info(what + " " + ShownPath(dos, *host) +
                    " is not there yet: PCBoard writes it from the node's first log-on");
     } else {
-      report_.Fail(what + " " + Shown(dos, *host) + " not found: a log-off fails");
+      report_.Fail(what + " " + ShownPath(dos, *host) + " not found: a log-off fails");
     }
     return;
   }
   const int64_t records = caller_log::RecordCount(Length(dos).value_or(0));
   const bool on_line = n.sys_state == NodeFiles::Sys::kCaller;
   if (records < 2 && on_line) {
-    report_.Warn(what + " " + Shown(dos, *host) + ": " + std::to_string(records) +
+    report_.Warn(what + " " + ShownPath(dos, *host) + ": " + std::to_string(records) +
                  " records; a log-off reads the last two (PCBoard writes the log-on's first)");
     return;
   }
-  report_.Ok(what + " " + Shown(dos, *host) + ": " + std::to_string(records) + " records");
+  report_.Ok(what + " " + ShownPath(dos, *host) + ": " + std::to_string(records) + " records");
   if (records < 2) return;
   const std::string last =
       ReadBytes(dos, caller_log::RecordPosition(records), caller_log::kRecordSize);
@@ -196,12 +196,12 @@ void BoardCheck::PcboardSysFile(NodeFiles& n) {
   if (!host) return;
   if (!FileExists(platform_, dos)) {
     // nodlog is run only after a log-on, which writes it.
-    report_.Info("PCBOARD.SYS " + Shown(dos, *host) +
+    report_.Info("PCBOARD.SYS " + ShownPath(dos, *host) +
                  " is not there yet: PCBoard writes it at the node's first log-on");
     n.sys_state = NodeFiles::Sys::kNone;
     return;
   }
-  report_.Ok("PCBOARD.SYS " + Shown(dos, *host));
+  report_.Ok("PCBOARD.SYS " + ShownPath(dos, *host));
   n.sys = PcboardSys::Parse(ReadBytes(dos, 1, pcboard_sys::kBytesRead));
   if (Trim(n.sys.SysName).empty()) {
     // At rest every field is blank, the record number too (0x2020): nothing reads it then.

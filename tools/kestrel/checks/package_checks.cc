@@ -41,7 +41,7 @@ void BoardCheck::OptionsFile(const std::string& dos) {
   std::string bytes = ReadBytes(dos, 1, OptionsRecord::kSize);
   bytes.resize(OptionsRecord::kSize, '\0');
   const OptionsRecord options = OptionsRecord::Parse(bytes);
-  const std::string where = "Kestrel.opt " + Shown(dos, *host) + ": " + std::to_string(length);
+  const std::string where = "Kestrel.opt " + ShownPath(dos, *host) + ": " + std::to_string(length);
   if (!OptionsFileLoadable(length)) {
     report_.Fail(where + " bytes, less than one " + std::to_string(OptionsRecord::kSize) +
                  "-byte record: nodlog ends with \"NOT configured\"");
@@ -82,11 +82,11 @@ void BoardCheck::NodeConfigFile(const std::string& dos) {
   const int64_t length = Length(dos).value_or(0);
   node_count_ = NodeConfigRecord::NodeCount(length);
   if (!NodeConfigHasRecord(length)) {
-    report_.Fail("Kestrel.cfg " + Shown(dos, *host) + ": " + std::to_string(length) +
+    report_.Fail("Kestrel.cfg " + ShownPath(dos, *host) + ": " + std::to_string(length) +
                  " bytes, not one whole node record: nodlog ends with \"NOT configured\"");
     return;
   }
-  report_.Ok("Kestrel.cfg " + Shown(dos, *host) + ": " + std::to_string(node_count_) +
+  report_.Ok("Kestrel.cfg " + ShownPath(dos, *host) + ": " + std::to_string(node_count_) +
              (node_count_ == 1 ? " node" : " nodes"));
   if (length % static_cast<int64_t>(NodeConfigRecord::kSize) != 0) {
     report_.Warn("Kestrel.cfg: the bytes after the last whole record are not read");

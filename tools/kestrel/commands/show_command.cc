@@ -9,6 +9,7 @@
 #include <string>
 
 #include "kestrel/commands/commands.h"
+#include "kestrel/reading/board_files.h"
 #include "kestrel/reading/host_access.h"
 #include "kestrel/reading/package_config.h"
 #include "kestrel/reading/quiet_platform.h"
@@ -73,17 +74,8 @@ BulletinPlace ResolveBulletin(const std::string& file, std::optional<int> node,
     shown = BulletinPath(OptionsRecord::Parse(bytes).BulletinDir, *node);
   }
   PathMap::Resolution r = platform.Map().Resolve(shown);
-  if (r.failure != 0) {
-    const bool drive = shown.size() >= 2 && shown[1] == ':';
-    throw CommandError{shown + ": " +
-                       (r.failure == failure::kPathNotFound && drive
-                            ? std::string("its drive is not mapped (no KESTREL_DRIVE_") +
-                                  AsciiUpper(shown[0]) + ")"
-                            : "not a usable path (failure " + std::to_string(r.failure) + ")")};
-  }
-  BulletinPlace place{r.host_path, shown};
-  if (place.host != shown) place.shown += " (" + place.host + ")";
-  return place;
+  if (r.failure != 0) throw CommandError{shown + ": " + PathFault(shown, r.failure)};
+  return {r.host_path, ShownPath(shown, r.host_path)};
 }
 
 void RunShow(const ShowOptions& options, Invocation& inv) {

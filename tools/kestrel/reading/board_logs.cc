@@ -1,16 +1,14 @@
 #include "kestrel/reading/board_logs.h"
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <map>
-#include <memory>
 #include <system_error>
 
+#include "kestrel/reading/board_files.h"
 #include "kestrel/reading/host_access.h"
 #include "kestrel/reading/pcboard_dat_lines.h"
 #include "records/node_config_record.h"
-#include "records/package_names.h"
 #include "records/pcboard_records.h"
 #include "support/files.h"
 #include "support/strings.h"
@@ -18,44 +16,17 @@
 namespace nodlog::kestrel {
 namespace {
 
-// Up to `count` bytes at the 1-based `position` of an existing file; nullopt when it cannot
-// be read.
-std::optional<std::string> ReadBytes(Platform& platform, const std::string& path, int64_t position,
-                                     size_t count) {
-  try {
-    const std::unique_ptr<FileChannel> channel =
-        platform.Open(path, FileMode::kBinary, FileAccess::kRead);
-    // No more than the file holds is asked for: a read's buffer is as large as the request.
-    const int64_t left = std::max<int64_t>(channel->Length() - position + 1, 0);
-    return channel->Get(position, std::min(count, static_cast<size_t>(left)));
-  } catch (const Failure&) {
-    // Each caller says what it means that the file cannot be read.
-    return std::nullopt;
-  }
-}
-
-// "C:\X (/host/x)", or the DOS path alone when it maps nowhere.
-std::string Shown(const QuietPlatform& platform, const std::string& dos) {
-  PathMap::Resolution r = platform.Map().Resolve(dos);
-  return r.failure == 0 && r.host_path != dos ? dos + " (" + r.host_path + ")" : dos;
-}
-
 // Why nodlog finds no readable file at the DOS path `dos`, after its shown path.
 std::string WhyMissing(const QuietPlatform& platform, const std::string& dos) {
   PathMap::Resolution r = platform.Map().Resolve(dos);
-  if (r.failure == 76 && dos.size() >= 2 && dos[1] == ':') {
-    const char drive = static_cast<char>(std::toupper(static_cast<unsigned char>(dos[0])));
-    return dos + ": drive " + drive + ": is not mapped (no KESTREL_DRIVE_" + drive + ")";
-  }
-  if (r.failure != 0)
-    return dos + ": not a usable path (failure " + std::to_string(r.failure) + ")";
+  if (r.failure != 0) return dos + ": " + PathFault(dos, r.failure);
   std::error_code ec;
   if (std::filesystem::is_directory(r.host_path, ec))
-    return Shown(platform, dos) + " is a directory";
+    return ShownPath(platform.Map(), dos) + " is a directory";
   if (std::filesystem::exists(r.host_path, ec)) {
-    return Shown(platform, dos) + " cannot be opened for reading";
+    return ShownPath(platform.Map(), dos) + " cannot be opened for reading";
   }
-  return Shown(platform, dos) + " not found";
+  return ShownPath(platform.Map(), dos) + " not found";
 }
 
 }  // namespace
@@ -65,25 +36,9 @@ bool FindBoardLogs(QuietPlatform& platform, std::optional<int> only_node, BoardL
   const std::string home_dir = BoardHomeDir(platform).HomeDir;
   board.home = home_dir.empty() ? platform.Map().WorkingDir() + "/" : home_dir;
 
-  const std::string cfg_path = home_dir + package_file::kNodeConfig;
-  if (std::string fault = NotAFile(platform.Map(), cfg_path); !fault.empty()) {
-    error = board.home + "Kestrel.cfg: " + fault;
-    return false;
-  }
-  std::optional<std::string> cfg;
-  if (FileExists(platform, cfg_path)) {
-    cfg = ReadBytes(platform, cfg_path, 1, NodeConfigRecord::kSize * 32767);
-  }
-  if (!cfg) {
-    error = board.home + "Kestrel.cfg: not found (see \"kestrel check\")";
-    return false;
-  }
-  if (!NodeConfigHasRecord(static_cast<int64_t>(cfg->size()))) {
-    error = board.home + "Kestrel.cfg: " + std::to_string(cfg->size()) +
-            " bytes, not one whole node record";
-    return false;
-  }
-  const int nodes = NodeConfigRecord::NodeCount(static_cast<int64_t>(cfg->size()));
+  std::string cfg;
+  if (!ReadNodeConfigFile(platform, home_dir, board.home, cfg, error)) return false;
+  const int nodes = NodeConfigRecord::NodeCount(static_cast<int64_t>(cfg.size()));
   if (only_node && (*only_node < 1 || *only_node > nodes)) {
     error = "node " + std::to_string(*only_node) + ": Kestrel.cfg holds nodes 1 to " +
             std::to_string(nodes);
@@ -93,7 +48,7 @@ bool FindBoardLogs(QuietPlatform& platform, std::optional<int> only_node, BoardL
   std::map<std::string, size_t> by_host_path;  // each log once
   for (int node = only_node.value_or(1); node <= only_node.value_or(nodes); ++node) {
     const std::string said = "node " + std::to_string(node) + ": ";
-    const auto record = NodeConfigRecord::Parse(std::string_view(*cfg).substr(
+    const auto record = NodeConfigRecord::Parse(std::string_view(cfg).substr(
         NodeConfigRecord::kSize * static_cast<size_t>(node - 1), NodeConfigRecord::kSize));
     const std::string dir = Trim(record.PcboardDir);
     if (dir.empty()) {
@@ -102,7 +57,7 @@ bool FindBoardLogs(QuietPlatform& platform, std::optional<int> only_node, BoardL
     }
     const std::string dat = PcboardFilePath(dir, "pcboard.dat");
     if (std::string fault = NotAFile(platform.Map(), dat); !fault.empty()) {
-      board.problems.push_back(said + "PCBOARD.DAT " + Shown(platform, dat));
+      board.problems.push_back(said + "PCBOARD.DAT " + ShownPath(platform.Map(), dat));
       board.problems.back() += " " + fault;
       continue;
     }
@@ -110,7 +65,7 @@ bool FindBoardLogs(QuietPlatform& platform, std::optional<int> only_node, BoardL
       PathMap::Resolution r = platform.Map().Resolve(dir);
       board.problems.push_back(
           said + (r.failure == 0 && !IsHostDirectory(r.host_path)
-                      ? "PCBoard directory " + Shown(platform, dir) + " does not exist"
+                      ? "PCBoard directory " + ShownPath(platform.Map(), dir) + " does not exist"
                       : "PCBOARD.DAT " + WhyMissing(platform, dat)));
       continue;
     }
@@ -118,7 +73,7 @@ bool FindBoardLogs(QuietPlatform& platform, std::optional<int> only_node, BoardL
     const int lines =
         ReadPcboardDatLines(platform, dat, pcboard_dat::kCallerLogSuffixLine, said_dat);
     if (lines < pcboard_dat::kCallerLogSuffixLine) {
-      board.problems.push_back(said + "PCBOARD.DAT " + Shown(platform, dat) + " has " +
+      board.problems.push_back(said + "PCBOARD.DAT " + ShownPath(platform.Map(), dat) + " has " +
                                std::to_string(lines) + " lines; the caller log is on " + "lines " +
                                std::to_string(pcboard_dat::kCallerLogPathLine) + " and " +
                                std::to_string(pcboard_dat::kCallerLogSuffixLine));
@@ -127,7 +82,7 @@ bool FindBoardLogs(QuietPlatform& platform, std::optional<int> only_node, BoardL
     const std::string log = said_dat.CallerLog();
     PathMap::Resolution host = platform.Map().Resolve(log);
     if (std::string fault = log.empty() ? "" : NotAFile(platform.Map(), log); !fault.empty()) {
-      board.problems.push_back(said + "caller log " + Shown(platform, log));
+      board.problems.push_back(said + "caller log " + ShownPath(platform.Map(), log));
       board.problems.back() += " " + fault;
       continue;
     }
@@ -146,12 +101,12 @@ bool FindBoardLogs(QuietPlatform& platform, std::optional<int> only_node, BoardL
     entry.path = log;
     const std::string& users = said_dat.UsersPath;
     std::optional<std::string> sysop;
-    if (FileExists(platform, users)) sysop = ReadBytes(platform, users, 1, UserRecord::kSize);
+    if (FileExists(platform, users)) sysop = ReadBytesAt(platform, users, 1, UserRecord::kSize);
     if (sysop && !sysop->empty()) {
       entry.sysop = Trim(UserRecord::Parse(*sysop).UserName);
     } else {
       const std::string fault = NotAFile(platform.Map(), users);
-      board.notes.push_back(said + "USERS file " + Shown(platform, users) +
+      board.notes.push_back(said + "USERS file " + ShownPath(platform.Map(), users) +
                             (fault.empty() ? " cannot be read" : " " + fault) +
                             ": the sysop's calls are not told apart");
     }

@@ -10,6 +10,8 @@
 #include <iostream>
 #include <optional>
 
+#include "platform/ascii_case.h"
+#include "platform/failure.h"
 #include "platform/regular_file.h"
 #include "platform/sharing_rule.h"
 
@@ -96,6 +98,14 @@ std::string RegularFileFault(const std::string& host_path) {
   int fd = OpenRegular(host_path, st, error);
   if (fd >= 0) close(fd);
   return error;
+}
+
+std::string PathFault(std::string_view dos, int16_t failure) {
+  if (failure == failure::kPathNotFound && dos.size() >= 2 && dos[1] == ':') {
+    const char drive = AsciiUpper(dos[0]);
+    return std::string("drive ") + drive + ": is not mapped (no KESTREL_DRIVE_" + drive + ")";
+  }
+  return "not a usable path (failure " + std::to_string(failure) + ")";
 }
 
 bool IsHostDirectory(const std::string& host_path) {

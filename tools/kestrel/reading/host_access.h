@@ -24,6 +24,11 @@ WriteAccess ProbeWrite(const std::string& host_path);
 // when there is none or the file cannot be opened.
 std::string HeldLock(const std::string& host_path);
 
+// Why the drive mapping gives the DOS path `dos` no host path, as its Resolution's `failure`
+// says: "drive D: is not mapped (no KESTREL_DRIVE_D)", or "not a usable path (failure N)".
+// The one text of kestrel for a path that maps nowhere.
+std::string PathFault(std::string_view dos, int16_t failure);
+
 // True when the host path is a directory.
 bool IsHostDirectory(const std::string& host_path);
 

@@ -7,10 +7,10 @@
 #include <thread>
 #include <utility>
 
+#include "kestrel/reading/board_files.h"
 #include "kestrel/reading/board_logs.h"
 #include "kestrel/reading/caller_log_reader.h"
 #include "kestrel/reading/host_access.h"
-#include "kestrel/reading/package_config.h"
 #include "platform/cp437.h"
 #include "platform/file_locks.h"
 #include "records/node_config_record.h"
@@ -87,41 +87,16 @@ bool WhoFile::Read(std::vector<NodeLine>& lines, std::string& error, bool* locke
   TakeClock();
   watched_.clear();
   Watch(home_dir_.empty() ? "." : home_dir_);
-  const std::string cfg_path = home_dir_ + package_file::kNodeConfig;
-  for (const auto& [path, name] :
-       {std::pair{cfg_path, "Kestrel.cfg"}, std::pair{who_path(), "Who.dat"}}) {
-    if (std::string fault = NotAFile(platform_.Map(), path); !fault.empty()) {
-      error = home_ + name + ": " + fault;
-      return false;
-    }
-  }
-  std::optional<int64_t> cfg_length = Length(cfg_path);
-  if (!cfg_length) {
-    error = home_ + "Kestrel.cfg: not found (see \"kestrel check\")";
-    return false;
-  }
-  if (!NodeConfigHasRecord(*cfg_length)) {
-    error =
-        home_ + "Kestrel.cfg: " + std::to_string(*cfg_length) + " bytes, not one whole node record";
-    return false;
-  }
-  // Node numbers are 16-bit: records after the last one nodlog can have name nobody.
-  const int node_count = std::min(NodeConfigRecord::NodeCount(*cfg_length), kMaxNodes);
   std::string cfg;
-  try {
-    cfg = platform_.Open(cfg_path, FileMode::kBinary, FileAccess::kRead)
-              ->Get(1, NodeConfigRecord::kSize * static_cast<size_t>(node_count));
-  } catch (const Failure& f) {
-    error = home_ + "Kestrel.cfg: cannot be read (failure " + std::to_string(f.number) + ")";
+  if (!ReadNodeConfigFile(platform_, home_dir_, home_, cfg, error)) return false;
+  if (std::string fault = NotAFile(platform_.Map(), who_path()); !fault.empty()) {
+    error = home_ + "Who.dat: " + fault;
     return false;
   }
-  if (cfg.size() < NodeConfigRecord::kSize * static_cast<size_t>(node_count)) {
-    error = home_ + "Kestrel.cfg: grew shorter while it was read";
-    return false;
-  }
+  const int node_count = static_cast<int>(cfg.size() / NodeConfigRecord::kSize);
 
   std::string who;
-  std::optional<int64_t> who_length = Length(who_path());
+  std::optional<int64_t> who_length = FileLength(platform_, who_path());
   if (who_length) {
     if (*who_length < static_cast<int64_t>(WhoRecord::kSize) ||
         *who_length % static_cast<int64_t>(WhoRecord::kSize) != 0) {
@@ -173,7 +148,7 @@ bool WhoFile::Clear(int node, bool force, std::string& said) {
         said = "Kestrel.cfg holds nodes 1 to " + std::to_string(lines.size());
         return false;
       }
-      if (!Length(who_path())) {
+      if (!FileLength(platform_, who_path())) {
         said = "no Who.dat yet: every node is free";
         return true;
       }
@@ -235,17 +210,6 @@ std::string WhoFile::HeldWhoLock() const {
   if (r.failure != 0) return "";
   const std::string held = HeldLock(r.host_path);
   return held.empty() ? "a lock on its guard byte " + std::to_string(kGuardOffset) : held;
-}
-
-// The length of an existing file; nothing when there is none or it cannot be opened.
-std::optional<int64_t> WhoFile::Length(const std::string& path) {
-  if (!FileExists(platform_, path)) return std::nullopt;
-  try {
-    return platform_.Open(path, FileMode::kBinary, FileAccess::kRead)->Length();
-  } catch (const Failure&) {
-    // An unreadable file is one with no length, as the contract above says.
-    return std::nullopt;
-  }
 }
 
 NodeLine WhoFile::Line(int node, const WhoRecord& who) const {

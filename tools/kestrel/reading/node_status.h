@@ -55,7 +55,6 @@ class WhoFile {
 
  private:
   std::string who_path() const { return home_dir_ + package_file::kWho; }
-  std::optional<int64_t> Length(const std::string& path);
   // One attempt at Clear on an existing Who.dat; throws the Failure of a file operation.
   bool ClearOnce(int node, bool force, std::string& said);
   // The lock that keeps Who.dat from kestrel: one of the bytes, or else its guard byte.
