@@ -176,7 +176,7 @@ void ReadCallerLogLine(std::string_view line, CallerLogLine& read) {
     return;
   }
   // PCBoard's rule, a fifth of a log, is the commonest line: it goes first.
-  static const std::string kRule(caller_log::kTextWidth, '*');
+  static const std::string kRule(caller_log::kTextWidth, caller_log::kRuleChar);
   if (line == kRule) {
     read.kind = Kind::kRule;
     return;

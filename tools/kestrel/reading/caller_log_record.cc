@@ -23,20 +23,17 @@ int TwoDigits(const char* p) { return (p[0] - '0') * 10 + (p[1] - '0'); }
 constexpr std::string_view kBlanks =
     "                                                              ";
 static_assert(kBlanks.size() == kWidth);
-constexpr std::string_view kRule = "**************************************************************";
-static_assert(kRule.size() == kWidth);
 
 // The 62 characters at `p` are all stars.
 bool IsRule(const char* p) {
-  static_assert(kWidth == 62 && kRule[0] == '*');
-  return ByteMask62(p, '*') == (uint64_t{1} << kWidth) - 1;
+  static_assert(kWidth == 62);
+  return ByteMask62(p, caller_log::kRuleChar) == (uint64_t{1} << kWidth) - 1;
 }
 
-// "      Minutes Used: N" and blanks to the end, N of 1 to 9 digits: its N; -1 otherwise.
+// The minutes record, its label known to stand after the indent: "      Minutes Used: N" and
+// blanks to the end, N of 1 to 9 digits: its N; -1 otherwise.
 int FixedMinutes(const char* p) {
-  static constexpr std::string_view kLabel = "      Minutes Used:";
-  if (std::memcmp(p, kLabel.data(), kLabel.size()) != 0) return -1;
-  size_t at = kLabel.size();
+  size_t at = caller_log::kDetailIndent + kMinutesUsedLabel.size();
   while (at < kWidth && p[at] == ' ') ++at;
   const size_t first = at;
   int value = 0;
@@ -45,23 +42,29 @@ int FixedMinutes(const char* p) {
   return ByteMask62(p, ' ') >> at == (uint64_t{1} << (kWidth - at)) - 1 ? value : -1;
 }
 
-// The day of "MM-DD-YY" into `date`, as ParseCallDate reads it; false (`date` left as it
-// was) when it is none. The log goes day by day: the day of the line before is the
-// likeliest, and is kept, in plain fields (an optional copied out of them and read back at
-// once stalled the load).
-bool FixedDate(const char* p, CallDate& date) {
-  thread_local uint64_t last_bytes = 0;
-  thread_local CallDate last;  // year 0: no day
-  uint64_t bytes;
-  std::memcpy(&bytes, p, sizeof bytes);
-  if (bytes != last_bytes || last.year == 0) {
-    last = ParseCallDate(std::string_view(p, 8)).value_or(CallDate{});
-    last_bytes = bytes;
+// The reader's memory of the last day read. The log goes day by day: the day of the line
+// before is the likeliest, and is kept, in plain fields (an optional copied out of them and
+// read back at once stalled the load).
+class DayMemo {
+ public:
+  // The day of "MM-DD-YY" at `p` into `date`, as ParseCallDate reads it; false (`date` left
+  // as it was) when it is none.
+  bool Read(const char* p, CallDate& date) {
+    uint64_t bytes;
+    std::memcpy(&bytes, p, sizeof bytes);
+    if (bytes != last_bytes_ || last_.year == 0) {
+      last_ = ParseCallDate(std::string_view(p, 8)).value_or(CallDate{});
+      last_bytes_ = bytes;
+    }
+    if (last_.year == 0) return false;
+    date = last_;
+    return true;
   }
-  if (last.year == 0) return false;
-  date = last;
-  return true;
-}
+
+ private:
+  uint64_t last_bytes_ = 0;
+  CallDate last_;  // year 0: no day
+};
 
 // Eight bytes as one word, in the order memcpy loads them, whatever the byte order.
 constexpr uint64_t Word(const char (&bytes)[9]) {
@@ -83,7 +86,7 @@ bool HasShape(const char* p, uint64_t shape, uint64_t digits) {
 }
 
 // "MM-DD-YY (HH:MM) " at the start, a real day and time, into `line`; false otherwise.
-bool FixedDateAndTime(const char* p, CallerLogLine& line) {
+bool FixedDateAndTime(const char* p, CallerLogLine& line, DayMemo& days) {
   static constexpr uint64_t kDate = Word("00-00-00");
   static constexpr uint64_t kDateDigits = Word("\xFF\xFF\0\xFF\xFF\0\xFF\xFF");
   static constexpr uint64_t kTime = Word(" (00:00)");
@@ -92,7 +95,7 @@ bool FixedDateAndTime(const char* p, CallerLogLine& line) {
       TwoDigits(p + 10) >= 24 || TwoDigits(p + 13) >= 60) {
     return false;
   }
-  if (!FixedDate(p, line.date)) return false;
+  if (!days.Read(p, line.date)) return false;
   line.time = std::string_view(p + 10, 5);
   return true;
 }
@@ -196,9 +199,9 @@ void FixedLogOnOrEnd(std::string_view rest, const RecordBytes& bytes, CallerLogL
 
 // A dated record, its rest read by FixedLogOnOrEnd, into `read`; false for a line that is
 // not plainly one. Apart, so that the commoner lines cost no more than their own reading.
-[[gnu::noinline]] bool FixedDated(std::string_view line, CallerLogLine& read) {
+[[gnu::noinline]] bool FixedDated(std::string_view line, CallerLogLine& read, DayMemo& days) {
   const char* p = line.data();
-  if (!FixedDateAndTime(p, read)) return false;
+  if (!FixedDateAndTime(p, read, days)) return false;
   // The rest starts at 17 and ends at its last non-blank, as TrimmedView would have it.
   constexpr size_t kRest = 17;
   const RecordBytes bytes = FindRecordBytes(p);
@@ -210,29 +213,32 @@ void FixedLogOnOrEnd(std::string_view rest, const RecordBytes& bytes, CallerLogL
   return true;
 }
 
-inline void ReadRecord(std::string_view line, CallerLogLine& read) {
+inline void ReadRecord(std::string_view line, CallerLogLine& read, DayMemo& days) {
   if (line.size() != kWidth + 1 || line[kWidth] != '\r') return ReadCallerLogLine(line, read);
   const char* p = line.data();
-  if (p[0] == '*') {
+  if (p[0] == caller_log::kRuleChar) {
     if (IsRule(p)) {
       read.kind = Kind::kRule;
       return;
     }
   } else if (p[0] == ' ') {
     // Indented text that neither is blank nor starts with a rule's star: a detail.
-    const char first = p[6];
-    if (std::memcmp(p, kBlanks.data(), 6) == 0 && first != ' ' && first != '\t' && first != '\0' &&
-        first != '*') {
+    constexpr size_t kIndent = caller_log::kDetailIndent;
+    const char first = p[kIndent];
+    if (std::memcmp(p, kBlanks.data(), kIndent) == 0 && first != ' ' && first != '\t' &&
+        first != '\0' && first != caller_log::kRuleChar) {
       read.kind = Kind::kNothing;
-      if (first != 'M') return;
+      if (first != kMinutesUsedLabel[0] ||
+          std::memcmp(p + kIndent, kMinutesUsedLabel.data(), kMinutesUsedLabel.size()) != 0) {
+        return;
+      }
       read.minutes = FixedMinutes(p);
       if (read.minutes >= 0) {
         read.kind = Kind::kMinutes;
         return;
       }
-      if (std::memcmp(p + 6, "Minutes Used:", 13) != 0) return;
     }
-  } else if (FixedDated(line, read)) {
+  } else if (FixedDated(line, read, days)) {
     return;
   }
   ReadCallerLogLine(line, read);
@@ -240,14 +246,18 @@ inline void ReadRecord(std::string_view line, CallerLogLine& read) {
 
 }  // namespace
 
-void ReadCallerLogRecord(std::string_view line, CallerLogLine& read) { ReadRecord(line, read); }
+void ReadCallerLogRecord(std::string_view line, CallerLogLine& read) {
+  DayMemo days;
+  ReadRecord(line, read, days);
+}
 
 size_t ReadCallerLogRecords(std::string_view bytes, CallerLogParser& parser) {
   constexpr size_t kRecord = kWidth + 2;
   CallerLogLine read;
+  DayMemo days;
   size_t end = bytes.size();
   while (end >= kRecord && IsRecordAfterLf(bytes.data() + end - kRecord)) {
-    ReadRecord(std::string_view(bytes.data() + end - kRecord + 1, kRecord - 1), read);
+    ReadRecord(std::string_view(bytes.data() + end - kRecord + 1, kRecord - 1), read, days);
     // A detail no call keeps is nothing to the parser.
     if (read.kind != Kind::kNothing) parser.Take(read);
     end -= kRecord;
