@@ -5,11 +5,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# The folder of the files, then the floors their includes may name besides their own.
+# The folder of the files, then the floors (or single headers) their includes may name
+# besides their own.
 floors=(
   "src/platform:"
   "src/support:platform"
-  "src/records:support platform"
+  "src/records:support platform/box_chars.h platform/ascii_case.h"
   "src/textwin:support platform"
   "src/frame:textwin records support platform"
   "src/wholog:frame textwin records support platform"
@@ -42,7 +43,7 @@ for f in "${files[@]}"; do
     target=${target%%\"*}
     ok=0
     for floor in "$own" $allowed; do
-      [[ $target == "$floor"/* ]] && ok=1 && break
+      [[ $target == "$floor" || $target == "$floor"/* ]] && ok=1 && break
     done
     if ((!ok)); then
       echo "$f includes \"$target\", which is not below it (ARCHITECTURE.md)" >&2

@@ -43,7 +43,14 @@ install(FILES ${CMAKE_SOURCE_DIR}/packaging/copyright ${CMAKE_BINARY_DIR}/gz/cha
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/kestrelkit)
 install(FILES ${CMAKE_BINARY_DIR}/Kestrel.dat ${CMAKE_SOURCE_DIR}/data/messages.txt
         DESTINATION ${CMAKE_INSTALL_DATADIR}/kestrel)
-install(FILES ${CMAKE_SOURCE_DIR}/packaging/kestrel.bash-completion
+# The bash completion, written from kestrel's own command table so that it offers every
+# command and option there is.
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/kestrel.bash-completion
+  COMMAND kestrel --bash-completion > ${CMAKE_BINARY_DIR}/kestrel.bash-completion
+  DEPENDS kestrel
+  COMMENT "Writing the bash completion of kestrel")
+add_custom_target(kestrel_completion ALL DEPENDS ${CMAKE_BINARY_DIR}/kestrel.bash-completion)
+install(FILES ${CMAKE_BINARY_DIR}/kestrel.bash-completion
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME kestrel)
 
 # A Debian package: cpack -G DEB in the build directory.

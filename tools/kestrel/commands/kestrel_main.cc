@@ -4,10 +4,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "kestrel/commands/commands.h"
+#include "kestrel/commands/completion.h"
 #include "kestrel/commands/exit_status.h"
 #include "kestrel/commands/history_commands.h"
 #include "kestrel/commands/subcommand.h"
@@ -72,6 +74,11 @@ int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
   for (const Subcommand& s : kSubcommands) {
     CLI::App* command = app.add_subcommand(s.name, s.description);
     runs.emplace_back(command, s.declare(*command));
+  }
+  // The build writes the bash completion from the table this way; no sysop needs to.
+  if (argc == 2 && std::string_view(argv[1]) == "--bash-completion") {
+    std::cout << nodlog::kestrel::BashCompletion(app);
+    return nodlog::kestrel::kExitDone;
   }
 
   // A word where a subcommand belongs that names none is the likeliest slip: say so.

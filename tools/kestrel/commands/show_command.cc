@@ -133,9 +133,11 @@ void AddShowOptions(CLI::App& command, ShowOptions& options) {
                    ->check(CLI::Range(1, kMaxNodes))
                    ->option_text("N")
                    ->excludes(file);
-  command.add_option_function<std::string>(
-      "--html", [&options](const std::string& p) { options.html_path = p; },
-      "write a standalone HTML page instead");
+  command
+      .add_option_function<std::string>(
+          "--html", [&options](const std::string& p) { options.html_path = p; },
+          "write a standalone HTML page instead")
+      ->type_name("FILE");
   command.add_option("--color", options.color, "ANSI colours: auto, always or never")
       ->check(CLI::IsMember({"auto", "always", "never"}));
   command.callback([file, node] {
