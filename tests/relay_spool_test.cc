@@ -268,8 +268,8 @@ TEST_F(RelaySpoolTest, NoEntryOfTheSpoolLeadsOutOfItOrStallsIt) {
   EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(spool / "N1.A0")));
   EXPECT_EQ(Read("N2.A0"), "nodlog 2:ON: exit 0\r\n");
   EXPECT_EQ(Read("N3.F1"), "node 3: N3.E1 is longer than 256 bytes: no event\r\n");
-  EXPECT_EQ(Files(), (std::vector<std::string>{"N1.A0", "N2.A0", "N2.E5", "N2.e8", "N3.E0",
-                                               "N3.F1", "n2.e7"}));
+  EXPECT_EQ(Files(), (std::vector<std::string>{"N1.A0", "N2.A0", "N2.E5", "N2.e8", "N3.E0", "N3.F1",
+                                               "n2.e7"}));
   const std::string log = relay->Log();
   for (const char* line : {
            "nodlog-relay: N3.E0: is a directory, not an event file; left alone\n",
@@ -284,8 +284,8 @@ TEST_F(RelaySpoolTest, NoEntryOfTheSpoolLeadsOutOfItOrStallsIt) {
   relay.reset();
   relay = std::make_unique<RelayRun>(b, spool);
   relay->Stop();
-  EXPECT_EQ(Files(), (std::vector<std::string>{"N1.A0", "N2.A0", "N2.E5", "N2.e8", "N3.E0",
-                                               "N3.F1", "n2.e7"}));
+  EXPECT_EQ(Files(), (std::vector<std::string>{"N1.A0", "N2.A0", "N2.E5", "N2.e8", "N3.E0", "N3.F1",
+                                               "n2.e7"}));
   EXPECT_EQ(relay->Log().find("not run again"), std::string::npos) << relay->Log();
 }
 
@@ -299,10 +299,9 @@ TEST_F(RelaySpoolTest, OneRelayServesASpool) {
     relay::Relay second(options);
     ADD_FAILURE() << "a second relay started";
   } catch (const relay::RelayError& e) {
-    EXPECT_EQ(std::string(e.what()), spool.string() +
-                                         " is served by another nodlog-relay, process " +
-                                         std::to_string(getpid()) +
-                                         "; only one relay may serve a spool: not starting");
+    EXPECT_EQ(std::string(e.what()),
+              spool.string() + " is served by another nodlog-relay, process " +
+                  std::to_string(getpid()) + "; only one relay may serve a spool: not starting");
   }
   relay.reset();
   relay::Relay after(options);  // once it has ended, another may

@@ -6,15 +6,14 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/eventfd.h>
+#include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <sys/file.h>
-#include <sys/sysmacros.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -22,8 +21,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <sstream>
 #include <optional>
+#include <sstream>
 #include <tuple>
 #include <utility>
 
@@ -84,8 +83,8 @@ int OpenSpoolFile(const std::string& path) {
 bool ReadFromStart(int fd, size_t limit, std::string& bytes) {
   bytes.assign(limit + 1, '\0');
   size_t got = 0;
-  for (ssize_t n; got < bytes.size() && (n = pread(fd, &bytes[got], bytes.size() - got,
-                                                   static_cast<off_t>(got))) != 0;) {
+  for (ssize_t n; got < bytes.size() &&
+                  (n = pread(fd, &bytes[got], bytes.size() - got, static_cast<off_t>(got))) != 0;) {
     if (n < 0) {
       if (errno == EINTR) continue;
       return false;
@@ -486,9 +485,8 @@ void Relay::TidyNode(long node) {
       continue;
     }
     std::string text;
-    const std::string argument = ReadSpoolFile(taken, kMaxEventBytes, text)
-                                     ? ParseEventText(text, node).value_or("")
-                                     : "";
+    const std::string argument =
+        ReadSpoolFile(taken, kMaxEventBytes, text) ? ParseEventText(text, node).value_or("") : "";
     if (!argument.empty() && Exists(name(SpoolKind::kStatus))) {
       AnswerFromStatus(node, slot, argument);
       continue;

@@ -91,8 +91,8 @@ class Relay {
 
   RelayOptions options_;
   int inotify_ = -1;
-  int stop_ = -1;   // an eventfd
-  int lock_ = -1;   // the spool directory, under the relay's flock
+  int stop_ = -1;  // an eventfd
+  int lock_ = -1;  // the spool directory, under the relay's flock
   bool stopping_ = false;
   std::map<long, Running> running_;
   std::set<long> busy_;  // nodes with a taken event that an earlier run still locks

@@ -70,7 +70,8 @@ class ConfigReader {
         for (auto&& [letter, dir] : *node.as_table()) {
           const std::string_view l = letter.str();
           if (l.size() != 1 || !((l[0] >= 'A' && l[0] <= 'Z') || (l[0] >= 'a' && l[0] <= 'z'))) {
-            Fail(letter.source(), "drives: '" + std::string(l) + "' is no drive letter (C = '/srv/bbs/c')");
+            Fail(letter.source(),
+                 "drives: '" + std::string(l) + "' is no drive letter (C = '/srv/bbs/c')");
           }
           const char upper = static_cast<char>(l[0] & ~0x20);
           if (s.drives.count(upper) != 0) {

@@ -168,15 +168,15 @@ int main(int argc, char** argv) {
       const nodlog::HomeDirSearch home = nodlog::FindHomeDir(environment, platform);
       const std::string options = home.HomeDir + nodlog::package_file::kOptions;
       if (!nodlog::FileExists(platform, options)) {
-        LogLine("nodlog-relay: " + std::string(nodlog::package_file::kOptions) +
-                " not found in " + (home.HomeDir.empty() ? "the working directory " + cwd : home.HomeDir) +
+        LogLine("nodlog-relay: " + std::string(nodlog::package_file::kOptions) + " not found in " +
+                (home.HomeDir.empty() ? "the working directory " + cwd : home.HomeDir) +
                 " through the drives above: nodlog would fail every event; not starting");
         return kExitSettings;
       }
     }
 
-    nodlog::relay::Relay relay({settings.spool, settings.nodlog, environment, LogLine,
-                                after_answer});
+    nodlog::relay::Relay relay(
+        {settings.spool, settings.nodlog, environment, LogLine, after_answer});
     g_relay = &relay;
     struct sigaction action {};
     action.sa_handler = OnStopSignal;
@@ -184,15 +184,16 @@ int main(int argc, char** argv) {
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);
     LogLine("nodlog-relay: serving " + settings.spool + " as " + serving_as +
-            (after_answer.empty() ? "" : "; after each answer: kestrel callers --bulletin " +
-                                             *settings.callers_bulletin));
+            (after_answer.empty() ? ""
+                                  : "; after each answer: kestrel callers --bulletin " +
+                                        *settings.callers_bulletin));
     relay.Serve();
     g_relay = nullptr;
   } catch (const nodlog::relay::RelayError& e) {
     g_relay = nullptr;
     LogLine(std::string("nodlog-relay: ") + e.what());
     return config.empty() || std::string_view(e.what()).rfind(config, 0) != 0 ? kExitSpool
-                                                                                : kExitSettings;
+                                                                              : kExitSettings;
   }
   return 0;
 }

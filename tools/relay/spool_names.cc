@@ -13,8 +13,7 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The node of a base name `N<digits>`, or 0 when it is none.
 long ParseNodePart(std::string_view base) {
-  if (base.size() < 2 || base.size() > 1 + kMaxNodeDigits || base[0] != 'N' ||
-      base[1] == '0') {
+  if (base.size() < 2 || base.size() > 1 + kMaxNodeDigits || base[0] != 'N' || base[1] == '0') {
     return 0;
   }
   long node = 0;
