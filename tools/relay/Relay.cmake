@@ -27,6 +27,8 @@ install(TARGETS nodlog-relay RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${relay_man_gz} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/nodlog-relay.service
         DESTINATION lib/systemd/system)
+# The example of /etc/nodlog/relay.toml, for the sysop to copy and fill in.
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/relay.toml DESTINATION ${CMAKE_INSTALL_DATADIR}/kestrel)
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/dosbox/NLEVENT.BAT
               ${CMAKE_SOURCE_DIR}/packaging/dosbox/NLON.BAT
               ${CMAKE_SOURCE_DIR}/packaging/dosbox/NLOFF.BAT

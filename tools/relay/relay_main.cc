@@ -160,6 +160,9 @@ int main(int argc, char** argv) {
       }
       after_answer = {kestrel, "callers", "--bulletin", *settings.callers_bulletin};
     }
+    nodlog::relay::Relay relay(
+        {settings.spool, settings.nodlog, environment, LogLine, after_answer});
+    g_relay = &relay;
     // A home directory or drive that nodlog cannot use shows here, not on the nodes' screens.
     {
       std::error_code ec;
@@ -175,9 +178,6 @@ int main(int argc, char** argv) {
       }
     }
 
-    nodlog::relay::Relay relay(
-        {settings.spool, settings.nodlog, environment, LogLine, after_answer});
-    g_relay = &relay;
     struct sigaction action {};
     action.sa_handler = OnStopSignal;
     sigemptyset(&action.sa_mask);
