@@ -122,7 +122,7 @@ TEST(RelayProgramTest, AWrongStartEndsAtOnceWithOneLineAndItsStatus) {
 
 // Killed while nodlog runs, the relay leaves the run going; the relay started at once beside
 // it waits for that run's end before it starts the node's next event, and answers the first
-// with how it ended.
+// with how it ended. After the answers the board's last-callers bulletin is rewritten.
 TEST(RelayProgramTest, AfterAKillTheNextRelayWaitsForTheRunAndAnswersItAsItEnded) {
   WhoBoard b(3);
   b.LogOn(2, 2, "14:35", "14400");
@@ -142,6 +142,8 @@ TEST(RelayProgramTest, AfterAKillTheNextRelayWaitsForTheRunAndAnswersItAsItEnded
   std::ofstream(config) << RelayConfigWith(ShippedConfig(), {{"spool", spool.string()},
                                                              {"user", "root"},
                                                              {"nodlog", slow.string()},
+                                                             {"callers_bulletin", "C:\\LASTCALL"},
+                                                             {"kestrel", KESTREL_BINARY},
                                                              {"C", b.board.DriveC().string()}});
   for (const auto& [name, text, age] :
        {std::tuple{"N2.E0", "2:ON\r\n", 2}, std::tuple{"N2.E1", "2:OFF\r\n", 1}}) {
@@ -179,6 +181,8 @@ TEST(RelayProgramTest, AfterAKillTheNextRelayWaitsForTheRunAndAnswersItAsItEnded
   EXPECT_THAT(Slurp(b.root / "second.log"),
               HasSubstr("nodlog-relay: node 2: an earlier nodlog of this node still runs; its "
                         "next event waits\n"));
+  // The board's last callers, rewritten after the answers.
+  EXPECT_THAT(b.board.ReadFile("C:\\LASTCALL"), HasSubstr("JOHN DOE"));
 }
 
 // Installed: the relay runs the nodlog beside it; the unit, the example settings, the manual

@@ -10,7 +10,7 @@
 //   home = 'C:\KESTREL'                 nodlog's KESTREL
 //   hide = 'SYSOP'                      nodlog's KESTREL_HIDE (optional)
 //   nodlog = '/usr/bin/nodlog'          the program run for each event (optional)
-//   callers_bulletin = 'C:\PCB\GEN\LASTCALL'  written by `kestrel callers --bulletin` after
+//   callers_bulletin = 'C:\PCB\BLT\LASTCALL.BLT'  written by `kestrel callers --bulletin` after
 //                                       each answered event (optional)
 //   kestrel = '/usr/bin/kestrel'        the kestrel run for it (optional)
 //   [drives]
