@@ -5,6 +5,7 @@ add_library(nodlog_relay STATIC ${CMAKE_SOURCE_DIR}/tools/relay/relay.cc
                                 ${CMAKE_SOURCE_DIR}/tools/relay/spool_names.cc)
 target_include_directories(nodlog_relay PUBLIC ${CMAKE_SOURCE_DIR}/tools
                            PRIVATE ${TOMLPLUSPLUS_INCLUDE_DIR})
+target_link_libraries(nodlog_relay PUBLIC nodlog_lib)
 target_compile_definitions(nodlog_relay PRIVATE TOML_HEADER_ONLY=1 TOML_EXCEPTIONS=0)
 
 add_executable(nodlog-relay ${CMAKE_SOURCE_DIR}/tools/relay/relay_main.cc)

@@ -26,6 +26,7 @@
 #include <tuple>
 #include <utility>
 
+#include "platform/regular_file.h"
 #include "relay/spool_names.h"
 
 namespace nodlog::relay {
@@ -47,12 +48,7 @@ std::string Visible(std::string_view text) {
 
 // What a spool entry is when it is no regular file; empty for a regular file.
 std::string KindOf(mode_t mode) {
-  if (S_ISREG(mode)) return "";
-  if (S_ISDIR(mode)) return "a directory";
-  if (S_ISLNK(mode)) return "a symbolic link";
-  if (S_ISFIFO(mode)) return "a FIFO";
-  if (S_ISSOCK(mode)) return "a socket";
-  return "a device";
+  return S_ISLNK(mode) ? "a symbolic link" : std::string(NonRegularKind(mode));
 }
 
 // The kind of entry `path` is, itself (a link is not followed); nullopt when it is gone.
@@ -67,15 +63,9 @@ bool Exists(const std::string& path) { return EntryMode(path).has_value(); }
 // Opens a regular file of the spool for reading, never through a link and never waiting
 // (a FIFO); -1 with errno set (EINVAL: not a regular file).
 int OpenSpoolFile(const std::string& path) {
-  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return -1;
-  struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
-    errno = EINVAL;
-    return -1;
-  }
-  return fd;
+  const RegularOpen opened = OpenRegularFile(path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (opened.fd < 0) errno = opened.kind.empty() ? opened.err : EINVAL;
+  return opened.fd;
 }
 
 // At most `limit` + 1 bytes of an open file, so that a longer file can be told. False with
