@@ -2,8 +2,10 @@
 // and what the package installs (the unit and the example settings checked as installed).
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -13,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "binary_for_nobody.h"
 #include "logon_logoff_expected.h"
 #include "platform_temp_tree.h"
 #include "process.h"
@@ -183,6 +186,43 @@ TEST(RelayProgramTest, AfterAKillTheNextRelayWaitsForTheRunAndAnswersItAsItEnded
                         "next event waits\n"));
   // The board's last callers, rewritten after the answers.
   EXPECT_THAT(b.board.ReadFile("C:\\LASTCALL"), HasSubstr("JOHN DOE"));
+}
+
+// Started as root with the board's owner named, the relay becomes that user before it serves:
+// nodlog writes the board as the owner (here nobody, given the board).
+TEST(RelayProgramTest, StartedAsRootItServesAsTheUserNamed) {
+  const passwd* nobody = getpwnam("nobody");
+  if (geteuid() != 0 || nobody == nullptr) GTEST_SKIP() << "needs root and a user nobody";
+  WhoBoard b(3);
+  b.LogOn(2, 2, "14:35", "14400");
+  const fs::path spool = b.board.DriveC() / "SPOOL";
+  fs::create_directory(spool);
+  std::ofstream(spool / "N2.E0") << "2:ON\r\n";
+  fs::permissions(b.root, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);
+  for (const auto& e : fs::recursive_directory_iterator(b.root)) {
+    ASSERT_EQ(lchown(e.path().c_str(), nobody->pw_uid, nobody->pw_gid), 0) << e.path();
+  }
+  const BinaryForNobody nodlog(NODLOG_BINARY);
+  std::vector<std::string> env = b.board.Environment("C:\\KESTREL");
+  env.push_back("PATH=/usr/bin:/bin");
+  const pid_t relay = StartProcess(
+      {NODLOG_RELAY_BINARY, "--user", "nobody", "--nodlog", nodlog.path(), spool.string()}, env,
+      b.root.string(), (b.root / "relay.log").string());
+  ASSERT_GT(relay, 0);
+  for (int i = 0; i < 3000 && !fs::exists(spool / "N2.A0"); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  kill(relay, SIGTERM);
+  EXPECT_EQ(WaitProcess(relay, std::chrono::seconds(30)), 0);
+  EXPECT_EQ(Slurp(spool / "N2.A0"), "nodlog 2:ON: exit 0\r\n") << Slurp(b.root / "relay.log");
+  struct stat st {};
+  ASSERT_EQ(stat(b.board.Host(WhoBoard::BulletinFile(2)).c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, nobody->pw_uid);
+  ASSERT_EQ(stat((spool / "N2.A0").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, nobody->pw_uid);
+  EXPECT_THAT(Slurp(b.root / "relay.log"),
+              HasSubstr("nodlog-relay: serving " + spool.string() + " as nobody\n"));
 }
 
 // Installed: the relay runs the nodlog beside it; the unit, the example settings, the manual
