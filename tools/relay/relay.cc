@@ -381,6 +381,7 @@ void Relay::Scan() {
     LogOnce("scan", options_.spool_dir + ": " + ErrnoText(errno));
     return;
   }
+  busy_.clear();  // found again below while they are
   // Per node its waiting events as (time written, slot), and whether a run left files.
   std::map<long, std::vector<std::tuple<int64_t, int>>> waiting;
   std::set<long> left;
