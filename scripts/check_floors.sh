@@ -19,8 +19,9 @@ floors=(
   "tools/kestrel/views:kestrel/reading records support platform messages"
   "tools/kestrel/serve:kestrel/views kestrel/checks kestrel/reading records support platform messages"
   "tools/kestrel/commands:kestrel/serve kestrel/views kestrel/checks kestrel/reading records support platform messages"
-  # The rest of tools/ stands on the library's lower floors, never on the run.
-  "tools:records support platform messages board relay"
+  # The rest of tools/ stands on the library's lower floors, never on the run (the relay
+  # looks at the board through kestrel's reading floor).
+  "tools:records support platform messages board relay kestrel/reading"
 )
 
 status=0
