@@ -14,7 +14,8 @@ namespace nodlog::testing {
 //
 //   <!-- run: NAME... -->     the block holds shell commands of each scenario NAME
 //   <!-- output: NAME -->     the block is what the scenario's last run block prints
-//   <!-- file: PATH NAME... -->  the block is the file PATH, written there in each scenario
+//   <!-- file: PATH NAME... -->  the block is the file PATH, written there (its directory
+//                                made) in each scenario
 //   <!-- run: NAME            commands up to the line "-->" run first, unseen: the context
 //   kestrel sample board         an example needs that the text around it gives in words
 //   -->                          (PCBoard's part of a call, say); without a fenced block
@@ -113,8 +114,8 @@ inline std::vector<DocumentScenario> ReadDocumentScenarios(const std::string& ma
       if (i == lines.size()) return fail(at, "the fenced block is never closed");
     }
     if (kind == "file") {
-      block.text =
-          "cat > '" + path + "' <<'DOCUMENT_FILE_ENDS'\n" + block.text + "DOCUMENT_FILE_ENDS\n";
+      block.text = "mkdir -p \"$(dirname '" + path + "')\" && cat > '" + path +
+                   "' <<'DOCUMENT_FILE_ENDS'\n" + block.text + "DOCUMENT_FILE_ENDS\n";
     }
     for (const std::string& name : names) {
       auto [it, made] = index.emplace(name, scenarios.size());

@@ -90,7 +90,8 @@ TEST(DocumentBlocks, MarkedFencesAreReadAsTheReaderSeesThem) {
   EXPECT_EQ(s[0].blocks[2].line, 34);
   // A file, in both scenarios.
   const std::string file =
-      "cat > 'site.toml' <<'DOCUMENT_FILE_ENDS'\n[options]\nDOCUMENT_FILE_ENDS\n";
+      "mkdir -p \"$(dirname 'site.toml')\" && cat > 'site.toml' <<'DOCUMENT_FILE_ENDS'\n"
+      "[options]\nDOCUMENT_FILE_ENDS\n";
   EXPECT_EQ(s[0].blocks[3].text, file);
   EXPECT_EQ(s[1].name, "two");
   ASSERT_EQ(s[1].blocks.size(), 3u);
@@ -177,11 +178,11 @@ void RunScenario(const std::string& document, const DocumentScenario& scenario,
     script += "exec >'" + outputs.back() + "'\n";
     script += "echo '== " + document + ":" + std::to_string(block.line) + "' >&2\n";
     // The package's own directories are where it was unpacked, and the documents' board
-    // directory /srv/bbs is in the scenario's own.
+    // directory /srv/bbs and the relay's settings /etc/nodlog are in the scenario's own.
     for (const std::string* text : {&block.hidden, &block.text}) {
       script +=
           MovedUnder(MovedUnder(*text, {"/usr/share/kestrel", "/usr/lib/systemd/system"}, root),
-                     {"/srv/bbs"}, tree.root());
+                     {"/srv/bbs", "/etc/nodlog"}, tree.root());
     }
   }
   const std::string script_path = tree.Write("scenario.sh", script);
