@@ -7,9 +7,12 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <regex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -229,15 +232,65 @@ void RunDocuments(const std::vector<std::string>& paths) {
   EXPECT_GT(scenarios, 0u) << "no marked command block in the documents";
 }
 
+// The documents: README.md and the guide's pages, relative to the source tree.
+std::vector<std::string> Documents() {
+  std::vector<std::string> docs;
+  for (const auto& e :
+       std::filesystem::directory_iterator(std::string(NODLOG_SOURCE_DIR) + "/docs")) {
+    if (e.path().extension() == ".md") docs.push_back("docs/" + e.path().filename().string());
+  }
+  std::sort(docs.begin(), docs.end());
+  docs.insert(docs.begin(), "README.md");
+  return docs;
+}
+
+// A heading's anchor as the rendered page names it: lower case, blanks as '-', other
+// punctuation than '-' and '_' left out.
+std::string Anchor(const std::string& heading) {
+  std::string anchor;
+  for (const char c : heading) {
+    if (std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_') {
+      anchor += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    } else if (c == ' ') {
+      anchor += '-';
+    }
+  }
+  return anchor;
+}
+
+// Every link between the documents leads to a file that is there and, with a '#', to a
+// heading of it: moving a section cannot leave a link behind.
+TEST(DocumentLinks, EveryLinkLeadsToAFileAndHeadingThatAreThere) {
+  static const std::regex kLink(R"(\]\(([^)#:]*)(#[^)]*)?\))");
+  static const std::regex kHeading(R"((^|\n)#+ ([^\n]*))");
+  size_t links = 0;
+  for (const std::string& doc : Documents()) {
+    const std::string text = ReadSource(doc);
+    for (std::sregex_iterator i(text.begin(), text.end(), kLink), end; i != end; ++i) {
+      const std::filesystem::path from = std::filesystem::path(doc).parent_path();
+      const std::string file = (*i)[1].str();
+      const std::string target = file.empty() ? doc : (from / file).lexically_normal().string();
+      ++links;
+      ASSERT_TRUE(std::filesystem::exists(std::string(NODLOG_SOURCE_DIR) + "/" + target))
+          << doc << " links to " << (*i)[0] << ", which is not there";
+      if (!(*i)[2].matched) continue;
+      const std::string shown = ReadSource(target);
+      std::set<std::string> anchors;
+      for (std::sregex_iterator h(shown.begin(), shown.end(), kHeading); h != end; ++h) {
+        anchors.insert(Anchor((*h)[2].str()));
+      }
+      EXPECT_TRUE(anchors.count((*i)[2].str().substr(1)))
+          << doc << " links to " << (*i)[0] << ": no such heading in " << target;
+    }
+  }
+  EXPECT_GT(links, 10u);
+}
+
 TEST(DocumentCommands, ReadmeQuickStartsRunAsWritten) { RunDocuments({"README.md"}); }
 
 TEST(DocumentCommands, GuideExamplesRunAsWritten) {
-  std::vector<std::string> guide;
-  for (const auto& e :
-       std::filesystem::directory_iterator(std::string(NODLOG_SOURCE_DIR) + "/docs")) {
-    if (e.path().extension() == ".md") guide.push_back("docs/" + e.path().filename().string());
-  }
-  std::sort(guide.begin(), guide.end());
+  std::vector<std::string> guide = Documents();
+  guide.erase(guide.begin());  // README.md
   RunDocuments(guide);
 }
 
