@@ -11,6 +11,7 @@
 #include "kestrel/exit_status.h"
 #include "kestrel/history_commands.h"
 #include "kestrel/subcommand.h"
+#include "platform/host_errors.h"
 
 extern char** environ;
 
@@ -64,6 +65,7 @@ std::string CommandName(const CLI::App& app) {
 }  // namespace
 
 int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
+  nodlog::IgnoreFileSizeSignal();
   CLI::App app{"kestrel: sets up, checks and shows a KestrelKit board for nodlog", "kestrel"};
   app.set_version_flag("--version", std::string("kestrel (KestrelKit) ") + KESTREL_VERSION);
   app.require_subcommand(1);
