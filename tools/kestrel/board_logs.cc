@@ -43,11 +43,10 @@ std::string Shown(const QuietPlatform& platform, const std::string& dos) {
 
 // Why nodlog finds no readable file at the DOS path `dos`, after its shown path.
 std::string WhyMissing(const QuietPlatform& platform, const std::string& dos) {
-  PathMap::Resolution r = platform.Map().Resolve(dos);
-  if (r.failure == 76 && dos.size() >= 2 && dos[1] == ':') {
-    const char drive = static_cast<char>(std::toupper(static_cast<unsigned char>(dos[0])));
-    return dos + ": drive " + drive + ": is not mapped (no KESTREL_DRIVE_" + drive + ")";
+  if (std::optional<char> drive = platform.Map().UnmappedDrive(dos)) {
+    return dos + ": " + UnmappedDriveText(*drive);
   }
+  PathMap::Resolution r = platform.Map().Resolve(dos);
   if (r.failure != 0)
     return dos + ": not a usable path (failure " + std::to_string(r.failure) + ")";
   std::error_code ec;
@@ -76,7 +75,9 @@ bool FindBoardLogs(QuietPlatform& platform, std::optional<int> only_node, BoardL
     cfg = ReadBytes(platform, cfg_path, 1, NodeConfigRecord::kSize * 32767);
   }
   if (!cfg) {
-    error = board.home + "Kestrel.cfg: not found (see \"kestrel check\")";
+    const std::optional<char> drive = platform.Map().UnmappedDrive(cfg_path);
+    error = board.home + "Kestrel.cfg: " +
+            (drive ? UnmappedDriveText(*drive) : "not found (see \"kestrel check\")");
     return false;
   }
   if (!NodeConfigHasRecord(static_cast<int64_t>(cfg->size()))) {

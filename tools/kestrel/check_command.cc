@@ -29,10 +29,9 @@ namespace nodlog::kestrel {
 std::optional<std::string> BoardCheck::Host(const std::string& dos, const std::string& what) {
   PathMap::Resolution r = platform_.Map().Resolve(dos);
   if (r.failure == 0) return r.host_path;
-  if (r.failure == 76 && dos.size() >= 2 && dos[1] == ':') {
-    char drive = AsciiUpper(dos[0]);
-    report_.Fail(what + " " + dos + ": drive " + drive + ": is not mapped (no KESTREL_DRIVE_" +
-                 drive + "), so nodlog finds nothing there");
+  if (std::optional<char> drive = platform_.Map().UnmappedDrive(dos)) {
+    report_.Fail(what + " " + dos + ": " + UnmappedDriveText(*drive) +
+                 ", so nodlog finds nothing there");
   } else {
     report_.Fail(what + " " + dos + ": not a usable path (failure " + std::to_string(r.failure) +
                  ")");

@@ -156,7 +156,9 @@ bool WhoFile::Read(std::vector<NodeLine>& lines, std::string& error, bool* locke
   }
   std::optional<int64_t> cfg_length = Length(cfg_path);
   if (!cfg_length) {
-    error = home_ + "Kestrel.cfg: not found (see \"kestrel check\")";
+    const std::optional<char> drive = platform_.Map().UnmappedDrive(cfg_path);
+    error = home_ + "Kestrel.cfg: " +
+            (drive ? UnmappedDriveText(*drive) : "not found (see \"kestrel check\")");
     return false;
   }
   if (!NodeConfigHasRecord(*cfg_length)) {
