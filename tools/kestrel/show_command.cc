@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 
 #include "frame/home_dir.h"
@@ -14,7 +15,7 @@
 #include "kestrel/host_access.h"
 #include "kestrel/package_config.h"
 #include "kestrel/quiet_platform.h"
-#include "platform/ascii_case.h"
+#include "kestrel/whole_file.h"
 #include "records/package_names.h"
 #include "support/files.h"
 #include "wholog/bulletin.h"
@@ -73,14 +74,12 @@ BulletinPlace ResolveBulletin(const std::string& file, std::optional<int> node,
     }
     shown = BulletinPath(OptionsRecord::Parse(bytes).BulletinDir, *node);
   }
+  if (std::optional<char> drive = platform.Map().UnmappedDrive(shown)) {
+    throw CommandError{shown + ": " + UnmappedDriveText(*drive)};
+  }
   PathMap::Resolution r = platform.Map().Resolve(shown);
   if (r.failure != 0) {
-    const bool drive = shown.size() >= 2 && shown[1] == ':';
-    throw CommandError{shown + ": " +
-                       (r.failure == failure::kPathNotFound && drive
-                            ? std::string("its drive is not mapped (no KESTREL_DRIVE_") +
-                                  AsciiUpper(shown[0]) + ")"
-                            : "not a usable path (failure " + std::to_string(r.failure) + ")")};
+    throw CommandError{shown + ": not a usable path (failure " + std::to_string(r.failure) + ")"};
   }
   BulletinPlace place{r.host_path, shown};
   if (place.host != shown) place.shown += " (" + place.host + ")";
@@ -108,25 +107,14 @@ void RunShow(const ShowOptions& options, Invocation& inv) {
     return;
   }
   const std::string& html_path = *options.html_path;
-  std::error_code ec;
-  std::filesystem::path target(html_path);
-  std::filesystem::path temp = target;
-  temp += ".tmp";
-  {
-    std::ofstream page(temp, std::ios::binary | std::ios::trunc);
-    HtmlWriter writer(page, std::filesystem::path(bulletin).filename().string());
-    RenderBulletin(in, scan, writer);
-    writer.Finish();
-    if (!page.flush()) {
-      page.close();
-      std::filesystem::remove(temp, ec);
-      throw CommandError{html_path + ": cannot be written"};
-    }
-  }
-  std::filesystem::rename(temp, target, ec);
-  if (ec) {
-    std::filesystem::remove(temp, ec);
-    throw CommandError{html_path + ": cannot be written"};
+  // The page is made whole in memory, then written whole: a run killed on the way leaves
+  // the old page, and no temporary file that a later run would not remove.
+  std::ostringstream page;
+  HtmlWriter writer(page, std::filesystem::path(bulletin).filename().string());
+  RenderBulletin(in, scan, writer);
+  writer.Finish();
+  if (std::string why; !WriteFileWhole(html_path, page.str(), why)) {
+    throw CommandError{html_path + ": cannot be written (" + why + ")"};
   }
 }
 
