@@ -42,6 +42,15 @@ void Prepare(WhoBoard& board, const std::string& tail) {
   if (tail == "1:OFF") board.LogOff(1, 2);
 }
 
+// The board prepared for `tail` with `file` removed, for something else to take its place;
+// the file's host path.
+fs::path PrepareWithout(WhoBoard& board, const std::string& tail, const std::string& file) {
+  Prepare(board, tail);
+  fs::path host = board.board.Host(file);
+  fs::remove(host);
+  return host;
+}
+
 struct Result {
   int status = -1;
   std::string errors;  // standard error
@@ -93,9 +102,7 @@ TEST(E2eSpecialFilesTest, AFifoInPlaceOfAFileEndsTheRunAtOnceNamingIt) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file + " " + c.tail);
     WhoBoard board(1);
-    Prepare(board, c.tail);
-    const fs::path host = board.board.Host(c.file);
-    fs::remove(host);
+    const fs::path host = PrepareWithout(board, c.tail, c.file);
     ASSERT_EQ(mkfifo(host.c_str(), 0666), 0);
     const fs::path who = board.board.Host("C:\\KESTREL\\Who.dat");
     const fs::path bulletin = board.board.Host(WhoBoard::BulletinFile(1));
@@ -160,9 +167,7 @@ TEST(E2eSpecialFilesTest, ADirectoryInPlaceOfAFile) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file + " " + c.tail);
     WhoBoard board(1);
-    Prepare(board, c.tail);
-    const fs::path host = board.board.Host(c.file);
-    fs::remove(host);
+    const fs::path host = PrepareWithout(board, c.tail, c.file);
     fs::create_directory(host);
     const fs::path who = board.board.Host("C:\\KESTREL\\Who.dat");
     const std::string who_before = fs::is_directory(who) ? "" : ReadHost(who);
