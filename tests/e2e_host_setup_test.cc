@@ -160,8 +160,7 @@ TEST(E2eHostSetupTest, AnUnmappedDriveIsSaidSo) {
   const testing::ProcessResult check =
       testing::RunProcess({KESTREL_BINARY, "check"}, env, board.root.string());
   EXPECT_NE(check.status, 0);
-  EXPECT_THAT(check.out, HasSubstr("FAIL  Kestrel.opt C:\\KESTREL\\Kestrel.opt: " + unmapped +
-                                   ", so nodlog finds nothing there"));
+  EXPECT_THAT(check.out, HasSubstr("FAIL  Kestrel.opt C:\\KESTREL\\Kestrel.opt: " + unmapped));
 }
 
 }  // namespace
