@@ -2,15 +2,19 @@
 find_package(CLI11 REQUIRED)
 find_package(nlohmann_json REQUIRED)
 find_path(TOMLPLUSPLUS_INCLUDE_DIR toml++/toml.h REQUIRED)
+# kestrel serve's HTTP server.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(MICROHTTPD REQUIRED IMPORTED_TARGET libmicrohttpd)
 
-file(GLOB KESTREL_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/kestrel/*.cc)
+file(GLOB_RECURSE KESTREL_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/kestrel/*.cc)
 list(FILTER KESTREL_SOURCES EXCLUDE REGEX "_main\\.cc$")
 add_library(kestrel_lib STATIC ${KESTREL_SOURCES})
 target_include_directories(kestrel_lib PUBLIC ${CMAKE_SOURCE_DIR}/tools
                            PRIVATE ${TOMLPLUSPLUS_INCLUDE_DIR})
 # toml++ from its headers alone, reporting errors as values.
 target_compile_definitions(kestrel_lib PRIVATE TOML_HEADER_ONLY=1 TOML_EXCEPTIONS=0)
-target_link_libraries(kestrel_lib PUBLIC nodlog_lib nodlog_messages nlohmann_json::nlohmann_json CLI11::CLI11)
+target_link_libraries(kestrel_lib PUBLIC nodlog_lib nodlog_messages nlohmann_json::nlohmann_json CLI11::CLI11
+                      PkgConfig::MICROHTTPD)
 
 add_executable(kestrel tools/kestrel/kestrel_main.cc)
 target_link_libraries(kestrel PRIVATE kestrel_lib)
@@ -42,6 +46,8 @@ install(FILES ${CMAKE_SOURCE_DIR}/packaging/copyright ${CMAKE_BINARY_DIR}/gz/cha
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/kestrelkit)
 install(FILES ${CMAKE_BINARY_DIR}/Kestrel.dat ${CMAKE_SOURCE_DIR}/data/messages.txt
         DESTINATION ${CMAKE_INSTALL_DATADIR}/kestrel)
+# kestrel serve as a sandboxed service.
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/kestrel-serve.service DESTINATION lib/systemd/system)
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/kestrel.bash-completion
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME kestrel)
 

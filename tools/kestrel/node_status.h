@@ -82,6 +82,8 @@ std::string NodeTable(const std::vector<NodeLine>& lines);
 
 // The same as an HTML page.
 std::string NodePage(const std::vector<NodeLine>& lines);
+// The page's <table> element alone, its rows of classes "free", "on_line" and "stale".
+std::string NodeTableHtml(const std::vector<NodeLine>& lines);
 
 // "MM-DD-YYYY" and "YYYY-MM-DD".
 std::string DosDate(std::chrono::year_month_day d);
