@@ -15,6 +15,9 @@ find_program(NODLOG_CHROMIUM chromium)
 nodlog_require_tool(NODLOG_CHROMIUM "chromium")
 find_program(NODLOG_LINTIAN lintian)
 nodlog_require_tool(NODLOG_LINTIAN "lintian")
+# The service units are checked by systemd's own tools.
+find_program(NODLOG_SYSTEMD_ANALYZE systemd-analyze)
+nodlog_require_tool(NODLOG_SYSTEMD_ANALYZE "systemd-analyze (package systemd)")
 find_program(NODLOG_DPKG_DEB dpkg-deb)
 nodlog_require_tool(NODLOG_DPKG_DEB "dpkg-deb")
 # A GlusterFS volume, mounted twice, stands for a board shared by two machines.
@@ -49,6 +52,7 @@ target_compile_definitions(nodlog_tests PRIVATE
   NODLOG_CPACK_COMMAND="${CMAKE_CPACK_COMMAND}"
   NODLOG_LINTIAN="${NODLOG_LINTIAN}"
   NODLOG_DPKG_DEB="${NODLOG_DPKG_DEB}"
+  NODLOG_SYSTEMD_ANALYZE="${NODLOG_SYSTEMD_ANALYZE}"
   NODLOG_TMUX="${NODLOG_TMUX}"
   NODLOG_CHROMIUM="${NODLOG_CHROMIUM}"
   NODLOG_FAKETIME_LIBRARY="${NODLOG_FAKETIME_LIBRARY}")
