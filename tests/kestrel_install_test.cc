@@ -74,7 +74,8 @@ TEST(KestrelInstall, BashCompletesCommandsAndOptions) {
     const char* completions;
   } cases[] = {
       {"kestrel cal", "callers"},
-      {"kestrel s", "show stats"},
+      {"kestrel s", "show stats serve"},
+      {"kestrel serve --m", "--max-connections --max-streams"},
       {"kestrel callers --c", "--csv"},
       {"kestrel --node 2 stats --s", "--since --sysop"},
       {"kestrel callers --json --t", "--title"},

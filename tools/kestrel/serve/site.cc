@@ -99,7 +99,7 @@ Response Site::Problem(int status, const std::string& heading, const std::string
 
 Response Site::Front() const {
   Response r;
-  r.body = Page("Who is on line",
+  r.body = Page("The board now",
                 "<div id=\"board\">\n" + feed_.Current().board_html +
                     "</div>\n<p id=\"live\" class=\"made\">This page loads itself again every " +
                     std::to_string(kReloadSeconds) + " seconds.</p>\n",
