@@ -85,6 +85,9 @@ std::string NodePage(const std::vector<NodeLine>& lines);
 // The page's <table> element alone, its rows of classes "free", "on_line" and "stale".
 std::string NodeTableHtml(const std::vector<NodeLine>& lines);
 
+// The local time now as strftime's `format` gives it ("%m-%d-%Y %H:%M").
+std::string LocalTimeNow(const char* format);
+
 // "MM-DD-YYYY" and "YYYY-MM-DD".
 std::string DosDate(std::chrono::year_month_day d);
 std::string IsoDate(std::chrono::year_month_day d);

@@ -3,7 +3,6 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include <ctime>
 #include <string_view>
 
 #include "kestrel/board_watch.h"
@@ -24,15 +23,6 @@ std::string CutToWidth(std::string_view line, int cols) {
     } while (at < line.size() && (static_cast<unsigned char>(line[at]) & 0xC0) == 0x80);
   }
   return std::string(line.substr(0, at));
-}
-
-std::string ClockNow() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char text[32];
-  std::strftime(text, sizeof text, "%m-%d-%Y %H:%M", &local);
-  return text;
 }
 
 class Watch {
@@ -58,8 +48,8 @@ class Watch {
   void Draw() {
     std::vector<NodeLine> lines;
     std::string error;
-    std::string text =
-        "kestrel who --watch: " + Cp437StringToUtf8(file_.home()) + "  " + ClockNow() + "\n\n";
+    std::string text = "kestrel who --watch: " + Cp437StringToUtf8(file_.home()) + "  " +
+                       LocalTimeNow("%m-%d-%Y %H:%M") + "\n\n";
     if (file_.Read(lines, error)) {
       text += NodeTable(lines);
     } else {

@@ -1,7 +1,6 @@
 #include "kestrel/serve/board_feed.h"
 
 #include <algorithm>
-#include <ctime>
 #include <sstream>
 #include <utility>
 
@@ -19,15 +18,6 @@ namespace {
 
 // The calls the first page lists.
 constexpr size_t kCallsShown = 20;
-
-std::string ClockNow() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char text[32];
-  std::strftime(text, sizeof text, "%m-%d-%Y %H:%M:%S", &local);
-  return text;
-}
 
 std::string Unreadable(const std::string& why) {
   return "<p class=\"unreadable\">The board cannot be read right now: " + HtmlEscape(why) +
@@ -95,7 +85,8 @@ bool BoardFeed::Read() {
   // The time of reading alone is no change.
   if (html == last_tables_) return false;
   last_tables_ = html;
-  next.board_html = html + "<p class=\"made\">Read from the board at " + ClockNow() + ".</p>\n";
+  next.board_html = html + "<p class=\"made\">Read from the board at " +
+                    LocalTimeNow("%m-%d-%Y %H:%M:%S") + ".</p>\n";
   std::lock_guard lock(mu_);
   current_ = std::move(next);
   return true;
