@@ -52,8 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
               "the query written back is refused: " + error);
       Require(again.pairs == query.pairs, "the query written back reads differently");
     }
-    nodlog::kestrel::HistoryQuery history;
-    if (serve::TakeHistoryQuery(query, 1000, {}, history, error)) {
+    serve::CallsQuery history;
+    if (serve::TakeCallsQuery(query, 1000, history, error)) {
       Require(!history.node || (*history.node >= 1 && *history.node <= nodlog::kestrel::kMaxNodes),
               "a node out of range is taken");
       Require(!history.last || (*history.last >= 1 && *history.last <= 1000),
@@ -62,11 +62,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
               "since after until is taken");
       for (const auto& day : {history.since, history.until}) {
         if (day) {
-          Require(nodlog::kestrel::ParseDateOption(nodlog::kestrel::IsoDate(*day)) == day,
+          Require(nodlog::kestrel::ParseCallDate(nodlog::kestrel::IsoDate(*day)) == day,
                   "a day taken does not read back");
         }
       }
-      Require(!history.with_sysop, "the sysop is shown");
     }
   } else {
     Require(!error.empty(), "a query is refused without a reason");

@@ -5,15 +5,19 @@
 
 #include <CLI/CLI.hpp>
 #include <ostream>
+#include <sstream>
 #include <string>
 
 #include "kestrel/commands.h"
 #include "kestrel/history_cli.h"
+#include "kestrel/history_commands.h"
+#include "kestrel/html_page.h"
 #include "kestrel/serve/board_feed.h"
 #include "kestrel/serve/http_server.h"
 #include "kestrel/serve/listen_address.h"
 #include "kestrel/serve/site.h"
 #include "platform/cp437.h"
+#include "records/hidden_names.h"
 
 namespace nodlog::kestrel {
 namespace {
@@ -21,6 +25,70 @@ namespace {
 // The most that --max-connections and --max-streams take: each connection holds a
 // descriptor.
 constexpr int kMostConnections = 4096;
+
+// The board's readings for the site, by the commands' own code, each run with an Invocation
+// of its own (the site asks from several threads at once); what cannot be read is Unavailable.
+serve::Sources MakeSources(const ServeOptions& options, const Invocation& base,
+                           const std::string& working_dir) {
+  serve::Sources sources;
+  const auto query_of = [hide = options.hide](const serve::CallsQuery& calls) {
+    HistoryQuery q;
+    q.node = calls.node;
+    q.since = calls.since;
+    q.until = calls.until;
+    q.last = calls.last;
+    q.hide = hide;
+    return q;
+  };
+  // Runs `read` with an Invocation of its own; CommandError becomes Unavailable.
+  const auto run = [environment = base.environment, working_dir](const auto& read) {
+    std::ostringstream out, err;
+    Invocation inv{out, err, environment, kExitDone, "kestrel serve", working_dir};
+    try {
+      return read(inv);
+    } catch (const CommandError& e) {
+      throw serve::Unavailable{e.text};
+    }
+  };
+  sources.who_json = NodesJson;
+  sources.calls_json = [run, query_of](const serve::CallsQuery& calls) {
+    return run([&](Invocation& inv) {
+      CallersOptions callers;
+      callers.query = query_of(calls);
+      callers.json = true;
+      RunCallers(callers, inv);
+      return static_cast<std::ostringstream&>(inv.out).str();
+    });
+  };
+  sources.calls_html = [run, query_of](const serve::CallsQuery& calls) {
+    return run([&](Invocation& inv) {
+      const CallHistory history = ReadCallHistory(query_of(calls), inv);
+      std::string html = CallsTableHtml(history.calls);
+      for (const std::string& problem : history.problems) {
+        html += "<p class=\"unreadable\">" + HtmlEscape(Cp437StringToUtf8(problem)) + "</p>\n";
+      }
+      return html;
+    });
+  };
+  sources.stats_html = [run, query_of](const serve::CallsQuery& calls) {
+    return run([&](Invocation& inv) { return StatsChartsHtml(query_of(calls), inv); });
+  };
+  sources.bulletin_html = [run](int node) {
+    return run([&](Invocation& inv) {
+      BulletinPlace place = ResolveBulletin("", node, inv);
+      // Callers are told the DOS path alone, not where the host keeps it.
+      if (const size_t host = place.shown.find(" (/"); host != std::string::npos) {
+        place.shown.resize(host);
+      }
+      return BulletinScreenHtml(place);
+    });
+  };
+  HistoryQuery hide;
+  hide.hide = options.hide;
+  sources.hide_keys = CallFilter::HiddenKeys(hide);
+  sources.excluded = ExcludedNames(base.environment);
+  return sources;
+}
 
 }  // namespace
 
@@ -45,10 +113,10 @@ void RunServe(const ServeOptions& options, Invocation& inv) {
   if (options.connections > 0) limits.connections = options.connections;
   if (options.streams > 0) limits.streams = options.streams;
   const std::string working_dir = inv.WorkingDir();
-  serve::BoardFeed feed(inv.environment, working_dir, options.hide);
+  const serve::Sources sources = MakeSources(options, inv, working_dir);
+  serve::BoardFeed feed(inv.environment, working_dir, sources);
   feed.Read();
-  const serve::Site site(feed, inv.environment, working_dir, options.hide,
-                         BoardTitle(options.title, inv.environment));
+  const serve::Site site(feed, sources, BoardTitle(options.title, inv.environment));
   serve::HttpServer server(
       [&site](std::string_view path, std::string_view query) { return site.Answer(path, query); },
       std::string(serve::Site::kEventsPath), limits);

@@ -1,12 +1,9 @@
 #include "kestrel/serve/board_feed.h"
 
 #include <algorithm>
-#include <sstream>
 #include <utility>
 
 #include "kestrel/board_watch.h"
-#include "kestrel/commands.h"
-#include "kestrel/history_commands.h"
 #include "kestrel/html_page.h"
 #include "platform/ascii_case.h"
 #include "platform/cp437.h"
@@ -40,12 +37,9 @@ NodeLine AsCallersSee(const NodeLine& line, const std::vector<std::string>& excl
   return free;
 }
 
-BoardFeed::BoardFeed(std::vector<std::string> environment, std::string working_dir,
-                     std::vector<std::string> hide)
-    : environment_(std::move(environment)),
-      working_dir_(std::move(working_dir)),
-      hide_(std::move(hide)),
-      file_(environment_, working_dir_) {}
+BoardFeed::BoardFeed(const std::vector<std::string>& environment, const std::string& working_dir,
+                     const Sources& sources)
+    : sources_(sources), file_(environment, working_dir) {}
 
 bool BoardFeed::Read() {
   BoardSnapshot next;
@@ -53,33 +47,22 @@ bool BoardFeed::Read() {
   std::vector<NodeLine> lines;
   std::string html = "<section id=\"who\">\n<h2>Who is on line</h2>\n";
   if (file_.Read(lines, next.why)) {
-    HistoryQuery hide_query;
-    hide_query.hide = hide_;
-    const std::vector<std::string> keys = CallFilter::HiddenKeys(hide_query);
-    const std::vector<std::string> excluded = ExcludedNames(environment_);
-    for (NodeLine& l : lines) l = AsCallersSee(l, excluded, keys);
+    for (NodeLine& l : lines) l = AsCallersSee(l, sources_.excluded, sources_.hide_keys);
     next.readable = true;
     next.nodes = static_cast<int>(lines.size());
-    next.who_json = NodesJson(lines, file_.home());
+    next.who_json = sources_.who_json(lines, file_.home());
     html += NodeTableHtml(lines);
   } else {
     next.why = Cp437StringToUtf8(next.why);
     html += Unreadable(next.why);
   }
   html += "</section>\n<section id=\"callers\">\n<h2>Last callers</h2>\n";
-  std::ostringstream out, err;
-  Invocation inv{out, err, environment_, kExitDone, "kestrel serve", working_dir_};
-  HistoryQuery query;
-  query.hide = hide_;
+  CallsQuery query;
   query.last = kCallsShown;
   try {
-    const CallHistory history = ReadCallHistory(query, inv);
-    html += CallsTableHtml(history.calls);
-    for (const std::string& problem : history.problems) {
-      html += "<p class=\"unreadable\">" + HtmlEscape(Cp437StringToUtf8(problem)) + "</p>\n";
-    }
-  } catch (const CommandError& e) {
-    html += Unreadable(e.text);
+    html += sources_.calls_html(query);
+  } catch (const Unavailable& e) {
+    html += Unreadable(e.why);
   }
   html += "</section>\n";
   // The time of reading alone is no change.

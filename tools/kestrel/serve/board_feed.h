@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "kestrel/node_status.h"
+#include "kestrel/serve/sources.h"
 
 namespace nodlog::kestrel::serve {
 
@@ -21,16 +22,16 @@ struct BoardSnapshot {
 };
 
 // A node line as callers see it: a node whose caller is the sysop (USERS record 1), one of
-// the names nodlog never lists (KESTREL_HIDE) or one of `hide_keys` (CallFilter::HiddenKeys)
-// shows as free, as the bulletins never list them either.
+// the names nodlog never lists (`excluded`, KESTREL_HIDE's) or one of `hide_keys` (the names
+// of --hide, upper-case code page 437) shows as free, as the bulletins never list them either.
 NodeLine AsCallersSee(const NodeLine& line, const std::vector<std::string>& excluded,
                       const std::vector<std::string>& hide_keys);
 
 class BoardFeed {
  public:
-  // Reads the board that `environment` and `working_dir` make; `hide` the names of --hide.
-  BoardFeed(std::vector<std::string> environment, std::string working_dir,
-            std::vector<std::string> hide);
+  // Reads the board that `environment` and `working_dir` make, its calls through `sources`.
+  BoardFeed(const std::vector<std::string>& environment, const std::string& working_dir,
+            const Sources& sources);
 
   // Reads the board now; true when what callers see has changed since the last reading.
   bool Read();
@@ -41,9 +42,7 @@ class BoardFeed {
   void Follow(int stop_fd, const std::function<void(const BoardSnapshot&)>& changed);
 
  private:
-  std::vector<std::string> environment_;
-  std::string working_dir_;
-  std::vector<std::string> hide_;
+  const Sources& sources_;
   WhoFile file_;
   std::string last_tables_;  // the tables of the last reading, without its time
   mutable std::mutex mu_;

@@ -98,11 +98,8 @@ std::optional<int64_t> ParseQueryNumber(std::string_view text, int64_t least, in
   return n;
 }
 
-bool TakeHistoryQuery(const RequestQuery& query, size_t most_last,
-                      const std::vector<std::string>& hide, HistoryQuery& history,
-                      std::string& error) {
-  history.hide = hide;
-  history.with_sysop = false;
+bool TakeCallsQuery(const RequestQuery& query, size_t most_last, CallsQuery& history,
+                    std::string& error) {
   if (auto node = query.Get("node")) {
     auto n = ParseQueryNumber(*node, 1, kMaxNodes);
     if (!n) {
@@ -121,7 +118,7 @@ bool TakeHistoryQuery(const RequestQuery& query, size_t most_last,
   }
   for (auto [key, day] : {std::pair{"since", &history.since}, std::pair{"until", &history.until}}) {
     if (auto text = query.Get(key)) {
-      *day = ParseDateOption(*text);
+      *day = text->size() == 10 ? ParseCallDate(*text) : std::nullopt;
       if (!*day) {
         error = std::string(key) + " must be a day, YYYY-MM-DD or MM-DD-YYYY";
         return false;

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "kestrel/call_history.h"
+#include "kestrel/serve/sources.h"
 
 namespace nodlog::kestrel::serve {
 
@@ -37,13 +37,12 @@ bool ParseRequestQuery(std::string_view raw, const std::vector<std::string_view>
 // 7 digits); nothing otherwise.
 std::optional<int64_t> ParseQueryNumber(std::string_view text, int64_t least, int64_t most);
 
-// The call-history query of a route from the values of `query`: "node" (1 to the most
-// nodes), "last" (1 to `most_last`, when `most_last` is not 0), "since" and "until" (a day,
+// The calls a route asks for, from the values of `query`: "node" (1 to the most nodes),
+// "last" (1 to `most_last`, when `most_last` is not 0), "since" and "until" (a day,
 // YYYY-MM-DD or MM-DD-YYYY, since not after until). False with `error` for a value that is
-// none of these. The callers of KESTREL_HIDE and `hide`, and the sysop, stay left out.
-bool TakeHistoryQuery(const RequestQuery& query, size_t most_last,
-                      const std::vector<std::string>& hide, HistoryQuery& history,
-                      std::string& error);
+// none of these.
+bool TakeCallsQuery(const RequestQuery& query, size_t most_last, CallsQuery& calls,
+                    std::string& error);
 
 }  // namespace nodlog::kestrel::serve
 

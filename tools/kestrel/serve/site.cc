@@ -4,8 +4,6 @@
 #include <sstream>
 #include <utility>
 
-#include "kestrel/commands.h"
-#include "kestrel/history_commands.h"
 #include "kestrel/html_page.h"
 #include "kestrel/package_config.h"
 #include "kestrel/serve/request_query.h"
@@ -14,7 +12,8 @@
 namespace nodlog::kestrel::serve {
 namespace {
 
-// The most calls /api/callers lists at once.
+// The calls /api/callers lists unless asked, and the most it lists.
+constexpr size_t kCallsListed = 20;
 constexpr size_t kMostCallsServed = 1000;
 // A page without its script loads itself again this often.
 constexpr int kReloadSeconds = 30;
@@ -35,13 +34,8 @@ Response JsonProblem(int status, const std::string& text) {
 
 }  // namespace
 
-Site::Site(const BoardFeed& feed, std::vector<std::string> environment, std::string working_dir,
-           std::vector<std::string> hide, std::string title)
-    : feed_(feed),
-      environment_(std::move(environment)),
-      working_dir_(std::move(working_dir)),
-      hide_(std::move(hide)),
-      title_(std::move(title)) {}
+Site::Site(const BoardFeed& feed, const Sources& sources, std::string title)
+    : feed_(feed), sources_(sources), title_(std::move(title)) {}
 
 Response Site::Answer(std::string_view path, std::string_view query) const {
   if (path == "/kestrel.css" || path == "/kestrel.js") {
@@ -109,10 +103,10 @@ Response Site::Front() const {
 
 Response Site::Stats(std::string_view raw_query) const {
   RequestQuery query;
-  HistoryQuery history;
+  CallsQuery calls;
   std::string error;
   if (!ParseRequestQuery(raw_query, {"since", "until", "node"}, query, error) ||
-      !TakeHistoryQuery(query, 0, hide_, history, error)) {
+      !TakeCallsQuery(query, 0, calls, error)) {
     return Problem(400, "Bad request", error);
   }
   const auto field = [&query](std::string_view key) {
@@ -123,15 +117,13 @@ Response Site::Stats(std::string_view raw_query) const {
       "value=\"" +
       field("since") + "\"></label> <label>to <input type=\"date\" name=\"until\" value=\"" +
       field("until") + "\"></label> <button type=\"submit\">Show</button></form>\n";
-  std::ostringstream out, err;
-  Invocation inv{out, err, environment_, kExitDone, "kestrel serve", working_dir_};
   try {
     Response r;
-    r.body = Page("The board at a glance", form + StatsChartsHtml(history, inv), false);
+    r.body = Page("The board at a glance", form + sources_.stats_html(calls), false);
     return r;
-  } catch (const CommandError& e) {
+  } catch (const Unavailable& e) {
     return Problem(503, "The board at a glance",
-                   "The board cannot be read right now: " + e.text + ".");
+                   "The board cannot be read right now: " + e.why + ".");
   }
 }
 
@@ -145,18 +137,15 @@ Response Site::Bulletin(std::string_view raw_query) const {
   const auto node = node_text ? ParseQueryNumber(*node_text, 1, kMaxNodes) : std::nullopt;
   if (!node) return Problem(400, "Bad request", "node must be a node number");
   const std::string heading = "Node " + std::to_string(*node) + "'s bulletin";
-  std::ostringstream out, err;
-  Invocation inv{out, err, environment_, kExitDone, "kestrel serve", working_dir_};
   try {
-    const BulletinPlace place = ResolveBulletin("", static_cast<int>(*node), inv);
     Response r;
-    std::string page = Page(heading, BulletinScreenHtml(place), false);
+    std::string page = Page(heading, sources_.bulletin_html(static_cast<int>(*node)), false);
     const std::string body = "<body>";
     page.replace(page.find(body), body.size(), "<body class=\"bulletin\">");
     r.body = std::move(page);
     return r;
-  } catch (const CommandError& e) {
-    return Problem(503, heading, "The bulletin cannot be shown right now: " + e.text + ".");
+  } catch (const Unavailable& e) {
+    return Problem(503, heading, "The bulletin cannot be shown right now: " + e.why + ".");
   }
 }
 
@@ -168,24 +157,22 @@ Response Site::WhoApi() const {
 
 Response Site::CallersApi(std::string_view raw_query) const {
   RequestQuery query;
-  CallersOptions options;
-  options.query.last = 20;
+  CallsQuery calls;
+  calls.last = kCallsListed;
   std::string error;
   if (!ParseRequestQuery(raw_query, {"last", "node", "since", "until"}, query, error) ||
-      !TakeHistoryQuery(query, kMostCallsServed, hide_, options.query, error)) {
+      !TakeCallsQuery(query, kMostCallsServed, calls, error)) {
     return JsonProblem(400, error);
   }
-  options.json = true;
-  std::ostringstream out, err;
-  Invocation inv{out, err, environment_, kExitDone, "kestrel serve", working_dir_};
+  std::string objects;
   try {
-    RunCallers(options, inv);
-  } catch (const CommandError& e) {
-    return JsonProblem(503, e.text);
+    objects = sources_.calls_json(calls);
+  } catch (const Unavailable& e) {
+    return JsonProblem(503, e.why);
   }
   // `callers --json` gives an object a line: here they are one array.
   std::string body = "[";
-  std::istringstream lines(out.str());
+  std::istringstream lines(objects);
   for (std::string line; std::getline(lines, line);) {
     body += (body.size() > 1 ? ",\n" : "\n") + line;
   }

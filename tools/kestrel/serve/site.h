@@ -7,6 +7,7 @@
 
 #include "kestrel/serve/board_feed.h"
 #include "kestrel/serve/http_server.h"
+#include "kestrel/serve/sources.h"
 
 namespace nodlog::kestrel::serve {
 
@@ -17,10 +18,9 @@ namespace nodlog::kestrel::serve {
 // "/kestrel.js". Any other path is 404; a query a route does not take is 400.
 class Site {
  public:
-  // `feed` gives the live part; `environment` and `working_dir` the board for the pages
-  // read on request; `hide` the names of --hide; `title` the board's name.
-  Site(const BoardFeed& feed, std::vector<std::string> environment, std::string working_dir,
-       std::vector<std::string> hide, std::string title);
+  // `feed` gives the live part, `sources` the pages read on request; `title` is the
+  // board's name.
+  Site(const BoardFeed& feed, const Sources& sources, std::string title);
 
   Response Answer(std::string_view path, std::string_view query) const;
 
@@ -39,9 +39,7 @@ class Site {
   Response Problem(int status, const std::string& heading, const std::string& text) const;
 
   const BoardFeed& feed_;
-  std::vector<std::string> environment_;
-  std::string working_dir_;
-  std::vector<std::string> hide_;
+  const Sources& sources_;
   std::string title_;
 };
 
