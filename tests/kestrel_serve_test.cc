@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "devtools_pipe.h"
+#include "installed_unit.h"
 #include "platform_temp_tree.h"
 #include "process.h"
 #include "who_board_fixture.h"
@@ -467,9 +468,9 @@ TEST(KestrelServeCommandLine, RefusesABadListenAddress) {
   }
 }
 
-// The service as the package installs it: checked by systemd's own tools on the installed
-// tree (the host's targets beside it, for the dependencies), sandboxed to an exposure of 3.0
-// at most, on loopback unless told, and its binary serving as the unit starts it.
+// The service as the package installs it: checked by systemd's own tools, sandboxed to an
+// exposure of 3.0 at most, on loopback unless told, and its binary serving as the unit
+// starts it.
 TEST(KestrelServeUnit, InstalledCleanAndSandboxed) {
   testing::TempTree tree;
   ProcessResult r = RunProcess(
@@ -480,28 +481,12 @@ TEST(KestrelServeUnit, InstalledCleanAndSandboxed) {
   EXPECT_THAT(unit, HasSubstr("\nEnvironment=KESTREL_SERVE_LISTEN=127.0.0.1:8437\n"));
   EXPECT_THAT(unit, HasSubstr("\nExecStart=/usr/bin/kestrel serve --listen "
                               "${KESTREL_SERVE_LISTEN}\n"));
-  tree.MakeDir("etc/systemd/system");
-  for (const auto& entry : std::filesystem::directory_iterator("/lib/systemd/system")) {
-    const std::string ext = entry.path().extension().string();
-    if (ext == ".target" || ext == ".slice") {
-      std::filesystem::copy(entry.path(),
-                            tree.Path("etc/systemd/system/") + entry.path().filename().string());
-    }
-  }
-  const std::vector<std::string> env = {"PATH=/usr/bin:/bin", "LANG=C.UTF-8"};
-  const std::string root = "--root=" + tree.root();
-  ProcessResult verify = RunProcess(
-      {NODLOG_SYSTEMD_ANALYZE, "verify", "--man=no", root, "kestrel-serve.service"}, env);
-  EXPECT_EQ(verify.status, 0) << verify.out << verify.err;
-  EXPECT_EQ(verify.out + verify.err, "");
-  ProcessResult security = RunProcess({NODLOG_SYSTEMD_ANALYZE, "security", "--offline=true",
-                                       "--threshold=30", root, "kestrel-serve.service"},
-                                      env);
-  EXPECT_EQ(security.status, 0) << security.out << security.err;
-  const size_t at = security.out.find("Overall exposure level for kestrel-serve.service: ");
-  ASSERT_NE(at, std::string::npos) << security.out;
-  const double exposure = std::stod(security.out.substr(at + 50));
-  EXPECT_LE(exposure, 3.0);
+  const testing::UnitVerdict verdict =
+      testing::CheckInstalledUnit(tree, "kestrel-serve.service", "/usr/bin/kestrel");
+  EXPECT_EQ(verdict.verify.status, 0) << verdict.verify.err;
+  EXPECT_EQ(verdict.verify.out + verdict.verify.err, "");
+  ASSERT_GE(verdict.exposure, 0) << verdict.security;
+  EXPECT_LE(verdict.exposure, 3.0) << verdict.security;
 
   // The installed binary, as ExecStart runs it with the unit's default.
   WhoBoard board(1);
