@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "fuzz_board.h"
-#include "kestrel/package_config.h"
+#include "kestrel/reading/package_config.h"
 #include "kestrel/serve/listen_address.h"
 #include "kestrel/serve/request_query.h"
 

@@ -6,7 +6,8 @@ find_path(TOMLPLUSPLUS_INCLUDE_DIR toml++/toml.h REQUIRED)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(MICROHTTPD REQUIRED IMPORTED_TARGET libmicrohttpd)
 
-file(GLOB_RECURSE KESTREL_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/kestrel/*.cc)
+# Every floor's folder of tools/kestrel (see ARCHITECTURE.md).
+file(GLOB KESTREL_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/kestrel/*/*.cc)
 list(FILTER KESTREL_SOURCES EXCLUDE REGEX "_main\\.cc$")
 add_library(kestrel_lib STATIC ${KESTREL_SOURCES})
 target_include_directories(kestrel_lib PUBLIC ${CMAKE_SOURCE_DIR}/tools
@@ -16,7 +17,7 @@ target_compile_definitions(kestrel_lib PRIVATE TOML_HEADER_ONLY=1 TOML_EXCEPTION
 target_link_libraries(kestrel_lib PUBLIC nodlog_lib nodlog_messages nlohmann_json::nlohmann_json CLI11::CLI11
                       PkgConfig::MICROHTTPD)
 
-add_executable(kestrel tools/kestrel/kestrel_main.cc)
+add_executable(kestrel tools/kestrel/commands/kestrel_main.cc)
 target_link_libraries(kestrel PRIVATE kestrel_lib)
 target_compile_definitions(kestrel PRIVATE KESTREL_VERSION="${PROJECT_VERSION}")
 target_link_options(kestrel PRIVATE -static-libstdc++ -static-libgcc)
@@ -48,7 +49,14 @@ install(FILES ${CMAKE_BINARY_DIR}/Kestrel.dat ${CMAKE_SOURCE_DIR}/data/messages.
         DESTINATION ${CMAKE_INSTALL_DATADIR}/kestrel)
 # kestrel serve as a sandboxed service.
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/kestrel-serve.service DESTINATION lib/systemd/system)
-install(FILES ${CMAKE_SOURCE_DIR}/packaging/kestrel.bash-completion
+# The bash completion, written from kestrel's own command table so that it offers every
+# command and option there is.
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/kestrel.bash-completion
+  COMMAND kestrel --bash-completion > ${CMAKE_BINARY_DIR}/kestrel.bash-completion
+  DEPENDS kestrel
+  COMMENT "Writing the bash completion of kestrel")
+add_custom_target(kestrel_completion ALL DEPENDS ${CMAKE_BINARY_DIR}/kestrel.bash-completion)
+install(FILES ${CMAKE_BINARY_DIR}/kestrel.bash-completion
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME kestrel)
 
 # A Debian package: cpack -G DEB in the build directory.

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "kestrel/board_watch.h"
-#include "kestrel/html_page.h"
+#include "kestrel/reading/board_watch.h"
+#include "kestrel/views/html_page.h"
 #include "platform/ascii_case.h"
 #include "platform/cp437.h"
 #include "records/hidden_names.h"

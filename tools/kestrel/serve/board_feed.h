@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "kestrel/node_status.h"
+#include "kestrel/reading/node_status.h"
 #include "kestrel/serve/sources.h"
 
 namespace nodlog::kestrel::serve {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "kestrel/package_config.h"
+#include "kestrel/reading/package_config.h"
 
 namespace nodlog::kestrel::serve {
 namespace {

@@ -4,10 +4,10 @@
 #include <sstream>
 #include <utility>
 
-#include "kestrel/html_page.h"
-#include "kestrel/package_config.h"
+#include "kestrel/reading/package_config.h"
 #include "kestrel/serve/request_query.h"
 #include "kestrel/serve/site_assets.h"
+#include "kestrel/views/html_page.h"
 
 namespace nodlog::kestrel::serve {
 namespace {

@@ -1,6 +1,6 @@
 #include "kestrel/serve/site_assets.h"
 
-#include "kestrel/bulletin_view.h"
+#include "kestrel/views/bulletin_view.h"
 
 namespace nodlog::kestrel::serve {
 

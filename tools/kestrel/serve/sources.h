@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "kestrel/caller_log_parser.h"
-#include "kestrel/node_status.h"
+#include "kestrel/reading/caller_log_parser.h"
+#include "kestrel/reading/node_status.h"
 
 namespace nodlog::kestrel::serve {
 
