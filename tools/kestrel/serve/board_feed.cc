@@ -5,6 +5,7 @@
 
 #include "kestrel/reading/board_watch.h"
 #include "kestrel/views/html_page.h"
+#include "kestrel/views/node_table.h"
 #include "platform/ascii_case.h"
 #include "platform/cp437.h"
 #include "records/hidden_names.h"
