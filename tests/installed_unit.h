@@ -1,6 +1,8 @@
 #ifndef NODLOG_TESTS_INSTALLED_UNIT_H_
 #define NODLOG_TESTS_INSTALLED_UNIT_H_
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -43,6 +45,14 @@ inline UnitVerdict CheckInstalledUnit(TempTree& tree, const std::string& name,
     v.exposure = std::atof(security.out.c_str() + at + level.size());
   }
   return v;
+}
+
+// Expects systemd's tools to find nothing in the unit, and its exposure at most 3.0.
+inline void ExpectCleanAndSandboxed(const UnitVerdict& v) {
+  EXPECT_EQ(v.verify.status, 0) << v.verify.err;
+  EXPECT_EQ(v.verify.out + v.verify.err, "");
+  ASSERT_GE(v.exposure, 0) << v.security;
+  EXPECT_LE(v.exposure, 3.0) << v.security;
 }
 
 }  // namespace nodlog::testing

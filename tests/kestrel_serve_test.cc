@@ -481,12 +481,8 @@ TEST(KestrelServeUnit, InstalledCleanAndSandboxed) {
   EXPECT_THAT(unit, HasSubstr("\nEnvironment=KESTREL_SERVE_LISTEN=127.0.0.1:8437\n"));
   EXPECT_THAT(unit, HasSubstr("\nExecStart=/usr/bin/kestrel serve --listen "
                               "${KESTREL_SERVE_LISTEN}\n"));
-  const testing::UnitVerdict verdict =
-      testing::CheckInstalledUnit(tree, "kestrel-serve.service", "/usr/bin/kestrel");
-  EXPECT_EQ(verdict.verify.status, 0) << verdict.verify.err;
-  EXPECT_EQ(verdict.verify.out + verdict.verify.err, "");
-  ASSERT_GE(verdict.exposure, 0) << verdict.security;
-  EXPECT_LE(verdict.exposure, 3.0) << verdict.security;
+  testing::ExpectCleanAndSandboxed(
+      testing::CheckInstalledUnit(tree, "kestrel-serve.service", "/usr/bin/kestrel"));
 
   // The installed binary, as ExecStart runs it with the unit's default.
   WhoBoard board(1);

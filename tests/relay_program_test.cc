@@ -266,12 +266,8 @@ TEST(RelayProgramTest, TheInstallHoldsTheRelayItsUnitItsSettingsAndTheDosSide) {
   // The unit as systemd reads it, its program the installed one; its sandboxing.
   const std::string unit = tree.Read("usr/lib/systemd/system/nodlog-relay.service");
   EXPECT_THAT(unit, HasSubstr("ExecStart=/usr/bin/nodlog-relay --config /etc/nodlog/relay.toml\n"));
-  const testing::UnitVerdict verdict =
-      testing::CheckInstalledUnit(tree, "nodlog-relay.service", "/usr/bin/nodlog-relay");
-  EXPECT_EQ(verdict.verify.status, 0) << verdict.verify.err;
-  EXPECT_EQ(verdict.verify.out + verdict.verify.err, "");
-  ASSERT_GE(verdict.exposure, 0) << verdict.security;
-  EXPECT_LE(verdict.exposure, 3.0) << verdict.security;
+  testing::ExpectCleanAndSandboxed(
+      testing::CheckInstalledUnit(tree, "nodlog-relay.service", "/usr/bin/nodlog-relay"));
 
   // The installed relay on the example's settings, made the test board's.
   WhoBoard b(3);
