@@ -10,6 +10,7 @@
 
 #include "kestrel/byte_masks.h"
 #include "records/caller_log.h"
+#include "support/strings.h"
 
 namespace nodlog::kestrel {
 namespace {
@@ -223,14 +224,15 @@ inline void ReadRecord(std::string_view line, CallerLogLine& read) {
     const char first = p[6];
     if (std::memcmp(p, kBlanks.data(), 6) == 0 && first != ' ' && first != '\t' && first != '\0' &&
         first != '*') {
-      read.kind = Kind::kNothing;
-      if (first != 'M') return;
-      read.minutes = FixedMinutes(p);
-      if (read.minutes >= 0) {
-        read.kind = Kind::kMinutes;
-        return;
+      if (first == 'M') {
+        read.minutes = FixedMinutes(p);
+        if (read.minutes >= 0) {
+          read.kind = Kind::kMinutes;
+          return;
+        }
+        if (std::memcmp(p + 6, "Minutes Used:", 13) == 0) return ReadCallerLogLine(line, read);
       }
-      if (std::memcmp(p + 6, "Minutes Used:", 13) != 0) return;
+      return ReadDetail(TrimmedView(std::string_view(p + 6, kWidth - 6)), read);
     }
   } else if (FixedDated(line, read)) {
     return;
@@ -248,7 +250,6 @@ size_t ReadCallerLogRecords(std::string_view bytes, CallerLogParser& parser) {
   size_t end = bytes.size();
   while (end >= kRecord && IsRecordAfterLf(bytes.data() + end - kRecord)) {
     ReadRecord(std::string_view(bytes.data() + end - kRecord + 1, kRecord - 1), read);
-    // A detail no call keeps is nothing to the parser.
     if (read.kind != Kind::kNothing) parser.Take(read);
     end -= kRecord;
   }

@@ -1,6 +1,7 @@
 // kestrel stats: the board at a glance, from PCBoard's caller logs.
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -39,7 +40,70 @@ struct Summary {
   int64_t calls = 0;
   int64_t minutes = 0;
   std::vector<Row> days, hours, nodes, callers;
+  // What the calls did: `calls` counts the times (files, doors, conferences), the calls
+  // (endings) or the average CPS (speeds).
+  std::vector<Row> downloads, uploads, doors, conferences, speeds, endings;
 };
+
+// How a call ended, as the statistics part them.
+enum Ending : uint8_t {
+  kNormalEnd,
+  kCarrierLost,
+  kInactivity,
+  kTimeLimit,
+  kAutomaticLogoff,
+  kOtherEnd,
+  kStillOnLine,
+  kNoEnd,
+  kEndings
+};
+constexpr std::array<const char*, kEndings> kEndingLabels = {
+    "normal log-off",   "carrier lost", "keyboard time expired", "time limit exceeded",
+    "automatic logoff", "other end",    "on line",               "no log-off in the log"};
+
+Ending EndingOf(Call::End end, const CallActivity& activity) {
+  using Ended = CallerLogDetail::Ended;
+  switch (activity.ended) {
+    case Ended::kCarrierLost:
+      return kCarrierLost;
+    case Ended::kInactivity:
+      return kInactivity;
+    case Ended::kTimeLimit:
+      return kTimeLimit;
+    case Ended::kAutomaticLogoff:
+      return kAutomaticLogoff;
+    case Ended::kNotSaid:
+      break;
+  }
+  switch (end) {
+    case Call::End::kNormal:
+      return kNormalEnd;
+    case Call::End::kOther:
+      return kOtherEnd;
+    case Call::End::kOnLine:
+      return kStillOnLine;
+    case Call::End::kNone:
+      return kNoEnd;
+  }
+  return kNoEnd;
+}
+
+// Rows of `counts`, most first (then by label), at most `most` of them.
+std::vector<Row> Most(const std::unordered_map<std::string, Row>& counts, size_t most) {
+  std::vector<const Row*> rows;
+  rows.reserve(counts.size());
+  for (const auto& [key, row] : counts) rows.push_back(&row);
+  std::sort(rows.begin(), rows.end(), [](const Row* a, const Row* b) {
+    if (a->calls != b->calls) return a->calls > b->calls;
+    if (a->minutes != b->minutes) return a->minutes > b->minutes;
+    return a->label < b->label;
+  });
+  if (rows.size() > most) rows.resize(most);
+  std::vector<Row> out;
+  out.reserve(rows.size());
+  for (const Row* r : rows) out.push_back(*r);
+  return out;
+}
 
 Row& NodeRow(std::map<int, Row>& per_node, int node) {
   Row& row = per_node[node];
@@ -56,7 +120,8 @@ class Tally {
     shown_.assign(names_.Size(), kUnknown);
     return ReadLogOnsNewestFirst(
         log,
-        [this, &node, &filter](const CallerLogLine& log_on, int minutes) {
+        [this, &node, &filter](const CallerLogLine& log_on, int minutes, Call::End end,
+                                const CallActivity& activity) {
           if (filter.TooLate(log_on.date)) return true;
           if (filter.TooEarly(log_on.date)) return false;
           const uint32_t caller = names_.Number(log_on.name);
@@ -64,6 +129,7 @@ class Tally {
           if (shown_[caller] == kUnknown) shown_[caller] = filter.Hides(log_on.name) ? kNo : kYes;
           if (shown_[caller] == kYes) {
             Add(log_on, log_on.node > 0 ? log_on.node : node.node, caller, minutes);
+            AddActivity(log_on, end, activity);
           }
           return true;
         },
@@ -123,6 +189,25 @@ class Tally {
     });
     if (callers.size() > kBusiestShown) callers.resize(kBusiestShown);
     for (const auto* entry : callers) s.callers.push_back(entry->second.row);
+    s.downloads = Most(downloads_, kBusiestShown);
+    s.uploads = Most(uploads_, kBusiestShown);
+    s.doors = Most(doors_, kBusiestShown);
+    s.conferences = Most(conferences_, kBusiestShown);
+    for (const auto& [speed, through] : speeds_) {
+      s.speeds.push_back({std::to_string(speed) + " bps (" + std::to_string(through.files) +
+                              (through.files == 1 ? " file)" : " files)"),
+                          through.cps / through.files, 0});
+    }
+    if (calls_ > 0) {
+      for (size_t e = 0; e < kEndings; ++e) {
+        if (ended_[e] == 0 && e != kCarrierLost && e != kNormalEnd) continue;
+        // Tenths of a percent of the calls, rounded.
+        const int64_t tenths = (ended_[e] * 1000 + calls_ / 2) / calls_;
+        s.endings.push_back({std::string(kEndingLabels[e]) + " (" + std::to_string(tenths / 10) +
+                                 "." + std::to_string(tenths % 10) + "%)",
+                             ended_[e], 0});
+      }
+    }
     return s;
   }
 
@@ -159,6 +244,52 @@ class Tally {
     node_rows_[n]->minutes += minutes;
   }
 
+  void AddActivity(const CallerLogLine& log_on, Call::End end, const CallActivity& activity) {
+    ++ended_[EndingOf(end, activity)];
+    if (activity.Empty()) return;
+    // Throughput at the log-on's speed, of the files moved whole.
+    int64_t speed = 0;
+    for (char c : log_on.speed) {
+      if (c < '0' || c > '9' || speed > 100'000'000) {
+        speed = -1;
+        break;
+      }
+      speed = speed * 10 + (c - '0');
+    }
+    for (const CallActivity::Transfer& t : activity.transfers) {
+      if (!t.completed) continue;
+      Row& row = (t.upload ? uploads_ : downloads_)[t.file];
+      if (row.label.empty()) row.label = Cp437StringToUtf8(t.file);
+      ++row.calls;
+      if (t.cps >= 0 && speed > 0) {
+        Throughput& through = speeds_[speed];
+        ++through.files;
+        through.cps += t.cps;
+      }
+    }
+    for (const CallActivity::Door& d : activity.doors) {
+      Row& row = doors_[d.name];
+      if (row.label.empty()) row.label = Cp437StringToUtf8(d.name);
+      ++row.calls;
+      row.minutes += std::max(d.minutes, 0);
+    }
+    for (const CallActivity::Conference& c : activity.conferences) {
+      const std::string label =
+          c.number < 0 ? c.name : c.name + " (" + std::to_string(c.number) + ")";
+      Row& row = conferences_[label];
+      if (row.label.empty()) row.label = Cp437StringToUtf8(label);
+      ++row.calls;
+    }
+  }
+
+  struct Throughput {
+    int64_t files = 0;
+    int64_t cps = 0;  // the sum
+  };
+  std::unordered_map<std::string, Row> downloads_, uploads_, doors_, conferences_;
+  std::map<int64_t, Throughput> speeds_;
+  std::array<int64_t, kEndings> ended_{};
+
   int64_t calls_ = 0;
   int64_t minutes_ = 0;
   std::map<CallDate, int64_t> per_day_;
@@ -187,10 +318,22 @@ struct Table {
 };
 
 std::vector<Table> Tables(const Summary& s) {
-  return {{"Calls per day", &s.days, false, "#0000AA"},
-          {"Calls per hour of the day", &s.hours, false, "#00AA00"},
-          {"Calls per node", &s.nodes, true, "#AA5500"},
-          {"Busiest callers", &s.callers, true, "#AA0000"}};
+  std::vector<Table> tables = {{"Calls per day", &s.days, false, "#0000AA"},
+                               {"Calls per hour of the day", &s.hours, false, "#00AA00"},
+                               {"Calls per node", &s.nodes, true, "#AA5500"},
+                               {"Busiest callers", &s.callers, true, "#AA0000"}};
+  // What the calls did, where the logs say it.
+  const Table activity[] = {
+      {"Most downloaded files", &s.downloads, false, "#000080"},
+      {"Most uploaded files", &s.uploads, false, "#008000"},
+      {"Doors opened (times, minutes)", &s.doors, true, "#AA00AA"},
+      {"Conferences joined", &s.conferences, false, "#00AAAA"},
+      {"Throughput by connect speed (average CPS)", &s.speeds, false, "#808000"},
+      {"How calls ended", &s.endings, false, "#800000"}};
+  for (const Table& t : activity) {
+    if (!t.rows->empty()) tables.push_back(t);
+  }
+  return tables;
 }
 
 // The columns UTF-8 text takes: one a character (continuation bytes take none).
