@@ -80,11 +80,11 @@ TEST_F(HistoryTest, CallersNewestFirstOnEveryNode) {
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.out,
             "Date        On     Off     Min  Node  Name                      City"
-            "                     Speed\n"
+            "                     Speed  Did\n"
             "03-07-1994  10:00  -               2  BOB SMITH                 AUSTIN, TX"
-            "               28800  on line\n"
+            "               28800       on line\n"
             "03-07-1994  08:00  08:30    30     1  JOHN DOE                  SPRINGFIELD, IL"
-            "          14400  Carrier Lost\n"
+            "          14400       Carrier Lost\n"
             "03-06-1994  15:02  15:09     7     2  JANE ROE                  DAYTON, OH"
             "               2400\n"
             "03-06-1994  14:35  14:50    15     1  JOHN DOE                  SPRINGFIELD, IL"
@@ -206,10 +206,14 @@ TEST_F(HistoryTest, CallersAsCsv) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(
       r.out,
-      "date,time_on,time_off,minutes,node,name,city,speed,end,end_text\r\n"
-      "1994-03-07,11:00,,,3,\"SAY \"\"HI\"\"\",\"AUSTIN, TX\",9600,on_line,\r\n"
-      "1994-03-07,10:00,,,2,BOB SMITH,\"AUSTIN, TX\",28800,on_line,\r\n"
-      "1994-03-07,08:00,08:30,30,1,JOHN DOE,\"SPRINGFIELD, IL\",14400,other,Carrier Lost\r\n");
+      "date,time_on,time_off,minutes,node,name,city,speed,end,end_text,ended,connect,"
+      "caller_number,security,conferences,downloads,download_bytes,uploads,upload_bytes,doors,"
+      "messages,comments,lines_not_understood\r\n"
+      "1994-03-07,11:00,,,3,\"SAY \"\"HI\"\"\",\"AUSTIN, TX\",9600,on_line,,on_line,,,,,,0,,0,,0,0,"
+      "0\r\n"
+      "1994-03-07,10:00,,,2,BOB SMITH,\"AUSTIN, TX\",28800,on_line,,on_line,,,,,,0,,0,,0,0,0\r\n"
+      "1994-03-07,08:00,08:30,30,1,JOHN DOE,\"SPRINGFIELD, IL\",14400,other,Carrier Lost,"
+      "carrier_lost,,,,,,0,,0,,0,0,0\r\n");
   EXPECT_EQ(Kestrel({"callers", "--csv", "--json"}).status, 2);
 }
 
@@ -225,13 +229,23 @@ TEST_F(HistoryTest, YearsOfTwoDigitsSortAcrossTheCentury) {
 TEST_F(HistoryTest, CallersAsJson) {
   ProcessResult r = Kestrel({"callers", "--json", "--last", "2"});
   ASSERT_EQ(r.status, 0) << r.err;
+  // The board's logs have no detail lines but the minutes.
+  const std::string kNoActivity =
+      "{\"connect\":null,\"caller_number\":null,\"security\":null,\"conferences\":[],"
+      "\"downloads\":[],\"uploads\":[],\"batches\":[],\"doors\":[],\"messages\":0,"
+      "\"comments\":0,\"ended_by\":null,\"lines_not_understood\":0}";
   EXPECT_EQ(r.out,
             "{\"date\":\"1994-03-07\",\"time_on\":\"10:00\",\"time_off\":null,\"minutes\":null,"
             "\"node\":2,\"name\":\"BOB SMITH\",\"city\":\"AUSTIN, TX\",\"speed\":\"28800\","
-            "\"end\":\"on_line\"}\n"
+            "\"end\":\"on_line\",\"ended\":\"on_line\",\"activity\":" +
+                kNoActivity + "}\n"
             "{\"date\":\"1994-03-07\",\"time_on\":\"08:00\",\"time_off\":\"08:30\",\"minutes\":30,"
             "\"node\":1,\"name\":\"JOHN DOE\",\"city\":\"SPRINGFIELD, IL\",\"speed\":\"14400\","
-            "\"end\":\"other\",\"end_text\":\"Carrier Lost\"}\n");
+            "\"end\":\"other\",\"end_text\":\"Carrier Lost\",\"ended\":\"carrier_lost\","
+            "\"activity\":" +
+                std::string(kNoActivity).replace(kNoActivity.find("\"ended_by\":null"), 15,
+                                                 "\"ended_by\":\"carrier_lost\"") +
+                "}\n");
 }
 
 TEST_F(HistoryTest, CallersAsAPage) {

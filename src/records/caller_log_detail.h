@@ -100,7 +100,8 @@ struct CallActivity {
   std::vector<Door> doors;
   int64_t messages = 0;  // "Message Left"
   int64_t comments = 0;  // "Comment Left"
-  CallerLogDetail::Ended ended = CallerLogDetail::Ended::kNotSaid;  // the last one said
+  // The last way of ending a detail line says; a reader may set it from the call's end line.
+  CallerLogDetail::Ended ended = CallerLogDetail::Ended::kNotSaid;
   int64_t unknown = 0;  // detail lines of no known form
 
   // Takes a detail that stands before every detail taken so far (the log is read from its

@@ -399,6 +399,11 @@ void CallerLogParser::LogOn(const CallerLogLine& line) {
     }
     said = TrimmedView(said);
     end = said == kNormalEnd ? Call::End::kNormal : Call::End::kOther;
+    // An end line that says how ("Carrier Lost"), when no detail line said it.
+    if (end == Call::End::kOther && tail_.activity.ended == CallerLogDetail::Ended::kNotSaid) {
+      const CallerLogDetail how = ReadCallerLogDetail(said);
+      if (how.kind == CallerLogDetail::Kind::kEnded) tail_.activity.ended = how.ended;
+    }
   }
   newest_ = false;
   if (take_log_on_) {

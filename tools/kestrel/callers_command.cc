@@ -4,6 +4,7 @@
 #include <ostream>
 #include <string>
 
+#include "kestrel/call_activity.h"
 #include "kestrel/cp437.h"
 #include "kestrel/history_cli.h"
 #include "kestrel/history_commands.h"
@@ -17,17 +18,17 @@ namespace {
 
 // How the call ended, for a person; empty for a normal log-off.
 std::string EndShown(const Call& c) {
-  switch (c.end) {
-    case Call::End::kNormal:
+  // The end line's own words, when it says something.
+  if (c.end == Call::End::kOther && !c.end_text.empty()) return c.end_text;
+  const Ending ending = EndingOf(c.end, c.activity);
+  switch (ending) {
+    case kNormalEnd:
       return "";
-    case Call::End::kOther:
-      return c.end_text.empty() ? "ended without saying how" : c.end_text;
-    case Call::End::kOnLine:
-      return "on line";
-    case Call::End::kNone:
-      return "no log-off in the log";
+    case kOtherEnd:
+      return "ended without saying how";
+    default:
+      return std::string(EndingLabel(ending));
   }
-  return "";
 }
 
 std::string EndKey(Call::End end) {
@@ -52,13 +53,14 @@ std::string RightAligned(const std::string& s, size_t width) {
 
 void WriteText(const std::vector<Call>& calls, std::ostream& out) {
   out << "Date        On     Off     Min  Node  Name                      City"
-         "                     Speed\n";
+         "                     Speed  Did\n";
   for (const Call& c : calls) {
     std::string line = DateText(c.date) + "  " + c.time_on + "  " +
                        FitField(c.time_off.empty() ? "-" : c.time_off, 5) + "  " +
                        RightAligned(Minutes(c), 4) + "  " +
                        RightAligned(std::to_string(c.node), 4) + "  " + FitField(c.name, 25) + " " +
-                       FitField(c.city, 24) + " " + FitField(c.SpeedShown(), 6) + " " + EndShown(c);
+                       FitField(c.city, 24) + " " + FitField(c.SpeedShown(), 6) + " " +
+                       ActivityMarks(c.activity) + " " + EndShown(c);
     while (line.back() == ' ') line.pop_back();
     out << Cp437StringToUtf8(line) << "\n";
   }
@@ -79,8 +81,31 @@ void WriteJson(const std::vector<Call>& calls, std::ostream& out) {
         {"end", EndKey(c.end)}};
     if (!c.speed_suffix.empty()) j["speed_suffix"] = Cp437ToText(c.speed_suffix);
     if (c.end == Call::End::kOther) j["end_text"] = Cp437ToText(c.end_text);
+    j["ended"] = EndingKey(EndingOf(c.end, c.activity));
+    j["activity"] = ActivityJson(c.activity);
     out << j.dump() << "\n";
   }
+}
+
+std::string Count(int64_t n) { return n < 0 ? "" : std::to_string(n); }
+
+// The conferences joined, "Support (1);Chatter (6)".
+std::string Conferences(const CallActivity& a) {
+  std::string text;
+  for (const auto& c : a.conferences) {
+    text += (text.empty() ? "" : ";") + c.name;
+    if (c.number >= 0) text += " (" + std::to_string(c.number) + ")";
+  }
+  return text;
+}
+
+// The doors opened with their minutes, "MAIL:1;TW2:" (no minutes without a return).
+std::string Doors(const CallActivity& a) {
+  std::string text;
+  for (const auto& d : a.doors) {
+    text += (text.empty() ? "" : ";") + d.name + ":" + Count(d.minutes);
+  }
+  return text;
 }
 
 // A field of RFC 4180: quoted, its quotes doubled, when it holds a comma, a quote, CR or LF.
@@ -96,8 +121,11 @@ std::string CsvField(const std::string& text) {
 
 // RFC 4180: a header row, a row per call, each ended by CR LF; text in UTF-8.
 void WriteCsv(const std::vector<Call>& calls, std::ostream& out) {
-  out << "date,time_on,time_off,minutes,node,name,city,speed,end,end_text\r\n";
+  out << "date,time_on,time_off,minutes,node,name,city,speed,end,end_text,ended,connect,"
+         "caller_number,security,conferences,downloads,download_bytes,uploads,upload_bytes,"
+         "doors,messages,comments,lines_not_understood\r\n";
   for (const Call& c : calls) {
+    const CallActivity& a = c.activity;
     const std::string fields[] = {IsoDate(c.date),
                                   c.time_on,
                                   c.time_off,
@@ -107,7 +135,20 @@ void WriteCsv(const std::vector<Call>& calls, std::ostream& out) {
                                   Cp437ToText(c.city),
                                   Cp437ToText(c.SpeedShown()),
                                   EndKey(c.end),
-                                  c.end == Call::End::kOther ? Cp437ToText(c.end_text) : ""};
+                                  c.end == Call::End::kOther ? Cp437ToText(c.end_text) : "",
+                                  std::string(EndingKey(EndingOf(c.end, a))),
+                                  Cp437ToText(a.connect),
+                                  Count(a.caller_number),
+                                  Count(a.security),
+                                  Cp437ToText(Conferences(a)),
+                                  Cp437ToText(TransferredFiles(a, false)),
+                                  std::to_string(BatchBytes(a, false)),
+                                  Cp437ToText(TransferredFiles(a, true)),
+                                  std::to_string(BatchBytes(a, true)),
+                                  Cp437ToText(Doors(a)),
+                                  std::to_string(a.messages),
+                                  std::to_string(a.comments),
+                                  std::to_string(a.unknown)};
     std::string row;
     for (const auto& f : fields) row += (row.empty() ? "" : ",") + CsvField(f);
     out << row << "\r\n";
@@ -126,18 +167,20 @@ std::string Page(const std::vector<Call>& calls, const std::string& title) {
       "th, td { padding: 0.2em 0.8em; text-align: left; border-bottom: 1px solid #AAAAAA; "
       "white-space: nowrap; }\n"
       "td.n { text-align: right; }\n"
+      "td.did { white-space: normal; }\n"
       ".on_line { color: #00AA00; } .other, .none { color: #AA0000; }\n"
       "</style>\n</head>\n<body>\n<h1>" +
       heading +
       "</h1>\n<table>\n"
       "<tr><th>Date</th><th>On</th><th>Off</th><th>Min</th><th>Node</th><th>Name</th>"
-      "<th>City</th><th>Speed</th><th></th></tr>\n";
+      "<th>City</th><th>Speed</th><th></th><th>What the call did</th></tr>\n";
   for (const Call& c : calls) {
     page += "<tr class=\"" + EndKey(c.end) + "\"><td>" + DateText(c.date) + "</td><td>" +
             c.time_on + "</td><td>" + c.time_off + "</td><td class=\"n\">" + Minutes(c) +
             "</td><td class=\"n\">" + std::to_string(c.node) + "</td><td>" + Cp437ToHtml(c.name) +
             "</td><td>" + Cp437ToHtml(c.city) + "</td><td>" + Cp437ToHtml(c.SpeedShown()) +
-            "</td><td>" + Cp437ToHtml(EndShown(c)) + "</td></tr>\n";
+            "</td><td>" + Cp437ToHtml(EndShown(c)) + "</td><td class=\"did\">" +
+            Cp437ToHtml(ActivityText(c.activity)) + "</td></tr>\n";
   }
   page += "</table>\n</body>\n</html>\n";
   return page;

@@ -1,5 +1,6 @@
 #include "kestrel/last_callers_bulletin.h"
 
+#include "kestrel/call_activity.h"
 #include "kestrel/commands.h"
 #include "kestrel/whole_file.h"
 #include "support/strings.h"
@@ -11,12 +12,12 @@ namespace {
 const char* const kLineEnd = "\r\n";
 
 // The caller line: the fields of Who<node>.BLT's, the speed one wider for a suffix such as
-// "14400E", the node last.
+// "14400E", the node, then what the call did (U uploaded, D downloaded, M left a message).
 std::string CallerLine(const Call& c) {
   return bulletin_lines::BoxRow(
       "@X0F " + FitField(BulletinSafe(c.name), 25) + FitField(BulletinSafe(c.city), 24) + " " +
       FitField(BulletinSafe(c.time_on), 5) + "   " + FitField(BulletinSafe(c.SpeedShown()), 6) +
-      " " + FitField(std::to_string(c.node), 5));
+      " " + FitField(std::to_string(c.node), 5) + " " + BulletinMarks(c.activity));
 }
 
 }  // namespace
@@ -30,7 +31,7 @@ std::string LastCallersBulletin(const std::vector<Call>& calls) {
       bulletin_lines::HeaderCaption("Last Callers, All Nodes"),
       bulletin_lines::HeaderBottom(7),
       bulletin_lines::ColumnHeader(
-          " User Name                City, State             Time On  Speed  Node"),
+          " User Name                City, State             Time On  Speed  Node  Did"),
       bulletin_lines::HeaderBottom(9)};
   if (calls.empty())
     lines.push_back(bulletin_lines::BoxRow("@X0F" + std::string(30, ' ') + "No calls yet"));

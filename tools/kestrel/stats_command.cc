@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "kestrel/call_activity.h"
 #include "kestrel/caller_log_reader.h"
 #include "kestrel/caller_log_record.h"
 #include "kestrel/history_cli.h"
@@ -44,49 +45,6 @@ struct Summary {
   // (endings) or the average CPS (speeds).
   std::vector<Row> downloads, uploads, doors, conferences, speeds, endings;
 };
-
-// How a call ended, as the statistics part them.
-enum Ending : uint8_t {
-  kNormalEnd,
-  kCarrierLost,
-  kInactivity,
-  kTimeLimit,
-  kAutomaticLogoff,
-  kOtherEnd,
-  kStillOnLine,
-  kNoEnd,
-  kEndings
-};
-constexpr std::array<const char*, kEndings> kEndingLabels = {
-    "normal log-off",   "carrier lost", "keyboard time expired", "time limit exceeded",
-    "automatic logoff", "other end",    "on line",               "no log-off in the log"};
-
-Ending EndingOf(Call::End end, const CallActivity& activity) {
-  using Ended = CallerLogDetail::Ended;
-  switch (activity.ended) {
-    case Ended::kCarrierLost:
-      return kCarrierLost;
-    case Ended::kInactivity:
-      return kInactivity;
-    case Ended::kTimeLimit:
-      return kTimeLimit;
-    case Ended::kAutomaticLogoff:
-      return kAutomaticLogoff;
-    case Ended::kNotSaid:
-      break;
-  }
-  switch (end) {
-    case Call::End::kNormal:
-      return kNormalEnd;
-    case Call::End::kOther:
-      return kOtherEnd;
-    case Call::End::kOnLine:
-      return kStillOnLine;
-    case Call::End::kNone:
-      return kNoEnd;
-  }
-  return kNoEnd;
-}
 
 // Rows of `counts`, most first (then by label), at most `most` of them.
 std::vector<Row> Most(const std::unordered_map<std::string, Row>& counts, size_t most) {
@@ -203,7 +161,7 @@ class Tally {
         if (ended_[e] == 0 && e != kCarrierLost && e != kNormalEnd) continue;
         // Tenths of a percent of the calls, rounded.
         const int64_t tenths = (ended_[e] * 1000 + calls_ / 2) / calls_;
-        s.endings.push_back({std::string(kEndingLabels[e]) + " (" + std::to_string(tenths / 10) +
+        s.endings.push_back({std::string(EndingLabel(static_cast<Ending>(e))) + " (" + std::to_string(tenths / 10) +
                                  "." + std::to_string(tenths % 10) + "%)",
                              ended_[e], 0});
       }
