@@ -82,15 +82,16 @@ CallerLogDetail Batch(std::string_view rest, bool upload) {
 // is no transfer.
 CallerLogDetail Transfer(std::string_view rest, bool upload) {
   CallerLogDetail d;
-  d.text = NextWord(rest);
+  const std::string_view file = NextWord(rest);
   rest = TrimBlanks(rest);
   std::string_view after;
-  if (d.text.empty()) return d;
+  if (file.empty()) return d;
   if (After(rest, "Completed using", after)) {
     d.completed = true;
   } else if (!After(rest, "Aborted using", after)) {
     return d;
   }
+  d.text = file;
   d.kind = Kind::kTransfer;
   d.upload = upload;
   d.protocol = NextWord(after);
@@ -113,15 +114,15 @@ CallerLogDetail Conference(std::string_view name) {
   CallerLogDetail d;
   if (name.ends_with(" Conference")) name.remove_suffix(std::string_view(" Conference").size());
   name = TrimBlanks(name);
-  const size_t open = name.rfind(" (");
-  if (open != std::string_view::npos && name.back() == ')') {
-    const int64_t number = Count(name.substr(open + 2, name.size() - open - 3));
+  const size_t open = name.rfind('(');
+  if (open != std::string_view::npos && name.back() == ')' && (open == 0 || name[open - 1] == ' ')) {
+    const int64_t number = Count(name.substr(open + 1, name.size() - open - 2));
     if (number >= 0) {
       d.number = number;
       name = TrimBlanks(name.substr(0, open));
     }
   }
-  if (name.empty()) return d;
+  if (name.empty()) return {};
   d.kind = Kind::kConference;
   d.text = name;
   return d;

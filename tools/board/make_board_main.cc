@@ -75,7 +75,9 @@ void LogOn(const std::filesystem::path& dir, int node, int record, const std::st
   board::WritePcboardSys(b, NodeDir(node), {time, speed, user.name, static_cast<uint16_t>(record)});
   board::AppendFile(b, CallerLog(node),
                     board::CallerLogOn(LogDate(), time, user.name, speed, user.city,
-                                       {"Opened Conf: Main Board", "Read Messages: 12"}));
+                                       {board::detail::Connect("CONNECT " + speed + "/ARQ"),
+                                        board::detail::CallerNumber(1000 + record),
+                                        board::detail::CallerSecurity(user.security)}));
 }
 
 void LogOff(const std::filesystem::path& dir, int node, const std::string& time, int minutes) {
