@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <utility>
 
 #include "records/caller_log.h"
 
 namespace nodlog {
 namespace {
+
+using std::string_view_literals::operator""sv;
 
 using Kind = CallerLogDetail::Kind;
 using Ended = CallerLogDetail::Ended;
@@ -38,7 +41,36 @@ int MinutesOfDay(std::string_view t) {
   return ((t[0] - '0') * 10 + (t[1] - '0')) * 60 + (t[3] - '0') * 10 + (t[4] - '0');
 }
 
+// `text` starts with `label`. Compared eight bytes at a time (the last eight overlapping),
+// which the compiler turns into a few loads for a label of known length: every detail line
+// is compared with several labels.
+template <size_t N>
+bool StartsWith(std::string_view text, const char (&label)[N]) {
+  constexpr size_t n = N - 1;
+  if (text.size() < n) return false;
+  if constexpr (n < 8) {
+    return std::memcmp(text.data(), label, n) == 0;
+  } else {
+    for (size_t at = 0; at < n; at += 8) {
+      const size_t from = at + 8 <= n ? at : n - 8;
+      uint64_t a;
+      uint64_t b;
+      std::memcpy(&a, text.data() + from, 8);
+      std::memcpy(&b, label + from, 8);
+      if (a != b) return false;
+    }
+    return true;
+  }
+}
+
 // `text` after `label` when it starts with it; false otherwise.
+template <size_t N>
+bool After(std::string_view text, const char (&label)[N], std::string_view& rest) {
+  if (!StartsWith(text, label)) return false;
+  rest = text.substr(N - 1);
+  return true;
+}
+
 bool After(std::string_view text, std::string_view label, std::string_view& rest) {
   if (!text.starts_with(label)) return false;
   rest = text.substr(label.size());
@@ -46,17 +78,20 @@ bool After(std::string_view text, std::string_view label, std::string_view& rest
 }
 
 std::string_view TrimBlanks(std::string_view t) {
-  const size_t first = t.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  return t.substr(first, t.find_last_not_of(' ') - first + 1);
+  size_t first = 0;
+  size_t end = t.size();
+  while (first < end && t[first] == ' ') ++first;
+  while (end > first && t[end - 1] == ' ') --end;
+  return t.substr(first, end - first);
 }
 
 // The next blank-parted word of `rest`, which loses it.
 std::string_view NextWord(std::string_view& rest) {
   rest = TrimBlanks(rest);
-  const size_t blank = rest.find(' ');
+  size_t blank = 0;
+  while (blank < rest.size() && rest[blank] != ' ') ++blank;
   const std::string_view word = rest.substr(0, blank);
-  rest = blank == std::string_view::npos ? std::string_view() : rest.substr(blank);
+  rest = rest.substr(blank);
   return word;
 }
 
@@ -98,7 +133,7 @@ CallerLogDetail Transfer(std::string_view rest, bool upload) {
   // What follows, each word whole unless the record's end cut it.
   for (std::string_view word = NextWord(after); !word.empty(); word = NextWord(after)) {
     std::string_view value;
-    if (word == "(B)") {
+    if (word == "(B)"sv) {
       d.batch = true;
     } else if (After(word, "T/E=", value)) {
       d.errors = Count(value);
@@ -112,7 +147,7 @@ CallerLogDetail Transfer(std::string_view rest, bool upload) {
 // "Support (1) Conference Joined" or "Support (1) Joined", without " Joined".
 CallerLogDetail Conference(std::string_view name) {
   CallerLogDetail d;
-  if (name.ends_with(" Conference")) name.remove_suffix(std::string_view(" Conference").size());
+  if (name.ends_with(" Conference"sv)) name.remove_suffix(" Conference"sv.size());
   name = TrimBlanks(name);
   const size_t open = name.rfind('(');
   if (open != std::string_view::npos && name.back() == ')' && (open == 0 || name[open - 1] == ' ')) {
@@ -192,7 +227,7 @@ CallerLogDetail ReadCallerLogDetail(std::string_view text) {
         if (d.number >= 0) d.kind = Kind::kCallerSecurity;
         return d;
       }
-      if (text.starts_with("Carrier Lost")) return Ending(Ended::kCarrierLost);
+      if (StartsWith(text, "Carrier Lost")) return Ending(Ended::kCarrierLost);
       if (After(text, "Comment Left:", rest)) {
         d.kind = Kind::kMessage;
         d.comment = true;
@@ -201,14 +236,14 @@ CallerLogDetail ReadCallerLogDetail(std::string_view text) {
       }
       break;
     case 'K':
-      if (text.starts_with("Keyboard Time Expired")) return Ending(Ended::kInactivity);
+      if (StartsWith(text, "Keyboard Time Expired")) return Ending(Ended::kInactivity);
       break;
     case 'T':
-      if (text.starts_with("Time Limit Exceeded")) return Ending(Ended::kTimeLimit);
+      if (StartsWith(text, "Time Limit Exceeded")) return Ending(Ended::kTimeLimit);
       break;
     case 'A':
-      if (text.starts_with("Automatic Logoff Completed") ||
-          text.starts_with("Automatic Disconnect Completed")) {
+      if (StartsWith(text, "Automatic Logoff Completed") ||
+          StartsWith(text, "Automatic Disconnect Completed")) {
         return Ending(Ended::kAutomaticLogoff);
       }
       break;
@@ -240,11 +275,11 @@ CallerLogDetail ReadCallerLogDetail(std::string_view text) {
     default:
       break;
   }
-  if (text.ends_with(" Joined")) {
-    d = Conference(text.substr(0, text.size() - std::string_view(" Joined").size()));
+  if (text.ends_with(" Joined"sv)) {
+    d = Conference(text.substr(0, text.size() - " Joined"sv.size()));
     if (d.kind != Kind::kUnknown) return d;
   }
-  if (text.ends_with(" Abandoned")) {
+  if (text.ends_with(" Abandoned"sv)) {
     d.kind = Kind::kNoted;
     return d;
   }

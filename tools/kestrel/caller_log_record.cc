@@ -232,7 +232,11 @@ inline void ReadRecord(std::string_view line, CallerLogLine& read) {
         }
         if (std::memcmp(p + 6, "Minutes Used:", 13) == 0) return ReadCallerLogLine(line, read);
       }
-      return ReadDetail(TrimmedView(std::string_view(p + 6, kWidth - 6)), read);
+      // The text ends at its last non-blank, as TrimmedView would have it.
+      const uint64_t other = ~ByteMask62(p, ' ') & ((uint64_t{1} << kWidth) - 1);
+      const size_t end = static_cast<size_t>(64 - std::countl_zero(other));
+      const std::string_view text(p + 6, end - 6);
+      return ReadDetail(IsTrimmed(p[end - 1]) ? TrimmedView(text) : text, read);
     }
   } else if (FixedDated(line, read)) {
     return;

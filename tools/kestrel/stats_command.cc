@@ -46,22 +46,40 @@ struct Summary {
   std::vector<Row> downloads, uploads, doors, conferences, speeds, endings;
 };
 
-// Rows of `counts`, most first (then by label), at most `most` of them.
-std::vector<Row> Most(const std::unordered_map<std::string, Row>& counts, size_t most) {
-  std::vector<const Row*> rows;
-  rows.reserve(counts.size());
-  for (const auto& [key, row] : counts) rows.push_back(&row);
-  std::sort(rows.begin(), rows.end(), [](const Row* a, const Row* b) {
-    if (a->calls != b->calls) return a->calls > b->calls;
-    if (a->minutes != b->minutes) return a->minutes > b->minutes;
-    return a->label < b->label;
-  });
-  if (rows.size() > most) rows.resize(most);
-  std::vector<Row> out;
-  out.reserve(rows.size());
-  for (const Row* r : rows) out.push_back(*r);
-  return out;
-}
+// Counts by a name (a file, a door, a conference): a row for each, labelled on first sight.
+class Counter {
+ public:
+  // The row of `key`; `label` makes its label (UTF-8) the first time.
+  template <typename Label>
+  Row& At(std::string_view key, const Label& label) {
+    const uint32_t n = names_.Number(key);
+    if (n >= rows_.size()) {
+      rows_.resize(n + 1);
+      rows_[n].label = label();
+    }
+    return rows_[n];
+  }
+  // The rows, most first (then by label), at most `most` of them.
+  std::vector<Row> Most(size_t most) const {
+    std::vector<const Row*> rows;
+    rows.reserve(rows_.size());
+    for (const Row& row : rows_) rows.push_back(&row);
+    std::sort(rows.begin(), rows.end(), [](const Row* a, const Row* b) {
+      if (a->calls != b->calls) return a->calls > b->calls;
+      if (a->minutes != b->minutes) return a->minutes > b->minutes;
+      return a->label < b->label;
+    });
+    if (rows.size() > most) rows.resize(most);
+    std::vector<Row> out;
+    out.reserve(rows.size());
+    for (const Row* r : rows) out.push_back(*r);
+    return out;
+  }
+
+ private:
+  NameTable names_;
+  std::vector<Row> rows_;  // by the number of the name
+};
 
 Row& NodeRow(std::map<int, Row>& per_node, int node) {
   Row& row = per_node[node];
@@ -147,10 +165,10 @@ class Tally {
     });
     if (callers.size() > kBusiestShown) callers.resize(kBusiestShown);
     for (const auto* entry : callers) s.callers.push_back(entry->second.row);
-    s.downloads = Most(downloads_, kBusiestShown);
-    s.uploads = Most(uploads_, kBusiestShown);
-    s.doors = Most(doors_, kBusiestShown);
-    s.conferences = Most(conferences_, kBusiestShown);
+    s.downloads = downloads_.Most(kBusiestShown);
+    s.uploads = uploads_.Most(kBusiestShown);
+    s.doors = doors_.Most(kBusiestShown);
+    s.conferences = conferences_.Most(kBusiestShown);
     for (const auto& [speed, through] : speeds_) {
       s.speeds.push_back({std::to_string(speed) + " bps (" + std::to_string(through.files) +
                               (through.files == 1 ? " file)" : " files)"),
@@ -216,9 +234,9 @@ class Tally {
     }
     for (const CallActivity::Transfer& t : activity.transfers) {
       if (!t.completed) continue;
-      Row& row = (t.upload ? uploads_ : downloads_)[t.file];
-      if (row.label.empty()) row.label = Cp437StringToUtf8(t.file);
-      ++row.calls;
+      ++(t.upload ? uploads_ : downloads_)
+            .At(t.file, [&t] { return Cp437StringToUtf8(t.file); })
+            .calls;
       if (t.cps >= 0 && speed > 0) {
         Throughput& through = speeds_[speed];
         ++through.files;
@@ -226,17 +244,23 @@ class Tally {
       }
     }
     for (const CallActivity::Door& d : activity.doors) {
-      Row& row = doors_[d.name];
-      if (row.label.empty()) row.label = Cp437StringToUtf8(d.name);
+      Row& row = doors_.At(d.name, [&d] { return Cp437StringToUtf8(d.name); });
       ++row.calls;
       row.minutes += std::max(d.minutes, 0);
     }
     for (const CallActivity::Conference& c : activity.conferences) {
-      const std::string label =
-          c.number < 0 ? c.name : c.name + " (" + std::to_string(c.number) + ")";
-      Row& row = conferences_[label];
-      if (row.label.empty()) row.label = Cp437StringToUtf8(label);
-      ++row.calls;
+      // By name and number: the name, a byte no name holds, the number's 8 bytes.
+      key_.assign(c.name);
+      key_ += '\n';
+      key_.append(reinterpret_cast<const char*>(&c.number), sizeof c.number);
+      ++conferences_
+            .At(key_,
+                [&c] {
+                  return Cp437StringToUtf8(c.number < 0 ? c.name
+                                                        : c.name + " (" +
+                                                              std::to_string(c.number) + ")");
+                })
+            .calls;
     }
   }
 
@@ -244,7 +268,8 @@ class Tally {
     int64_t files = 0;
     int64_t cps = 0;  // the sum
   };
-  std::unordered_map<std::string, Row> downloads_, uploads_, doors_, conferences_;
+  Counter downloads_, uploads_, doors_, conferences_;
+  std::string key_;  // a conference's, kept from call to call
   std::map<int64_t, Throughput> speeds_;
   std::array<int64_t, kEndings> ended_{};
 
