@@ -33,16 +33,17 @@ std::string ActivitySaid(const nodlog::CallActivity& a) {
     said += " b" + std::to_string(b.upload) + std::to_string(b.files) + "/" +
             std::to_string(b.bytes) + "/" + std::to_string(b.cps);
   }
-  for (const auto& d : a.doors) said += " d" + d.name + d.opened + d.back + std::to_string(d.minutes);
+  for (const auto& d : a.doors)
+    said += " d" + d.name + d.opened + d.back + std::to_string(d.minutes);
   return said + " m" + std::to_string(a.messages) + "/" + std::to_string(a.comments) + " e" +
          std::to_string(static_cast<int>(a.ended)) + " u" + std::to_string(a.unknown);
 }
 
 std::string Said(const Call& c) {
-  return ActivitySaid(c.activity) + " " + std::to_string(c.date.year) + "-" + std::to_string(c.date.month) + "-" +
-         std::to_string(c.date.day) + " " + c.time_on + " " + c.time_off + " " +
-         std::to_string(c.minutes) + " " + c.name + "|" + c.city + "|" + c.speed + " " +
-         std::to_string(static_cast<int>(c.end)) + " " + c.end_text;
+  return ActivitySaid(c.activity) + " " + std::to_string(c.date.year) + "-" +
+         std::to_string(c.date.month) + "-" + std::to_string(c.date.day) + " " + c.time_on + " " +
+         c.time_off + " " + std::to_string(c.minutes) + " " + c.name + "|" + c.city + "|" +
+         c.speed + " " + std::to_string(static_cast<int>(c.end)) + " " + c.end_text;
 }
 
 // All that a reading of one line says.
@@ -63,12 +64,11 @@ std::string Read(std::string_view line, nodlog::kestrel::CallerLogLineReader rea
   if (l.kind == Kind::kDetail) {
     const nodlog::CallerLogDetail& d = l.detail;
     said += std::to_string(static_cast<int>(d.kind)) + "|" + std::string(l.detail_text) + "|" +
-            std::string(d.text) + "|" + std::string(d.protocol) + "|" + std::string(d.time) +
-            "|" + std::to_string(d.number) + std::to_string(d.upload) +
-            std::to_string(d.completed) + std::to_string(d.batch) + std::to_string(d.comment) +
-            "|" + std::to_string(d.errors) + " " + std::to_string(d.cps) + " " +
-            std::to_string(d.files) + " " + std::to_string(d.bytes) + " " +
-            std::to_string(static_cast<int>(d.ended));
+            std::string(d.text) + "|" + std::string(d.protocol) + "|" + std::string(d.time) + "|" +
+            std::to_string(d.number) + std::to_string(d.upload) + std::to_string(d.completed) +
+            std::to_string(d.batch) + std::to_string(d.comment) + "|" + std::to_string(d.errors) +
+            " " + std::to_string(d.cps) + " " + std::to_string(d.files) + " " +
+            std::to_string(d.bytes) + " " + std::to_string(static_cast<int>(d.ended));
   }
   return said;
 }

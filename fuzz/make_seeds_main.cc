@@ -92,19 +92,18 @@ void PcboardFiles() {
            board::CallerLogRecord("09-06-93 (13:09) (0) JOHN DOE Carrier Lost"));
   // What calls did: PCBoard's own sample call, then its detail forms cut at odd places,
   // spoilt, of no known form, and outside any call.
-  const char* const sample[] = {
-      "09-06-93 (12:32) (3) RAY COOK (14400E) (G) JACKSON, TN",
-      "      => CONNECT 14400/ARQ/V32/LAPM/V42BIS",
-      "      Caller Number: 1,061,432",
-      "      Caller Security: 30",
-      "      Support (1) Conference Joined",
-      "      Chatter (6) Conference Joined",
-      "      (D) SHOWFR11.ZIP  Completed using Z (B)  T/E=1  CPS=1877",
-      "      Batch Dnld: 1  Bytes: 76526  Avg. CPS: 1877",
-      "      Opened Door (MAIL) at 12:46",
-      "      Back from DOS at 12:47",
-      "      Minutes Used: 15",
-      "09-06-93 (12:47) (3) RAY COOK Off Normally"};
+  const char* const sample[] = {"09-06-93 (12:32) (3) RAY COOK (14400E) (G) JACKSON, TN",
+                                "      => CONNECT 14400/ARQ/V32/LAPM/V42BIS",
+                                "      Caller Number: 1,061,432",
+                                "      Caller Security: 30",
+                                "      Support (1) Conference Joined",
+                                "      Chatter (6) Conference Joined",
+                                "      (D) SHOWFR11.ZIP  Completed using Z (B)  T/E=1  CPS=1877",
+                                "      Batch Dnld: 1  Bytes: 76526  Avg. CPS: 1877",
+                                "      Opened Door (MAIL) at 12:46",
+                                "      Back from DOS at 12:47",
+                                "      Minutes Used: 15",
+                                "09-06-93 (12:47) (3) RAY COOK Off Normally"};
   std::string log = board::CallerLogRule();
   for (const char* line : sample) log += board::CallerLogRecord(line);
   Seed("kestrel_caller_log", "pcboard_sample_call", "\x40" + log + board::CallerLogRule());

@@ -1,5 +1,7 @@
 // The detail lines of a call in PCBoard's caller log: each form read from its text, cut and
 // spoilt ones too, and what the parser makes of a whole call, PCBoard's own sample first.
+#include "records/caller_log_detail.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -9,7 +11,6 @@
 #include "board/pcboard_files.h"
 #include "kestrel/caller_log_parser.h"
 #include "pcboard_sample_call.h"
-#include "records/caller_log_detail.h"
 
 namespace nodlog {
 namespace {
@@ -20,8 +21,8 @@ using Ended = CallerLogDetail::Ended;
 
 // All a reading says, as one line.
 std::string Said(const CallerLogDetail& d) {
-  static const char* kKinds[] = {"unknown",  "noted",      "minutes", "connect", "number",
-                                 "security", "conference", "transfer", "batch",  "door",
+  static const char* kKinds[] = {"unknown",  "noted",      "minutes",  "connect", "number",
+                                 "security", "conference", "transfer", "batch",   "door",
                                  "return",   "message",    "ended"};
   std::string s = kKinds[static_cast<int>(d.kind)];
   if (!d.text.empty()) s += " [" + std::string(d.text) + "]";
@@ -29,7 +30,8 @@ std::string Said(const CallerLogDetail& d) {
   if (!d.time.empty()) s += " at " + std::string(d.time);
   if (d.number >= 0) s += " #" + std::to_string(d.number);
   if (d.kind == Kind::kTransfer || d.kind == Kind::kBatch) s += d.upload ? " up" : " down";
-  if (d.kind == Kind::kTransfer) s += std::string(d.completed ? " whole" : " aborted") + (d.batch ? " batch" : "");
+  if (d.kind == Kind::kTransfer)
+    s += std::string(d.completed ? " whole" : " aborted") + (d.batch ? " batch" : "");
   if (d.kind == Kind::kMessage && d.comment) s += " comment";
   if (d.errors >= 0) s += " e=" + std::to_string(d.errors);
   if (d.cps >= 0) s += " cps=" + std::to_string(d.cps);
@@ -45,7 +47,8 @@ TEST(CallerLogDetail, ReadsEachFormAndNoCutFieldAsAValue) {
     const char* said;
   } cases[] = {
       // PCBoard's own sample call.
-      {"=> CONNECT 14400/ARQ/V32/LAPM/V42BIS", "connect [CONNECT 14400/ARQ/V32/LAPM/V42BIS] #14400"},
+      {"=> CONNECT 14400/ARQ/V32/LAPM/V42BIS",
+       "connect [CONNECT 14400/ARQ/V32/LAPM/V42BIS] #14400"},
       {"Caller Number: 1,061,432", "number #1061432"},
       {"Caller Security: 30", "security #30"},
       {"Support (1) Conference Joined", "conference [Support] #1"},
@@ -71,8 +74,9 @@ TEST(CallerLogDetail, ReadsEachFormAndNoCutFieldAsAValue) {
       {"Bulletin Read: 3", "noted"},
       {"Support (1) Abandoned", "noted"},
       // Cut at the record's end: the field cut short is missing, never another value.
-      {"(D) SHOWFR11.ZIP  Completed using Z (B)  T/E=1  CPS=18x", "transfer [SHOWFR11.ZIP] p=Z "
-                                                                  "down whole batch e=1"},
+      {"(D) SHOWFR11.ZIP  Completed using Z (B)  T/E=1  CPS=18x",
+       "transfer [SHOWFR11.ZIP] p=Z "
+       "down whole batch e=1"},
       {"Batch Dnld: 1  Bytes: 7652", "batch down files=1 bytes=7652"},
       {"Batch Dnld: 1  Byt", "batch down files=1"},
       {"Opened Door (MAIL) at 12:4", "door [MAIL]"},
@@ -181,14 +185,18 @@ TEST(CallerLogDetail, HowACallEnded) {
     std::vector<std::string> lines;
     Ended ended;
   } cases[] = {
-      {"by the caller", {"*", on, "      Minutes Used: 3", "09-06-93 (12:35) RAY COOK Off Normally", "*"},
+      {"by the caller",
+       {"*", on, "      Minutes Used: 3", "09-06-93 (12:35) RAY COOK Off Normally", "*"},
        Ended::kNotSaid},
       {"inactivity before the minutes",
-       {"*", on, "      Keyboard Time Expired!", "      Minutes Used: 3", "*"}, Ended::kInactivity},
-      {"the end line says it", {"*", on, "09-06-93 (12:35) RAY COOK Carrier Lost", "*"},
+       {"*", on, "      Keyboard Time Expired!", "      Minutes Used: 3", "*"},
+       Ended::kInactivity},
+      {"the end line says it",
+       {"*", on, "09-06-93 (12:35) RAY COOK Carrier Lost", "*"},
        Ended::kCarrierLost},
       {"the last one said stands",
-       {"*", on, "      Time Limit Exceeded.", "      Carrier Lost ...", "*"}, Ended::kCarrierLost},
+       {"*", on, "      Time Limit Exceeded.", "      Carrier Lost ...", "*"},
+       Ended::kCarrierLost},
   };
   for (const Case& c : cases) {
     const kestrel::ParsedCallerLog parsed = Parse(Log(c.lines));

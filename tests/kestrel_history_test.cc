@@ -234,18 +234,20 @@ TEST_F(HistoryTest, CallersAsJson) {
       "{\"connect\":null,\"caller_number\":null,\"security\":null,\"conferences\":[],"
       "\"downloads\":[],\"uploads\":[],\"batches\":[],\"doors\":[],\"messages\":0,"
       "\"comments\":0,\"ended_by\":null,\"lines_not_understood\":0}";
-  EXPECT_EQ(r.out,
-            "{\"date\":\"1994-03-07\",\"time_on\":\"10:00\",\"time_off\":null,\"minutes\":null,"
-            "\"node\":2,\"name\":\"BOB SMITH\",\"city\":\"AUSTIN, TX\",\"speed\":\"28800\","
-            "\"end\":\"on_line\",\"ended\":\"on_line\",\"activity\":" +
-                kNoActivity + "}\n"
-            "{\"date\":\"1994-03-07\",\"time_on\":\"08:00\",\"time_off\":\"08:30\",\"minutes\":30,"
-            "\"node\":1,\"name\":\"JOHN DOE\",\"city\":\"SPRINGFIELD, IL\",\"speed\":\"14400\","
-            "\"end\":\"other\",\"end_text\":\"Carrier Lost\",\"ended\":\"carrier_lost\","
-            "\"activity\":" +
-                std::string(kNoActivity).replace(kNoActivity.find("\"ended_by\":null"), 15,
-                                                 "\"ended_by\":\"carrier_lost\"") +
-                "}\n");
+  EXPECT_EQ(
+      r.out,
+      "{\"date\":\"1994-03-07\",\"time_on\":\"10:00\",\"time_off\":null,\"minutes\":null,"
+      "\"node\":2,\"name\":\"BOB SMITH\",\"city\":\"AUSTIN, TX\",\"speed\":\"28800\","
+      "\"end\":\"on_line\",\"ended\":\"on_line\",\"activity\":" +
+          kNoActivity +
+          "}\n"
+          "{\"date\":\"1994-03-07\",\"time_on\":\"08:00\",\"time_off\":\"08:30\",\"minutes\":30,"
+          "\"node\":1,\"name\":\"JOHN DOE\",\"city\":\"SPRINGFIELD, IL\",\"speed\":\"14400\","
+          "\"end\":\"other\",\"end_text\":\"Carrier Lost\",\"ended\":\"carrier_lost\","
+          "\"activity\":" +
+          std::string(kNoActivity)
+              .replace(kNoActivity.find("\"ended_by\":null"), 15, "\"ended_by\":\"carrier_lost\"") +
+          "}\n");
 }
 
 TEST_F(HistoryTest, CallersAsAPage) {
@@ -372,15 +374,19 @@ class ActivityTest : public HistoryTest {
       std::vector<std::string> details;
       bool lost;
     } calls[] = {
-        {"11:00", "11:20", 20,
+        {"11:00",
+         "11:20",
+         20,
          {d::Connect("CONNECT 14400/ARQ/V32"), d::CallerNumber(1061432), d::CallerSecurity(20),
           d::ConferenceJoined("Support", 1),
           d::Transfer(false, "SHOWFR11.ZIP", true, "Z", true, 1, 1800),
           d::Transfer(false, "PKZ204G.EXE", true, "Z", true, 0, 1600),
-          d::Batch(false, 2, 250000, 1700), d::OpenedDoor("MAIL", "11:10"),
-          d::BackFromDos("11:15"), "Message Left: #12"},
+          d::Batch(false, 2, 250000, 1700), d::OpenedDoor("MAIL", "11:10"), d::BackFromDos("11:15"),
+          "Message Left: #12"},
          false},
-        {"12:00", "", 0,
+        {"12:00",
+         "",
+         0,
          {d::Connect("CONNECT 2400"), d::Transfer(true, "NEWGAME.ZIP", true, "Y", false, 3, 230),
           d::Transfer(false, "SHOWFR11.ZIP", false, "X", false, 9, 20),
           "Something PCBoard 15.4 wrote", std::string(d::kCarrierLost), "Minutes Used: 9"},
@@ -443,20 +449,23 @@ TEST_F(ActivityTest, StatsTellWhatCallsDid) {
                                "  SHOWFR11.ZIP     1  ########################################\n"));
   EXPECT_THAT(r.out, HasSubstr("Most uploaded files\n"
                                "  NEWGAME.ZIP     1  ########################################\n"));
-  EXPECT_THAT(r.out, HasSubstr("Doors opened (times, minutes)\n"
-                               "  MAIL     1       5 min  ########################################\n"));
+  EXPECT_THAT(r.out,
+              HasSubstr("Doors opened (times, minutes)\n"
+                        "  MAIL     1       5 min  ########################################\n"));
   EXPECT_THAT(r.out, HasSubstr("Conferences joined\n"
                                "  Support (1)     1  ########################################\n"));
   // 1800 and 1600 at 14400, 230 at 2400 (the aborted one counts no throughput).
-  EXPECT_THAT(r.out, HasSubstr("Throughput by connect speed (average CPS)\n"
-                               "  2400 bps (1 file)     230  ######\n"
-                               "  14400 bps (2 files)  1700  ########################################\n"));
+  EXPECT_THAT(r.out,
+              HasSubstr("Throughput by connect speed (average CPS)\n"
+                        "  2400 bps (1 file)     230  ######\n"
+                        "  14400 bps (2 files)  1700  ########################################\n"));
   // Seven calls: five ended by the caller, JOHN DOE's end line and JANE ROE's detail
   // line say the carrier was lost, BOB SMITH is on line.
-  EXPECT_THAT(r.out, HasSubstr("How calls ended\n"
-                               "  normal log-off (57.1%)     4  ########################################\n"
-                               "  carrier lost (28.6%)       2  ####################\n"
-                               "  on line (14.3%)            1  ##########\n"));
+  EXPECT_THAT(r.out,
+              HasSubstr("How calls ended\n"
+                        "  normal log-off (57.1%)     4  ########################################\n"
+                        "  carrier lost (28.6%)       2  ####################\n"
+                        "  on line (14.3%)            1  ##########\n"));
 }
 
 TEST_F(ActivityTest, CheckSaysWhatItDoesNotUnderstand) {

@@ -150,7 +150,8 @@ CallerLogDetail Conference(std::string_view name) {
   if (name.ends_with(" Conference"sv)) name.remove_suffix(" Conference"sv.size());
   name = TrimBlanks(name);
   const size_t open = name.rfind('(');
-  if (open != std::string_view::npos && name.back() == ')' && (open == 0 || name[open - 1] == ' ')) {
+  if (open != std::string_view::npos && name.back() == ')' &&
+      (open == 0 || name[open - 1] == ' ')) {
     const int64_t number = Count(name.substr(open + 1, name.size() - open - 2));
     if (number >= 0) {
       d.number = number;
@@ -172,14 +173,30 @@ CallerLogDetail Ending(Ended ended) {
 
 // Details PCBoard writes that say nothing a call keeps, by how their text starts.
 constexpr std::array<std::string_view, 24> kNotedStarts = {
-    "Bulletin Read:",         "Viewed Text file",       "Directory Scan for",
-    "Operator Paged at",      "Caller Log Viewed",      "User File Viewed",
-    "Sysop CHAT active at",   "Sysop CHAT ended at",    "Node CHAT entered at",
-    "Node CHAT ended at",     "Caller Exited to DOS at", "Password Failure",
-    "Transfer Aborted",       "Upload aborted",         "Security Violation",
-    "Attempted to log on as:", "Refused to register.",  "Insufficient security for",
-    "Rcvd Broadcast Message", "Default Protocol set to", "View executed on file",
-    "Message Killed:",        "Event ",                 "Modem: ",
+    "Bulletin Read:",
+    "Viewed Text file",
+    "Directory Scan for",
+    "Operator Paged at",
+    "Caller Log Viewed",
+    "User File Viewed",
+    "Sysop CHAT active at",
+    "Sysop CHAT ended at",
+    "Node CHAT entered at",
+    "Node CHAT ended at",
+    "Caller Exited to DOS at",
+    "Password Failure",
+    "Transfer Aborted",
+    "Upload aborted",
+    "Security Violation",
+    "Attempted to log on as:",
+    "Refused to register.",
+    "Insufficient security for",
+    "Rcvd Broadcast Message",
+    "Default Protocol set to",
+    "View executed on file",
+    "Message Killed:",
+    "Event ",
+    "Modem: ",
 };
 
 }  // namespace
@@ -284,7 +301,7 @@ CallerLogDetail ReadCallerLogDetail(std::string_view text) {
     return d;
   }
   for (std::string_view start : kNotedStarts) {
-    if (text.starts_with(start)) {
+    if (start[0] == text[0] && text.starts_with(start)) {
       d.kind = Kind::kNoted;
       return d;
     }
@@ -382,8 +399,8 @@ void CallActivity::Clear() {
 
 bool CallActivity::Empty() const {
   return connect.empty() && caller_number < 0 && security < 0 && conferences.empty() &&
-         transfers.empty() && batches.empty() && doors.empty() && messages == 0 &&
-         comments == 0 && ended == Ended::kNotSaid && unknown == 0;
+         transfers.empty() && batches.empty() && doors.empty() && messages == 0 && comments == 0 &&
+         ended == Ended::kNotSaid && unknown == 0;
 }
 
 int64_t CallActivity::Downloads() const {

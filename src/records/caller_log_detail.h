@@ -25,28 +25,28 @@ namespace nodlog {
 // read as missing, never as another value.
 struct CallerLogDetail {
   enum class Kind : uint8_t {
-    kUnknown,     // a detail of no known form
-    kNoted,       // a known detail that no call keeps (a bulletin read, a chat, a view ...)
-    kMinutes,     // `number`: the minutes
-    kConnect,     // `text`: the connect string after "=> "; `number`: its speed, -1 for none
+    kUnknown,         // a detail of no known form
+    kNoted,           // a known detail that no call keeps (a bulletin read, a chat, a view ...)
+    kMinutes,         // `number`: the minutes
+    kConnect,         // `text`: the connect string after "=> "; `number`: its speed, -1 for none
     kCallerNumber,    // `number`
     kCallerSecurity,  // `number`
-    kConference,  // `text`: the name; `number`: the conference, -1 when not given
-    kTransfer,    // `upload`, `completed`, `batch`, `text`: the file, `protocol`, `errors`,
-                  // `cps` (-1 when not given)
-    kBatch,       // `upload`, `files`, `bytes`, `cps`
-    kDoorOpened,  // `text`: the door; `time` "HH:MM" or empty
-    kDoorReturn,  // `time`
-    kMessage,     // `comment` for "Comment Left"; `text`: what follows the label
-    kEnded,       // `ended`
+    kConference,      // `text`: the name; `number`: the conference, -1 when not given
+    kTransfer,        // `upload`, `completed`, `batch`, `text`: the file, `protocol`, `errors`,
+                      // `cps` (-1 when not given)
+    kBatch,           // `upload`, `files`, `bytes`, `cps`
+    kDoorOpened,      // `text`: the door; `time` "HH:MM" or empty
+    kDoorReturn,      // `time`
+    kMessage,         // `comment` for "Comment Left"; `text`: what follows the label
+    kEnded,           // `ended`
   };
   // How a call ended other than by the caller's goodbye.
   enum class Ended : uint8_t {
     kNotSaid,
-    kCarrierLost,     // "Carrier Lost ..."
-    kInactivity,      // "Keyboard Time Expired!"
-    kTimeLimit,       // "Time Limit Exceeded."
-    kAutomaticLogoff, // "Automatic Logoff Completed ...", "Automatic Disconnect Completed!"
+    kCarrierLost,      // "Carrier Lost ..."
+    kInactivity,       // "Keyboard Time Expired!"
+    kTimeLimit,        // "Time Limit Exceeded."
+    kAutomaticLogoff,  // "Automatic Logoff Completed ...", "Automatic Disconnect Completed!"
   };
   Kind kind = Kind::kUnknown;
   // Views of the text read.
@@ -90,7 +90,7 @@ struct CallActivity {
     // From its opening to the return; -1 when either time is missing.
     int minutes = -1;
   };
-  std::string connect;        // the connect string; empty without one
+  std::string connect;  // the connect string; empty without one
   int64_t connect_speed = -1;
   int64_t caller_number = -1;
   int64_t security = -1;

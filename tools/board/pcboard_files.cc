@@ -99,8 +99,7 @@ std::string Transfer(bool upload, std::string_view file, bool completed, std::st
                      bool batch, int errors, int cps) {
   return std::string(upload ? "(U) " : "(D) ") + std::string(file) +
          (completed ? "  Completed using " : "  Aborted using ") + std::string(protocol) +
-         (batch ? " (B)" : "") + "  T/E=" + std::to_string(errors) +
-         "  CPS=" + std::to_string(cps);
+         (batch ? " (B)" : "") + "  T/E=" + std::to_string(errors) + "  CPS=" + std::to_string(cps);
 }
 
 std::string Batch(bool upload, int files, int64_t bytes, int cps) {

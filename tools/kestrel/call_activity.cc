@@ -52,9 +52,14 @@ std::string_view EndingKey(Ending ending) {
 }
 
 std::string_view EndingLabel(Ending ending) {
-  static constexpr std::array<std::string_view, kEndings> kLabels = {
-      "normal log-off",   "carrier lost", "keyboard time expired", "time limit exceeded",
-      "automatic logoff", "other end",    "on line",               "no log-off in the log"};
+  static constexpr std::array<std::string_view, kEndings> kLabels = {"normal log-off",
+                                                                     "carrier lost",
+                                                                     "keyboard time expired",
+                                                                     "time limit exceeded",
+                                                                     "automatic logoff",
+                                                                     "other end",
+                                                                     "on line",
+                                                                     "no log-off in the log"};
   return kLabels[ending];
 }
 
@@ -108,7 +113,8 @@ std::string ActivityText(const CallActivity& a) {
   if (a.ended != Ended::kNotSaid) {
     parts.emplace_back(EndingLabel(EndingOf(Call::End::kNone, a)));
   }
-  if (a.unknown > 0) parts.push_back(Plural(a.unknown, "line not understood", "lines not understood"));
+  if (a.unknown > 0)
+    parts.push_back(Plural(a.unknown, "line not understood", "lines not understood"));
   std::string text;
   for (const std::string& p : parts) text += (text.empty() ? "" : "; ") + p;
   return text;

@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -341,7 +342,13 @@ void CallerLogParser::Orphans() {
 }
 
 std::vector<std::string> CallerLogParser::FirstUnknownDetails() const {
-  return {unknown_kept_.rbegin(), unknown_kept_.rend()};
+  // Slot k % kUnknownKept holds the k-th read (from 0); the last read is the earliest.
+  std::vector<std::string> first;
+  const int64_t kept = std::min<int64_t>(unknown_details_, kUnknownKept);
+  for (int64_t k = unknown_details_ - 1; k >= unknown_details_ - kept; --k) {
+    first.push_back(unknown_kept_[static_cast<size_t>(k) % kUnknownKept]);
+  }
+  return first;
 }
 
 void CallerLogParser::Line(std::string_view line) {
@@ -356,10 +363,12 @@ void CallerLogParser::Take(const CallerLogLine& read) {
       return;
     case Kind::kDetail:
       if (read.detail.kind == CallerLogDetail::Kind::kUnknown) {
+        // The earliest in the log are wanted: the latest read, kept in a ring whose strings
+        // keep their room, so that a log full of them costs no allocation a line.
+        if (unknown_kept_.size() < kUnknownKept) unknown_kept_.resize(kUnknownKept);
+        unknown_kept_[static_cast<size_t>(unknown_details_) % kUnknownKept].assign(
+            read.detail_text);
         ++unknown_details_;
-        // The earliest in the log are wanted: the latest read.
-        if (unknown_kept_.size() == kUnknownKept) unknown_kept_.erase(unknown_kept_.begin());
-        unknown_kept_.emplace_back(read.detail_text);
       }
       tail_.activity.TakeEarlier(read.detail);
       return;

@@ -70,7 +70,7 @@ struct Call {
   std::string speed;         // the digits of the log-on's speed (all of it when not digits)
   std::string speed_suffix;  // what follows the digits ("E"); mostly empty
   End end = End::kNone;
-  std::string end_text;  // what the end line says after the name
+  std::string end_text;   // what the end line says after the name
   CallActivity activity;  // what its detail lines say
 
   // Orders calls by date and time on.
@@ -216,7 +216,7 @@ class CallerLogParser {
   std::vector<Call> calls_;
   int64_t skipped_ = 0;
   int64_t unknown_details_ = 0;
-  std::vector<std::string> unknown_kept_;  // the latest read first
+  std::vector<std::string> unknown_kept_;  // a ring of the latest read (FirstUnknownDetails)
 };
 
 // The whole log at once: its calls newest first and the count of lines not understood.

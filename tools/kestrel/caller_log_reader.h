@@ -13,11 +13,11 @@
 namespace nodlog::kestrel {
 
 struct CallerLogReading {
-  int64_t skipped = 0;     // lines not understood, of those read
-  int64_t bytes_read = 0;  // of the log, from its end
-  bool whole = false;      // the log was read to its start
-  bool shrank = false;     // the log grew shorter while it was read; reading stopped there
-  int64_t unknown_details = 0;          // detail lines of no known form, of those read
+  int64_t skipped = 0;          // lines not understood, of those read
+  int64_t bytes_read = 0;       // of the log, from its end
+  bool whole = false;           // the log was read to its start
+  bool shrank = false;          // the log grew shorter while it was read; reading stopped there
+  int64_t unknown_details = 0;  // detail lines of no known form, of those read
   std::vector<std::string> first_unknown;  // the earliest of them read (trimmed), in order
 };
 

@@ -97,7 +97,7 @@ class Tally {
     return ReadLogOnsNewestFirst(
         log,
         [this, &node, &filter](const CallerLogLine& log_on, int minutes, Call::End end,
-                                const CallActivity& activity) {
+                               const CallActivity& activity) {
           if (filter.TooLate(log_on.date)) return true;
           if (filter.TooEarly(log_on.date)) return false;
           const uint32_t caller = names_.Number(log_on.name);
@@ -179,8 +179,9 @@ class Tally {
         if (ended_[e] == 0 && e != kCarrierLost && e != kNormalEnd) continue;
         // Tenths of a percent of the calls, rounded.
         const int64_t tenths = (ended_[e] * 1000 + calls_ / 2) / calls_;
-        s.endings.push_back({std::string(EndingLabel(static_cast<Ending>(e))) + " (" + std::to_string(tenths / 10) +
-                                 "." + std::to_string(tenths % 10) + "%)",
+        s.endings.push_back({std::string(EndingLabel(static_cast<Ending>(e))) + " (" +
+                                 std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) +
+                                 "%)",
                              ended_[e], 0});
       }
     }
@@ -256,9 +257,8 @@ class Tally {
       ++conferences_
             .At(key_,
                 [&c] {
-                  return Cp437StringToUtf8(c.number < 0 ? c.name
-                                                        : c.name + " (" +
-                                                              std::to_string(c.number) + ")");
+                  return Cp437StringToUtf8(
+                      c.number < 0 ? c.name : c.name + " (" + std::to_string(c.number) + ")");
                 })
             .calls;
     }
