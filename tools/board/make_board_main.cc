@@ -95,10 +95,12 @@ void LogOff(const std::filesystem::path& dir, int node, const std::string& time,
 }
 
 void Detail(const std::filesystem::path& dir, int node, const std::string& text) {
-  board::Board b(dir / "c");
-  if (!b.Exists(CallerLog(node))) {
+  // Asked before the Board is made, which would make its directory.
+  if (!std::filesystem::is_directory(dir / "c") ||
+      !board::Board(dir / "c").Exists(CallerLog(node))) {
     throw std::runtime_error("no caller log of node " + std::to_string(node) + " on the board");
   }
+  board::Board b(dir / "c");
   board::AppendFile(b, CallerLog(node), board::CallerLogDetails({text}));
 }
 
@@ -142,9 +144,8 @@ int main(int argc, char** argv) {
     }
   }
   try {
-    if (args.size() == 1 ||
-        (args.size() == 2 && args[0] != "logon" && args[0] != "logoff" && args[0] != "detail" &&
-         args[0] != "rest")) {
+    if (args.size() == 1 || (args.size() == 2 && args[0] != "logon" && args[0] != "logoff" &&
+                             args[0] != "detail" && args[0] != "rest")) {
       const int nodes = args.size() == 2 ? Number(args[1]) : kSampleNodes;
       if (nodes < 1 || nodes > 32767) throw std::invalid_argument("nodes from 1 to 32767");
       MakeSampleBoard(args[0], nodes);
