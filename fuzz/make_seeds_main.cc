@@ -9,6 +9,7 @@
 #include "board/pcboard_files.h"
 #include "fuzz_board.h"
 #include "messages/message_text.h"
+#include "pcboard_sample_call.h"
 #include "records/who_record.h"
 #ifdef NODLOG_SEEDS_KESTREL
 #include "kestrel/package_config.h"
@@ -92,21 +93,7 @@ void PcboardFiles() {
            board::CallerLogRecord("09-06-93 (13:09) (0) JOHN DOE Carrier Lost"));
   // What calls did: PCBoard's own sample call, then its detail forms cut at odd places,
   // spoilt, of no known form, and outside any call.
-  const char* const sample[] = {"09-06-93 (12:32) (3) RAY COOK (14400E) (G) JACKSON, TN",
-                                "      => CONNECT 14400/ARQ/V32/LAPM/V42BIS",
-                                "      Caller Number: 1,061,432",
-                                "      Caller Security: 30",
-                                "      Support (1) Conference Joined",
-                                "      Chatter (6) Conference Joined",
-                                "      (D) SHOWFR11.ZIP  Completed using Z (B)  T/E=1  CPS=1877",
-                                "      Batch Dnld: 1  Bytes: 76526  Avg. CPS: 1877",
-                                "      Opened Door (MAIL) at 12:46",
-                                "      Back from DOS at 12:47",
-                                "      Minutes Used: 15",
-                                "09-06-93 (12:47) (3) RAY COOK Off Normally"};
-  std::string log = board::CallerLogRule();
-  for (const char* line : sample) log += board::CallerLogRecord(line);
-  Seed("kestrel_caller_log", "pcboard_sample_call", "\x40" + log + board::CallerLogRule());
+  Seed("kestrel_caller_log", "pcboard_sample_call", "\x40" + nodlog::testing::PcboardSampleCall());
   const char* const odd[] = {
       "09-06-93 (23:50) JOHN DOE (2400) (G) SPRINGFIELD",
       "      (U) NEWFILE.ZIP  Aborted using Y  T/E=12  CPS=2",
@@ -126,7 +113,7 @@ void PcboardFiles() {
       "      Keyboard Time Expired!",
       "      Carrier Lost ...",
       "      Minutes Used: 31"};
-  log = board::CallerLogRule();
+  std::string log = board::CallerLogRule();
   for (const char* line : odd) log += board::CallerLogRecord(line);
   log += board::CallerLogRule() + board::CallerLogRecord("      New after the rule");
   Seed("kestrel_caller_log", "details_cut_and_spoilt", "\x13" + log);
