@@ -209,11 +209,11 @@ TEST_F(HistoryTest, CallersAsCsv) {
       "date,time_on,time_off,minutes,node,name,city,speed,end,end_text,ended,connect,"
       "caller_number,security,conferences,downloads,download_bytes,uploads,upload_bytes,doors,"
       "messages,comments,lines_not_understood\r\n"
-      "1994-03-07,11:00,,,3,\"SAY \"\"HI\"\"\",\"AUSTIN, TX\",9600,on_line,,on_line,,,,,,0,,0,,0,0,"
+      "1994-03-07,11:00,,,3,\"SAY \"\"HI\"\"\",\"AUSTIN, TX\",9600,on_line,,on_line,,,,,,,,,,0,0,"
       "0\r\n"
-      "1994-03-07,10:00,,,2,BOB SMITH,\"AUSTIN, TX\",28800,on_line,,on_line,,,,,,0,,0,,0,0,0\r\n"
+      "1994-03-07,10:00,,,2,BOB SMITH,\"AUSTIN, TX\",28800,on_line,,on_line,,,,,,,,,,0,0,0\r\n"
       "1994-03-07,08:00,08:30,30,1,JOHN DOE,\"SPRINGFIELD, IL\",14400,other,Carrier Lost,"
-      "carrier_lost,,,,,,0,,0,,0,0,0\r\n");
+      "carrier_lost,,,,,,,,,,0,0,0\r\n");
   EXPECT_EQ(Kestrel({"callers", "--csv", "--json"}).status, 2);
 }
 
@@ -438,7 +438,7 @@ TEST_F(ActivityTest, CallersCarryWhatEachCallDid) {
   r = Kestrel({"callers", "--csv", "--node", "3", "--last", "1"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_THAT(r.out, HasSubstr("\r\n1994-03-07,12:00,,9,3,JANE ROE,\"DAYTON, OH\",2400,none,,"
-                               "carrier_lost,CONNECT 2400,,,,,0,NEWGAME.ZIP,0,,0,0,1\r\n"));
+                               "carrier_lost,CONNECT 2400,,,,,,NEWGAME.ZIP,,,0,0,1\r\n"));
 }
 
 TEST_F(ActivityTest, StatsTellWhatCallsDid) {

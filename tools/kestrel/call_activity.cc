@@ -1,5 +1,6 @@
 #include "kestrel/call_activity.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "kestrel/cp437.h"
@@ -166,9 +167,9 @@ Json ActivityJson(const CallActivity& a) {
 }
 
 int64_t BatchBytes(const CallActivity& a, bool upload) {
-  int64_t bytes = 0;
+  int64_t bytes = -1;
   for (const auto& b : a.batches) {
-    if (b.upload == upload && b.bytes > 0) bytes += b.bytes;
+    if (b.upload == upload && b.bytes >= 0) bytes = std::max<int64_t>(bytes, 0) + b.bytes;
   }
   return bytes;
 }

@@ -40,8 +40,8 @@ std::string ActivityText(const CallActivity& activity);
 // All of it as a JSON object, texts as Cp437ToText has them; absent numbers are null.
 nlohmann::ordered_json ActivityJson(const CallActivity& activity);
 
-// The bytes of the batches of one way, and the files moved whole of it, as the CSV has them:
-// the files parted by ";".
+// The bytes of the batch lines of one way (-1 without one), and the files moved whole that
+// way, as the CSV has them: parted by ";".
 int64_t BatchBytes(const CallActivity& activity, bool upload);
 std::string TransferredFiles(const CallActivity& activity, bool upload);
 
