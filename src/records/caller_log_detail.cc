@@ -96,8 +96,7 @@ std::string_view NextWord(std::string_view& rest) {
 }
 
 // "Batch Dnld: 1  Bytes: 76526  Avg. CPS: 1877", after "Batch Dnld:".
-CallerLogDetail Batch(std::string_view rest, bool upload) {
-  CallerLogDetail d;
+void Batch(std::string_view rest, bool upload, CallerLogDetail& d) {
   d.kind = Kind::kBatch;
   d.upload = upload;
   d.files = Count(NextWord(rest));
@@ -110,21 +109,19 @@ CallerLogDetail Batch(std::string_view rest, bool upload) {
       d.cps = Count(NextWord(rest));
     }
   }
-  return d;
 }
 
 // "(D) SHOWFR11.ZIP  Completed using Z (B)  T/E=1  CPS=1877", after "(D) "; kUnknown when it
 // is no transfer.
-CallerLogDetail Transfer(std::string_view rest, bool upload) {
-  CallerLogDetail d;
+void Transfer(std::string_view rest, bool upload, CallerLogDetail& d) {
   const std::string_view file = NextWord(rest);
   rest = TrimBlanks(rest);
   std::string_view after;
-  if (file.empty()) return d;
+  if (file.empty()) return;
   if (After(rest, "Completed using", after)) {
     d.completed = true;
   } else if (!After(rest, "Aborted using", after)) {
-    return d;
+    return;
   }
   d.text = file;
   d.kind = Kind::kTransfer;
@@ -141,34 +138,28 @@ CallerLogDetail Transfer(std::string_view rest, bool upload) {
       d.cps = Count(value);
     }
   }
-  return d;
 }
 
 // "Support (1) Conference Joined" or "Support (1) Joined", without " Joined".
-CallerLogDetail Conference(std::string_view name) {
-  CallerLogDetail d;
+void Conference(std::string_view name, CallerLogDetail& d) {
   if (name.ends_with(" Conference"sv)) name.remove_suffix(" Conference"sv.size());
   name = TrimBlanks(name);
+  int64_t number = -1;
   const size_t open = name.rfind('(');
   if (open != std::string_view::npos && name.back() == ')' &&
       (open == 0 || name[open - 1] == ' ')) {
-    const int64_t number = Count(name.substr(open + 1, name.size() - open - 2));
-    if (number >= 0) {
-      d.number = number;
-      name = TrimBlanks(name.substr(0, open));
-    }
+    number = Count(name.substr(open + 1, name.size() - open - 2));
+    if (number >= 0) name = TrimBlanks(name.substr(0, open));
   }
-  if (name.empty()) return {};
+  if (name.empty()) return;
   d.kind = Kind::kConference;
   d.text = name;
-  return d;
+  d.number = number;
 }
 
-CallerLogDetail Ending(Ended ended) {
-  CallerLogDetail d;
+void Ending(Ended ended, CallerLogDetail& d) {
   d.kind = Kind::kEnded;
   d.ended = ended;
-  return d;
 }
 
 // Details PCBoard writes that say nothing a call keeps, by how their text starts.
@@ -201,10 +192,10 @@ constexpr std::array<std::string_view, 24> kNotedStarts = {
 
 }  // namespace
 
-CallerLogDetail ReadCallerLogDetail(std::string_view text) {
-  CallerLogDetail d;
+void ReadCallerLogDetail(std::string_view text, CallerLogDetail& d) {
+  d = CallerLogDetail{};
   std::string_view rest;
-  if (text.empty()) return d;
+  if (text.empty()) return;
   switch (text[0]) {
     case '=':
       if (After(text, "=>", rest)) {
@@ -216,96 +207,102 @@ CallerLogDetail ReadCallerLogDetail(std::string_view text) {
           while (digits < speed.size() && IsDigit(speed[digits])) ++digits;
           if (digits > 0 && digits <= 9) d.number = Count(speed.substr(0, digits));
         }
-        return d;
+        return;
       }
       break;
     case '(':
-      if (After(text, "(D) ", rest)) return Transfer(rest, false);
-      if (After(text, "(U) ", rest)) return Transfer(rest, true);
+      if (After(text, "(D) ", rest)) return Transfer(rest, false, d);
+      if (After(text, "(U) ", rest)) return Transfer(rest, true, d);
       break;
     case 'B':
-      if (After(text, "Batch Dnld:", rest)) return Batch(rest, false);
-      if (After(text, "Batch Upld:", rest)) return Batch(rest, true);
+      if (After(text, "Batch Dnld:", rest)) return Batch(rest, false, d);
+      if (After(text, "Batch Upld:", rest)) return Batch(rest, true, d);
       if (After(text, "Back from DOS at", rest)) {
         d.kind = Kind::kDoorReturn;
         rest = TrimBlanks(rest);
         if (IsTime(rest)) d.time = rest;
-        return d;
+        return;
       }
       break;
     case 'C':
       if (After(text, "Caller Number:", rest)) {
         d.number = Count(TrimBlanks(rest));
         if (d.number >= 0) d.kind = Kind::kCallerNumber;
-        return d;
+        return;
       }
       if (After(text, "Caller Security:", rest)) {
         d.number = Count(TrimBlanks(rest));
         if (d.number >= 0) d.kind = Kind::kCallerSecurity;
-        return d;
+        return;
       }
-      if (StartsWith(text, "Carrier Lost")) return Ending(Ended::kCarrierLost);
+      if (StartsWith(text, "Carrier Lost")) return Ending(Ended::kCarrierLost, d);
       if (After(text, "Comment Left:", rest)) {
         d.kind = Kind::kMessage;
         d.comment = true;
         d.text = TrimBlanks(rest);
-        return d;
+        return;
       }
       break;
     case 'K':
-      if (StartsWith(text, "Keyboard Time Expired")) return Ending(Ended::kInactivity);
+      if (StartsWith(text, "Keyboard Time Expired")) return Ending(Ended::kInactivity, d);
       break;
     case 'T':
-      if (StartsWith(text, "Time Limit Exceeded")) return Ending(Ended::kTimeLimit);
+      if (StartsWith(text, "Time Limit Exceeded")) return Ending(Ended::kTimeLimit, d);
       break;
     case 'A':
       if (StartsWith(text, "Automatic Logoff Completed") ||
           StartsWith(text, "Automatic Disconnect Completed")) {
-        return Ending(Ended::kAutomaticLogoff);
+        return Ending(Ended::kAutomaticLogoff, d);
       }
       break;
     case 'M':
       if (After(text, kMinutesUsedLabel, rest)) {
         d.number = Count(TrimBlanks(rest));
         if (d.number >= 0 && d.number <= 999'999'999) d.kind = Kind::kMinutes;
-        return d;
+        return;
       }
       if (After(text, "Message Left:", rest)) {
         d.kind = Kind::kMessage;
         d.text = TrimBlanks(rest);
-        return d;
+        return;
       }
       break;
     case 'O':
       if (After(text, "Opened Door (", rest)) {
         const size_t close = rest.find(')');
-        if (close == std::string_view::npos || close == 0) return d;
+        if (close == std::string_view::npos || close == 0) return;
         d.kind = Kind::kDoorOpened;
         d.text = rest.substr(0, close);
         std::string_view at;
         if (After(TrimBlanks(rest.substr(close + 1)), "at", at) && IsTime(TrimBlanks(at))) {
           d.time = TrimBlanks(at);
         }
-        return d;
+        return;
       }
       break;
     default:
       break;
   }
   if (text.ends_with(" Joined"sv)) {
-    d = Conference(text.substr(0, text.size() - " Joined"sv.size()));
-    if (d.kind != Kind::kUnknown) return d;
+    Conference(text.substr(0, text.size() - " Joined"sv.size()), d);
+    if (d.kind != Kind::kUnknown) return;
   }
   if (text.ends_with(" Abandoned"sv)) {
     d.kind = Kind::kNoted;
-    return d;
+    return;
   }
   for (std::string_view start : kNotedStarts) {
     if (start[0] == text[0] && text.starts_with(start)) {
       d.kind = Kind::kNoted;
-      return d;
+      return;
     }
   }
+  return;
+}
+
+CallerLogDetail ReadCallerLogDetail(std::string_view text) {
+  CallerLogDetail d;
+  ReadCallerLogDetail(text, d);
   return d;
 }
 

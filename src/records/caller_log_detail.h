@@ -62,6 +62,9 @@ struct CallerLogDetail {
 
 // What the trimmed text of an indented caller-log line is.
 CallerLogDetail ReadCallerLogDetail(std::string_view text);
+// The same into `detail`, all of whose fields it sets (no copy of the whole, for a reader of
+// millions of lines).
+void ReadCallerLogDetail(std::string_view text, CallerLogDetail& detail);
 
 // The name of a way of ending for the sysop's files: "carrier_lost", "inactivity",
 // "time_limit", "automatic_logoff"; empty for kNotSaid.

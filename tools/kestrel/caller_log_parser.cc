@@ -170,7 +170,7 @@ void ReadLogOnOrEnd(std::string_view rest, CallerLogLine& line) {
 
 void ReadDetail(std::string_view text, CallerLogLine& read) {
   read.kind = CallerLogLine::Kind::kDetail;
-  read.detail = ReadCallerLogDetail(text);
+  ReadCallerLogDetail(text, read.detail);
   read.detail_text = text;
 }
 
