@@ -12,7 +12,7 @@
 #include "pcboard_sample_call.h"
 #include "records/who_record.h"
 #ifdef NODLOG_SEEDS_KESTREL
-#include "kestrel/package_config.h"
+#include "kestrel/reading/package_config.h"
 #endif
 
 namespace {

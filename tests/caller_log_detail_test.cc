@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "board/pcboard_files.h"
-#include "kestrel/caller_log_parser.h"
+#include "kestrel/reading/caller_log_parser.h"
 #include "pcboard_sample_call.h"
 
 namespace nodlog {

@@ -14,8 +14,7 @@
 #include <system_error>
 #include <vector>
 
-#include "frame/home_dir.h"
-#include "kestrel/quiet_platform.h"
+#include "kestrel/reading/quiet_platform.h"
 #include "records/package_names.h"
 #include "relay/relay.h"
 #include "relay/relay_config.h"
@@ -168,7 +167,7 @@ int main(int argc, char** argv) {
       std::error_code ec;
       const std::string cwd = std::filesystem::current_path(ec).string();
       nodlog::kestrel::QuietPlatform platform(environment, cwd);
-      const nodlog::HomeDirSearch home = nodlog::FindHomeDir(environment, platform);
+      const nodlog::HomeDirSearch home = nodlog::kestrel::BoardHomeDir(platform);
       const std::string options = home.HomeDir + nodlog::package_file::kOptions;
       if (!nodlog::FileExists(platform, options)) {
         LogLine("nodlog-relay: " + std::string(nodlog::package_file::kOptions) + " not found in " +
