@@ -68,7 +68,7 @@ void WriteText(const std::vector<Call>& calls, std::ostream& out) {
   }
 }
 
-void WriteJson(const std::vector<Call>& calls, std::ostream& out) {
+void WriteJson(const std::vector<Call>& calls, bool for_callers, std::ostream& out) {
   for (const Call& c : calls) {
     nlohmann::ordered_json j{
         {"date", IsoDate(c.date)},
@@ -84,7 +84,7 @@ void WriteJson(const std::vector<Call>& calls, std::ostream& out) {
     if (!c.speed_suffix.empty()) j["speed_suffix"] = Cp437ToText(c.speed_suffix);
     if (c.end == Call::End::kOther) j["end_text"] = Cp437ToText(c.end_text);
     j["ended"] = EndingKey(EndingOf(c.end, c.activity));
-    j["activity"] = ActivityJson(c.activity);
+    j["activity"] = ActivityJson(c.activity, for_callers);
     out << j.dump() << "\n";
   }
 }
@@ -159,33 +159,19 @@ void WriteCsv(const std::vector<Call>& calls, std::ostream& out) {
 
 std::string Page(const std::vector<Call>& calls, const std::string& title) {
   const std::string heading = (title.empty() ? "" : HtmlEscape(title) + ": ") + "Last callers";
-  std::string page =
-      "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-      "<title>" +
-      heading +
-      "</title>\n<style>\n"
-      "body { font-family: sans-serif; margin: 1em; }\n"
-      "table { border-collapse: collapse; }\n"
-      "th, td { padding: 0.2em 0.8em; text-align: left; border-bottom: 1px solid #AAAAAA; "
-      "white-space: nowrap; }\n"
-      "td.n { text-align: right; }\n"
-      "td.did { white-space: normal; }\n"
-      ".on_line { color: #00AA00; } .other, .none { color: #AA0000; }\n"
-      "</style>\n</head>\n<body>\n<h1>" +
-      heading +
-      "</h1>\n<table>\n"
-      "<tr><th>Date</th><th>On</th><th>Off</th><th>Min</th><th>Node</th><th>Name</th>"
-      "<th>City</th><th>Speed</th><th></th><th>What the call did</th></tr>\n";
-  for (const Call& c : calls) {
-    page += "<tr class=\"" + EndKey(c.end) + "\"><td>" + DateText(c.date) + "</td><td>" +
-            c.time_on + "</td><td>" + c.time_off + "</td><td class=\"n\">" + Minutes(c) +
-            "</td><td class=\"n\">" + std::to_string(c.node) + "</td><td>" + Cp437ToHtml(c.name) +
-            "</td><td>" + Cp437ToHtml(c.city) + "</td><td>" + Cp437ToHtml(c.SpeedShown()) +
-            "</td><td>" + Cp437ToHtml(EndShown(c)) + "</td><td class=\"did\">" +
-            Cp437ToHtml(ActivityText(c.activity)) + "</td></tr>\n";
-  }
-  page += "</table>\n</body>\n</html>\n";
-  return page;
+  return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+         "<title>" +
+         heading +
+         "</title>\n<style>\n"
+         "body { font-family: sans-serif; margin: 1em; }\n"
+         "table { border-collapse: collapse; }\n"
+         "th, td { padding: 0.2em 0.8em; text-align: left; border-bottom: 1px solid #AAAAAA; "
+         "white-space: nowrap; }\n"
+         "td.n { text-align: right; }\n"
+         "td.did { white-space: normal; }\n"
+         ".on_line { color: #00AA00; } .other, .none { color: #AA0000; }\n"
+         "</style>\n</head>\n<body>\n<h1>" +
+         heading + "</h1>\n" + CallsTableHtml(calls, /*for_callers=*/false) + "</body>\n</html>\n";
 }
 
 // Writes LastCallersBulletin(calls) whole to `file` (a host path when it starts with "/",
@@ -209,6 +195,23 @@ void WriteLastCallersBulletin(const std::string& file, const std::vector<Call>& 
 
 }  // namespace
 
+std::string CallsTableHtml(const std::vector<Call>& calls, bool for_callers) {
+  std::string table =
+      "<table>\n<tr><th>Date</th><th>On</th><th>Off</th><th>Min</th><th>Node</th><th>Name</th>"
+      "<th>City</th><th>Speed</th><th></th><th>" +
+      std::string(for_callers ? "Did" : "What the call did") + "</th></tr>\n";
+  for (const Call& c : calls) {
+    table += "<tr class=\"" + EndKey(c.end) + "\"><td>" + DateText(c.date) + "</td><td>" +
+             c.time_on + "</td><td>" + c.time_off + "</td><td class=\"n\">" + Minutes(c) +
+             "</td><td class=\"n\">" + std::to_string(c.node) + "</td><td>" + Cp437ToHtml(c.name) +
+             "</td><td>" + Cp437ToHtml(c.city) + "</td><td>" + Cp437ToHtml(c.SpeedShown()) +
+             "</td><td>" + Cp437ToHtml(EndShown(c)) + "</td><td class=\"did\">" +
+             Cp437ToHtml(for_callers ? ActivityMarks(c.activity) : ActivityText(c.activity)) +
+             "</td></tr>\n";
+  }
+  return table + "</table>\n";
+}
+
 void RunCallers(const CallersOptions& options, Invocation& inv) {
   const CallHistory history = ReadCallHistory(options.query, inv);
   if (options.bulletin_path) {
@@ -218,7 +221,7 @@ void RunCallers(const CallersOptions& options, Invocation& inv) {
                      WithRefresh(Page(history.calls, BoardTitle(options.title, inv.environment)),
                                  options.refresh));
   } else if (options.json) {
-    WriteJson(history.calls, inv.out);
+    WriteJson(history.calls, options.for_callers, inv.out);
   } else if (options.csv) {
     WriteCsv(history.calls, inv.out);
   } else {

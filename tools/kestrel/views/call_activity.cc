@@ -121,7 +121,7 @@ std::string ActivityText(const CallActivity& a) {
   return text;
 }
 
-Json ActivityJson(const CallActivity& a) {
+Json ActivityJson(const CallActivity& a, bool for_callers) {
   Json conferences = Json::array();
   for (const auto& c : a.conferences) {
     conferences.push_back({{"name", Cp437ToText(c.name)}, {"number", Number(c.number)}});
@@ -152,18 +152,22 @@ Json ActivityJson(const CallActivity& a) {
                      {"minutes", Number(d.minutes)}});
   }
   const std::string_view ended = EndedKey(a.ended);
-  return {{"connect", a.connect.empty() ? Json() : Json(Cp437ToText(a.connect))},
-          {"caller_number", Number(a.caller_number)},
-          {"security", Number(a.security)},
-          {"conferences", conferences},
-          {"downloads", downloads},
-          {"uploads", uploads},
-          {"batches", batches},
-          {"doors", doors},
-          {"messages", a.messages},
-          {"comments", a.comments},
-          {"ended_by", ended.empty() ? Json() : Json(std::string(ended))},
-          {"lines_not_understood", a.unknown}};
+  Json activity = Json::object();
+  if (!for_callers) {
+    activity["connect"] = a.connect.empty() ? Json() : Json(Cp437ToText(a.connect));
+    activity["caller_number"] = Number(a.caller_number);
+    activity["security"] = Number(a.security);
+  }
+  activity.update(Json{{"conferences", conferences},
+                       {"downloads", downloads},
+                       {"uploads", uploads},
+                       {"batches", batches},
+                       {"doors", doors},
+                       {"messages", a.messages},
+                       {"comments", a.comments},
+                       {"ended_by", ended.empty() ? Json() : Json(std::string(ended))},
+                       {"lines_not_understood", a.unknown}});
+  return activity;
 }
 
 int64_t BatchBytes(const CallActivity& a, bool upload) {

@@ -38,7 +38,8 @@ std::string BulletinMarks(const CallActivity& activity);
 // All of it in words, code page 437, "; " between the parts; empty when the log says nothing.
 std::string ActivityText(const CallActivity& activity);
 // All of it as a JSON object, texts as Cp437ToText has them; absent numbers are null.
-nlohmann::ordered_json ActivityJson(const CallActivity& activity);
+// `for_callers` leaves out the connect line, caller number and security.
+nlohmann::ordered_json ActivityJson(const CallActivity& activity, bool for_callers = false);
 
 // The bytes of the batch lines of one way (-1 without one), and the files moved whole that
 // way, as the CSV has them: parted by ";".
