@@ -3,7 +3,9 @@
    (the options, the node's record, the four messages of the status window, the node's
    Who.dat record under the file's guard, PCBOARD.DAT, PCBOARD.SYS, the caller's USERS
    record on a log-on, the caller log's last records on a log-off), counts the bulletin's
-   lines, appends the run's lines and writes the Who.dat record back.
+   lines as the program does (every CR ends a line, and every LF that does not follow a CR),
+   starts it afresh on a log-on at the options' line limit, appends the run's lines and
+   writes the Who.dat record back.
 
    Usage: logon_file_work ON|OFF OPT CFG DAT WHO PCBOARD.DAT PCBOARD.SYS USERS BULLETIN
                           CALLER-LOG */
@@ -51,7 +53,10 @@ int main(int argc, char** argv) {
   const char *pcboard_dat = argv[6], *pcboard_sys = argv[7], *users = argv[8];
   const char *bulletin = argv[9], *caller_log = argv[10];
 
-  if (ReadAndClose(opt, 0, 285) != 0 || ReadAndClose(cfg, 0, 87) != 0) return 1;
+  if (ReadAndClose(opt, 0, 285) != 0) return 1;
+  /* The bulletin's line limit: bytes 27-28 of Kestrel.opt, little-endian. */
+  const long max_lines = (long)(short)((unsigned char)buf[27] | (unsigned char)buf[28] << 8);
+  if (ReadAndClose(cfg, 0, 87) != 0) return 1;
   int messages = OpenAndRead(dat, O_RDONLY, 0, 70);
   if (messages < 0) return 1;
   for (int m = 1; m <= 4; ++m) pread(messages, buf, 70, 70 * (off_t)(140 + m));
@@ -79,12 +84,17 @@ int main(int argc, char** argv) {
   int out = open(bulletin, O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
   if (out < 0) return 1;
   long lines = 0;
+  int after_cr = 0;
   ssize_t got;
   for (off_t at = 0; (got = pread(out, buf, sizeof buf, at)) > 0; at += got) {
-    for (const char* p = buf; (p = memchr(p, '\n', (size_t)(buf + got - p))) != NULL; ++p) {
-      ++lines;
+    const char* end = buf + got;
+    for (const char* p = buf; (p = memchr(p, '\r', (size_t)(end - p))) != NULL; ++p) ++lines;
+    for (const char* p = buf; (p = memchr(p, '\n', (size_t)(end - p))) != NULL; ++p) {
+      if (!(p == buf ? after_cr : p[-1] == '\r')) ++lines;
     }
+    after_cr = end[-1] == '\r';
   }
+  if (log_on && max_lines <= lines && ftruncate(out, 0) != 0) return 1;
   static const char kLogOn[] =
       "@X0B\263@X0F JOHN DOE                 SPRINGFIELD, IL          14:35   14400   20 "
       "@POS:79@@X01\263@CLREOL@\r\n";
