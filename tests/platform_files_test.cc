@@ -37,7 +37,7 @@ int FailureOf(const std::function<void()>& body) {
 
 class PosixFilesTest : public ::testing::Test {
  protected:
-  PosixFilesTest() : files(PathMap({"KESTREL_DRIVE_C=" + tree.Path("c")}, tree.Path("c"))) {
+  PosixFilesTest() : files({"KESTREL_DRIVE_C=" + tree.Path("c")}, tree.Path("c")) {
     tree.Write("c/Data/Mixed.Txt", "mixed");
     tree.Write("c/Data/Hundred.dat", std::string(100, 'x'));
     tree.MakeDir("c/Data/SubDir");
@@ -211,7 +211,7 @@ TEST_F(PosixFilesTest, AnOpenAfterATestOfTheSameFileStillFollowsTheDisk) {
   // After a wait the file is opened anew: here another process has put a new one in its place.
   tree.Write("c/Data/Hundred.dat", "older");
   ASSERT_TRUE(files.CanOpenForReading(path));
-  std::this_thread::sleep_for(PosixFiles::kProbeLife + std::chrono::milliseconds(100));
+  std::this_thread::sleep_for(HostNames::kProbeLife + std::chrono::milliseconds(100));
   std::filesystem::rename(tree.Write("c/Data/New.dat", "newer"), Host("Data/Hundred.dat"));
   EXPECT_EQ(read_first(path), "newer");
 }
@@ -602,7 +602,7 @@ TEST_F(PosixFilesTest, ExactlyOneOfTheOpenersOfANewFileMadeIt) {
     const pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-      PosixFiles own(PathMap({"KESTREL_DRIVE_C=" + tree.Path("c")}, tree.Path("c")));
+      PosixFiles own({"KESTREL_DRIVE_C=" + tree.Path("c")}, tree.Path("c"));
       auto ch = own.Open("C:\\DATA\\WHO.DAT", FileMode::kBinary, FileAccess::kReadWrite);
       _exit(ch->CreatedByOpen() ? 1 : 0);
     }

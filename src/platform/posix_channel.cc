@@ -1,13 +1,12 @@
 #include "platform/posix_channel.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 
 #include "platform/file_locks.h"
+#include "platform/host_calls.h"
 #include "platform/host_errors.h"
 #include "platform/regular_file.h"
 #include "platform/sharing_rule.h"
@@ -40,27 +39,17 @@ void PosixChannel::FailHost(int err) const {
 
 PosixChannel::~PosixChannel() {
   if (guard_fd_ >= 0) {
-    close(guard_fd_);
+    HostCallTable().close(guard_fd_);
   }
-  close(fd_);
+  HostCallTable().close(fd_);
 }
 
 int64_t PosixChannel::Length() {
-  if (fs_ == SharedFileSystem::kNetwork) {
-    // The server's length: a cached one may predate another machine's writes.
-    struct statx sx {};
-    if (statx(fd_, "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC, STATX_SIZE, &sx) == 0) {
-      return static_cast<int64_t>(sx.stx_size);
-    }
-    if (errno != ENOSYS) {
-      FailHost(errno);
-    }
+  int64_t length = 0;
+  if (int err = FileLength(fd_, fs_, length); err != 0) {
+    FailHost(err);
   }
-  struct stat st;
-  if (fstat(fd_, &st) != 0) {
-    FailHost(errno);
-  }
-  return st.st_size;
+  return length;
 }
 
 std::string PosixChannel::Get(int64_t position, size_t n) {
@@ -94,11 +83,10 @@ size_t PosixChannel::ReadAt(char* out, size_t n, int64_t start) {
   size_t got = 0;
   int err = 0;
   while (got < n) {
-    ssize_t r = pread(fd_, out + got, n - got, start + static_cast<int64_t>(got));
+    const ssize_t r =
+        HostCall<&HostCalls::pread>(fd_, static_cast<void*>(out + got), n - got,
+                                    static_cast<off_t>(start + static_cast<int64_t>(got)));
     if (r < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
       err = errno;
       break;
     }
@@ -132,12 +120,10 @@ void PosixChannel::Put(int64_t position, std::string_view bytes) {
   }
   size_t put = 0;
   while (put < bytes.size()) {
-    ssize_t w =
-        pwrite(fd_, bytes.data() + put, bytes.size() - put, start + static_cast<int64_t>(put));
+    const ssize_t w = HostCall<&HostCalls::pwrite>(
+        fd_, static_cast<const void*>(bytes.data() + put), bytes.size() - put,
+        static_cast<off_t>(start + static_cast<int64_t>(put)));
     if (w < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
       FailHost(errno);
     }
     put += static_cast<size_t>(w);
@@ -156,10 +142,8 @@ bool PosixChannel::Fill() {
   const auto want = static_cast<size_t>(readable);
   size_t old = buffer_.size();
   buffer_.resize(old + want);
-  ssize_t r;
-  do {
-    r = pread(fd_, buffer_.data() + old, want, read_offset_);
-  } while (r < 0 && errno == EINTR);
+  const ssize_t r = HostCall<&HostCalls::pread>(fd_, static_cast<void*>(buffer_.data() + old), want,
+                                                static_cast<off_t>(read_offset_));
   if (r < 0) {
     int err = errno;
     buffer_.resize(old);
@@ -215,7 +199,9 @@ void PosixChannel::Write(std::string_view bytes) {
   if (bytes.empty()) {
     return;
   }
-  off_t at = mode_ == FileMode::kAppend ? Length() : lseek(fd_, 0, SEEK_CUR);
+  const off_t at = mode_ == FileMode::kAppend
+                       ? static_cast<off_t>(Length())
+                       : HostCall<&HostCalls::lseek>(fd_, off_t{0}, int{SEEK_CUR});
   if (at < 0) {
     FailHost(errno);
   }
@@ -224,11 +210,9 @@ void PosixChannel::Write(std::string_view bytes) {
   }
   size_t put = 0;
   while (put < bytes.size()) {
-    ssize_t w = write(fd_, bytes.data() + put, bytes.size() - put);
+    const ssize_t w = HostCall<&HostCalls::write>(fd_, static_cast<const void*>(bytes.data() + put),
+                                                  bytes.size() - put);
     if (w < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
       FailHost(errno);
     }
     put += static_cast<size_t>(w);
@@ -241,7 +225,7 @@ void PosixChannel::Guard() {
     // The guard is a write lock, which needs a descriptor open for writing.
     if (guard_fd_ < 0) {
       const RegularOpen opened = OpenRegularFile(host_path_, O_WRONLY | O_CLOEXEC | O_NOCTTY);
-      if (!opened.kind.empty()) {
+      if (opened.NotRegular()) {
         Fail(failure::kPathFileAccessError);  // replaced since the channel was opened
       }
       if (opened.fd < 0) {
@@ -258,10 +242,10 @@ void PosixChannel::Guard() {
 }
 
 void PosixChannel::Unguard() {
-  // The next holder decides from the server's length: what was written under the guard
-  // must be there first, not in this client's write-behind.
-  if (fs_ == SharedFileSystem::kNetwork && wrote_guarded_ && fdatasync(fd_) != 0) {
-    FailHost(errno);
+  if (wrote_guarded_) {
+    if (int err = PublishGuardedWrites(fd_, fs_); err != 0) {
+      FailHost(err);
+    }
   }
   guarded_ = false;
   wrote_guarded_ = false;

@@ -36,14 +36,14 @@ std::optional<std::string> ReadBytes(Platform& platform, const std::string& path
 }
 
 // "C:\X (/host/x)", or the DOS path alone when it maps nowhere.
-std::string Shown(const QuietPlatform& platform, const std::string& dos) {
-  PathMap::Resolution r = platform.Map().Resolve(dos);
+std::string Shown(QuietPlatform& platform, const std::string& dos) {
+  HostNames::Resolution r = platform.Names().Resolve(dos);
   return r.failure == 0 && r.host_path != dos ? dos + " (" + r.host_path + ")" : dos;
 }
 
 // Why nodlog finds no readable file at the DOS path `dos`, after its shown path.
-std::string WhyMissing(const QuietPlatform& platform, const std::string& dos) {
-  PathMap::Resolution r = platform.Map().Resolve(dos);
+std::string WhyMissing(QuietPlatform& platform, const std::string& dos) {
+  HostNames::Resolution r = platform.Names().Resolve(dos);
   if (r.failure == 76 && dos.size() >= 2 && dos[1] == ':') {
     const char drive = static_cast<char>(std::toupper(static_cast<unsigned char>(dos[0])));
     return dos + ": drive " + drive + ": is not mapped (no KESTREL_DRIVE_" + drive + ")";
@@ -64,10 +64,10 @@ std::string WhyMissing(const QuietPlatform& platform, const std::string& dos) {
 bool FindBoardLogs(QuietPlatform& platform, std::optional<int> only_node, BoardLogs& board,
                    std::string& error) {
   const std::string home_dir = FindHomeDir(platform.Environment(), platform).HomeDir;
-  board.home = home_dir.empty() ? platform.Map().WorkingDir() + "/" : home_dir;
+  board.home = home_dir.empty() ? platform.Names().Map().WorkingDir() + "/" : home_dir;
 
   const std::string cfg_path = home_dir + package_file::kNodeConfig;
-  if (std::string fault = NotAFile(platform.Map(), cfg_path); !fault.empty()) {
+  if (std::string fault = NotAFile(platform.Names(), cfg_path); !fault.empty()) {
     error = board.home + "Kestrel.cfg: " + fault;
     return false;
   }
@@ -102,13 +102,13 @@ bool FindBoardLogs(QuietPlatform& platform, std::optional<int> only_node, BoardL
       continue;
     }
     const std::string dat = PcboardFilePath(dir, "pcboard.dat");
-    if (std::string fault = NotAFile(platform.Map(), dat); !fault.empty()) {
+    if (std::string fault = NotAFile(platform.Names(), dat); !fault.empty()) {
       board.problems.push_back(said + "PCBOARD.DAT " + Shown(platform, dat));
       board.problems.back() += " " + fault;
       continue;
     }
     if (!FileExists(platform, dat)) {
-      PathMap::Resolution r = platform.Map().Resolve(dir);
+      HostNames::Resolution r = platform.Names().Resolve(dir);
       board.problems.push_back(
           said + (r.failure == 0 && !IsHostDirectory(r.host_path)
                       ? "PCBoard directory " + Shown(platform, dir) + " does not exist"
@@ -126,8 +126,8 @@ bool FindBoardLogs(QuietPlatform& platform, std::optional<int> only_node, BoardL
       continue;
     }
     const std::string log = said_dat.CallerLog();
-    PathMap::Resolution host = platform.Map().Resolve(log);
-    if (std::string fault = log.empty() ? "" : NotAFile(platform.Map(), log); !fault.empty()) {
+    HostNames::Resolution host = platform.Names().Resolve(log);
+    if (std::string fault = log.empty() ? "" : NotAFile(platform.Names(), log); !fault.empty()) {
       board.problems.push_back(said + "caller log " + Shown(platform, log));
       board.problems.back() += " " + fault;
       continue;
@@ -151,7 +151,7 @@ bool FindBoardLogs(QuietPlatform& platform, std::optional<int> only_node, BoardL
     if (sysop && !sysop->empty()) {
       entry.sysop = Trim(UserRecord::Parse(*sysop).UserName);
     } else {
-      const std::string fault = NotAFile(platform.Map(), users);
+      const std::string fault = NotAFile(platform.Names(), users);
       board.notes.push_back(said + "USERS file " + Shown(platform, users) +
                             (fault.empty() ? " cannot be read" : " " + fault) +
                             ": the sysop's calls are not told apart");

@@ -10,7 +10,7 @@
 
 #include "kestrel/host_access.h"
 #include "messages/message_text.h"
-#include "platform/path_map.h"
+#include "platform/host_names.h"
 #include "records/node_config_record.h"
 #include "records/package_names.h"
 

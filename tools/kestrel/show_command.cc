@@ -55,7 +55,7 @@ BulletinPlace ResolveBulletin(const std::string& file, std::optional<int> node,
     const std::string home_dir = FindHomeDir(inv.environment, platform).HomeDir;
     const std::string opt = home_dir + package_file::kOptions;
     const std::string home = home_dir.empty() ? working_dir + "/" : home_dir;
-    if (std::string fault = NotAFile(platform.Map(), opt); !fault.empty()) {
+    if (std::string fault = NotAFile(platform.Names(), opt); !fault.empty()) {
       throw CommandError{home + "Kestrel.opt: " + fault};
     }
     std::string bytes;
@@ -73,7 +73,7 @@ BulletinPlace ResolveBulletin(const std::string& file, std::optional<int> node,
     }
     shown = BulletinPath(OptionsRecord::Parse(bytes).BulletinDir, *node);
   }
-  PathMap::Resolution r = platform.Map().Resolve(shown);
+  HostNames::Resolution r = platform.Names().Resolve(shown);
   if (r.failure != 0) {
     const bool drive = shown.size() >= 2 && shown[1] == ':';
     throw CommandError{shown + ": " +
