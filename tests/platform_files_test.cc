@@ -214,6 +214,12 @@ TEST_F(PosixFilesTest, AnOpenAfterATestOfTheSameFileStillFollowsTheDisk) {
   std::this_thread::sleep_for(HostNames::kProbeLife + std::chrono::milliseconds(100));
   std::filesystem::rename(tree.Write("c/Data/New.dat", "newer"), Host("Data/Hundred.dat"));
   EXPECT_EQ(read_first(path), "newer");
+
+  // So without a wait: a file renamed into the path between the test and the open is the one
+  // read, not the one the test found.
+  ASSERT_TRUE(files.CanOpenForReading(path));
+  std::filesystem::rename(tree.Write("c/Data/New.dat", "fresh"), Host("Data/Hundred.dat"));
+  EXPECT_EQ(read_first(path), "fresh");
 }
 
 TEST_F(PosixFilesTest, ReadOnlyFileIsReadableButNotOpenForWriting) {

@@ -441,7 +441,13 @@ std::optional<HostNames::KeptProbe> HostNames::TakeProbe(const std::string& path
   // A read-only open creates nothing of a file that is there, so O_CREAT does not matter.
   if (probe_ && (flags & O_ACCMODE) == O_RDONLY && probe_->path == path &&
       std::chrono::steady_clock::now() - probe_->kept_at <= kProbeLife) {
-    taken.swap(probe_);
+    // Another file may have been put in its place since the test (renamed over it): the
+    // open reads the file that stands at the path now.
+    struct stat st;
+    if (HostCall<&HostCalls::stat>(probe_->host.c_str(), &st) == 0 &&
+        st.st_dev == probe_->opened.device && st.st_ino == probe_->opened.inode) {
+      taken.swap(probe_);
+    }
   }
   DropProbe();
   return taken;

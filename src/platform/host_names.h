@@ -77,7 +77,7 @@ class HostNames {
   // A test of whether a file is there is mostly followed by the open of that file: the
   // descriptor of the last test that found a regular file is kept (without a lock) for an
   // open of the same path that only reads and follows within kProbeLife, which takes it in
-  // place of a second open. (A long-lived user, such as
+  // place of a second open while the path still names that file. (A long-lived user, such as
   // a watching view, may test a file and then wait: what it opens after the wait is looked up
   // again.)
   static constexpr std::chrono::milliseconds kProbeLife{500};
@@ -90,8 +90,8 @@ class HostNames {
   };
   // Keeps `probe`, closing any kept before.
   void Keep(KeptProbe probe);
-  // The kept descriptor of `path` when an open with `flags` may take it; nothing is kept
-  // afterwards either way.
+  // The kept descriptor of `path` when an open with `flags` may take it: the file at its
+  // host path now is the one it holds. Nothing is kept afterwards either way.
   std::optional<KeptProbe> TakeProbe(const std::string& path, int flags);
   void DropProbe();
 
