@@ -11,17 +11,30 @@ namespace nodlog {
 namespace {
 
 int OpenFile(const char* path, int flags, mode_t mode) { return open(path, flags, mode); }
-int SetStatusFlags(int fd, int flags) { return fcntl(fd, F_SETFL, flags); }
 int LockCall(int fd, int cmd, struct flock* fl) { return fcntl(fd, cmd, fl); }
 ssize_t GetDirectoryEntries(int fd, void* buf, size_t n) {
   return syscall(SYS_getdents64, fd, buf, n);
 }
 
 constinit HostCalls host_calls = {
-    OpenFile, close,    fstat,     lstat,          stat,    fstatfs,
-    statx,    pread,    pwrite,    write,          lseek,   ftruncate,
-    SetStatusFlags, LockCall, flock, fdatasync, rename, unlink,
-    GetDirectoryEntries,
+    .open = OpenFile,
+    .close = close,
+    .fstat = fstat,
+    .lstat = lstat,
+    .stat = stat,
+    .fstatfs = fstatfs,
+    .statx = statx,
+    .pread = pread,
+    .pwrite = pwrite,
+    .write = write,
+    .lseek = lseek,
+    .ftruncate = ftruncate,
+    .lock = LockCall,
+    .flock = flock,
+    .fdatasync = fdatasync,
+    .rename = rename,
+    .unlink = unlink,
+    .getdents = GetDirectoryEntries,
 };
 
 }  // namespace

@@ -29,7 +29,6 @@ struct HostCalls {
   ssize_t (*write)(int fd, const void* buf, size_t n);
   off_t (*lseek)(int fd, off_t offset, int whence);
   int (*ftruncate)(int fd, off_t length);
-  int (*setfl)(int fd, int flags);                // fcntl(F_SETFL)
   int (*lock)(int fd, int cmd, struct flock* fl);  // fcntl with a struct flock
   int (*flock)(int fd, int operation);
   int (*fdatasync)(int fd);

@@ -98,8 +98,8 @@ RegularOpen OpenCreating(const std::string& host_path, int flags) {
 
 int ListDirectory(const std::string& dir, DirectoryListing& listing) {
   listing.clear();
-  const int fd = HostCall<&HostCalls::open>(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC,
-                                            mode_t{0});
+  const int fd =
+      HostCall<&HostCalls::open>(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, mode_t{0});
   if (fd < 0) {
     // A directory that is not there holds no name; one that is there but cannot be read
     // may well hold any.
@@ -339,8 +339,7 @@ HostNames::Resolution HostNames::NameByName(const PathMap::Start& start,
   return r;
 }
 
-HostNames::Resolution HostNames::ResolveAfresh(std::string_view dos_path,
-                                               bool absent_as_written) {
+HostNames::Resolution HostNames::ResolveAfresh(std::string_view dos_path, bool absent_as_written) {
   const PathMap::Start start = map_.StartOf(dos_path);
   if (start.failure != 0) {
     Resolution r;

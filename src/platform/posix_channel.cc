@@ -19,14 +19,16 @@ constexpr size_t kBlock = 4096;
 }  // namespace
 
 PosixChannel::PosixChannel(int fd, FileMode mode, FileAccess access, std::string host_path,
-                           std::string dos_path, SharedFileSystem fs, bool created)
+                           std::string dos_path, SharedFileSystem fs, bool created,
+                           std::optional<int64_t> length_now)
     : fd_(fd),
       mode_(mode),
       access_(access),
       fs_(fs),
       host_path_(std::move(host_path)),
       dos_path_(std::move(dos_path)),
-      created_(created) {}
+      created_(created),
+      length_at_open_(length_now) {}
 
 void PosixChannel::Fail(int16_t number) const { throw Failure{number, false, dos_path_}; }
 
@@ -45,6 +47,11 @@ PosixChannel::~PosixChannel() {
 }
 
 int64_t PosixChannel::Length() {
+  if (length_at_open_) {
+    const int64_t length = *length_at_open_;
+    length_at_open_.reset();
+    return length;
+  }
   int64_t length = 0;
   if (int err = FileLength(fd_, fs_, length); err != 0) {
     FailHost(err);
@@ -60,6 +67,7 @@ std::string PosixChannel::Get(int64_t position, size_t n) {
 }
 
 size_t PosixChannel::GetInto(int64_t position, std::span<char> into) {
+  length_at_open_.reset();
   if (mode_ != FileMode::kBinary) {
     Fail(failure::kBadFileMode);
   }
@@ -102,6 +110,7 @@ size_t PosixChannel::ReadAt(char* out, size_t n, int64_t start) {
 }
 
 void PosixChannel::Put(int64_t position, std::string_view bytes) {
+  length_at_open_.reset();
   if (mode_ != FileMode::kBinary) {
     Fail(failure::kBadFileMode);
   }
@@ -155,6 +164,7 @@ bool PosixChannel::Fill() {
 }
 
 bool PosixChannel::AtEnd() {
+  length_at_open_.reset();
   if (mode_ != FileMode::kInput) {
     Fail(failure::kBadFileMode);
   }
@@ -193,6 +203,7 @@ std::string PosixChannel::ReadLine() {
 }
 
 void PosixChannel::Write(std::string_view bytes) {
+  length_at_open_.reset();
   if (mode_ != FileMode::kOutput && mode_ != FileMode::kAppend) {
     Fail(failure::kBadFileMode);
   }
@@ -220,6 +231,7 @@ void PosixChannel::Write(std::string_view bytes) {
 }
 
 void PosixChannel::Guard() {
+  length_at_open_.reset();
   int fd = fd_;
   if (!Writable() || mode_ == FileMode::kInput) {
     // The guard is a write lock, which needs a descriptor open for writing.
@@ -242,6 +254,7 @@ void PosixChannel::Guard() {
 }
 
 void PosixChannel::Unguard() {
+  length_at_open_.reset();
   if (wrote_guarded_) {
     if (int err = PublishGuardedWrites(fd_, fs_); err != 0) {
       FailHost(err);

@@ -82,15 +82,11 @@ RegularOpen OpenRegularFile(const std::string& host_path, int flags, mode_t crea
     host.close(fd);
     return result;
   }
-  // On a regular file O_NONBLOCK changes nothing today; cleared so that it never will. The
-  // status flags are those of the open, so no F_GETFL is needed to know them.
-  if ((flags & O_NONBLOCK) == 0 && HostCall<&HostCalls::setfl>(fd, flags) != 0) {
-    result.err = errno;
-    host.close(fd);
-    return result;
-  }
+  // O_NONBLOCK stays: on a regular file Linux takes no notice of it (its one use there,
+  // mandatory locks, is gone since 5.15), and clearing it cost a call at every open.
   result.device = st.st_dev;
   result.inode = st.st_ino;
+  result.size = st.st_size;
   result.fd = fd;
   return result;
 }

@@ -3,6 +3,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -36,12 +37,13 @@ std::string NonRegularKindAt(const std::string& host_path);
 
 // An open of a host file that never waits and keeps only a regular file.
 struct RegularOpen {
-  int fd = -1;  // the descriptor, O_NONBLOCK cleared; -1 when refused
+  int fd = -1;  // the descriptor (O_NONBLOCK left set); -1 when refused
   int err = 0;  // when refused: the errno value of the failing call, or 0 for `kind`
   // kRegular, or what is there in place of a regular file (then refused, `err` 0).
   FileKind kind = FileKind::kRegular;
   dev_t device = 0;      // with a descriptor: the device of the file system that holds it
   ino_t inode = 0;       // with a descriptor: the file's inode on that device
+  int64_t size = 0;      // with a descriptor: the file's length at the open
   bool created = false;  // with a descriptor: this open made the file (set by the opener)
 
   bool NotRegular() const { return kind != FileKind::kRegular; }
