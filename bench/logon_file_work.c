@@ -8,9 +8,13 @@
    writes the Who.dat record back.
 
    Usage: logon_file_work ON|OFF OPT CFG DAT WHO PCBOARD.DAT PCBOARD.SYS USERS BULLETIN
-                          CALLER-LOG */
+                          CALLER-LOG [NODE [sync]]
+   NODE (default 1) places the node's Who.dat record; with "sync" the record is written under
+   the guard when Who.dat is shorter than it, and synced before the guard goes, as on a network
+   file system. */
 #define _GNU_SOURCE /* F_OFD_SETLK */
 #include <fcntl.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -47,11 +51,13 @@ static int Guard(int fd, short type, int cmd) {
 }
 
 int main(int argc, char** argv) {
-  if (argc != 11) return 2;
+  if (argc < 11 || argc > 13) return 2;
   const int log_on = strcmp(argv[1], "ON") == 0;
   const char *opt = argv[2], *cfg = argv[3], *dat = argv[4], *who = argv[5];
   const char *pcboard_dat = argv[6], *pcboard_sys = argv[7], *users = argv[8];
   const char *bulletin = argv[9], *caller_log = argv[10];
+  const off_t record = 69 * (off_t)(argc > 11 ? atoi(argv[11]) - 1 : 0);
+  const int sync = argc > 12 && strcmp(argv[12], "sync") == 0;
 
   if (ReadAndClose(opt, 0, 285) != 0) return 1;
   /* The bulletin's line limit: bytes 27-28 of Kestrel.opt, little-endian. */
@@ -65,8 +71,12 @@ int main(int argc, char** argv) {
   if (who_file < 0 || Guard(who_file, F_WRLCK, F_OFD_SETLKW) != 0) return 1;
   struct stat st;
   fstat(who_file, &st);
+  if (sync) {
+    if (st.st_size < record + 69) pwrite(who_file, buf, 69, record);
+    fdatasync(who_file);
+  }
   Guard(who_file, F_UNLCK, F_OFD_SETLK);
-  pread(who_file, buf, 69, 0);
+  pread(who_file, buf, 69, record);
   time_t now = time(NULL);
   struct tm local;
   localtime_r(&now, &local);
@@ -107,7 +117,7 @@ int main(int argc, char** argv) {
     write(out, kLogOff, sizeof kLogOff - 1);
   }
   close(out);
-  pwrite(who_file, buf, 69, 0);
+  pwrite(who_file, buf, 69, record);
   close(who_file);
   close(messages);
   return lines < 0;

@@ -445,6 +445,7 @@ std::optional<HostNames::KeptProbe> HostNames::TakeProbe(const std::string& path
     struct stat st;
     if (HostCall<&HostCalls::stat>(probe_->host.c_str(), &st) == 0 &&
         st.st_dev == probe_->opened.device && st.st_ino == probe_->opened.inode) {
+      probe_->opened.size = st.st_size;  // its length now
       taken.swap(probe_);
     }
   }

@@ -91,7 +91,8 @@ class HostNames {
   // Keeps `probe`, closing any kept before.
   void Keep(KeptProbe probe);
   // The kept descriptor of `path` when an open with `flags` may take it: the file at its
-  // host path now is the one it holds. Nothing is kept afterwards either way.
+  // host path now is the one it holds (its `size` then set to the file's length now).
+  // Nothing is kept afterwards either way.
   std::optional<KeptProbe> TakeProbe(const std::string& path, int flags);
   void DropProbe();
 

@@ -87,7 +87,6 @@ std::unique_ptr<FileChannel> PosixFiles::Open(const std::string& path, FileMode 
   std::string host;
   RegularOpen opened;
   SharedFileSystem fs = SharedFileSystem::kLocal;
-  bool opened_now = false;
   if (std::optional<HostNames::KeptProbe> probe = names_.TakeProbe(path, flags)) {
     host = std::move(probe->host);
     opened = probe->opened;
@@ -96,7 +95,6 @@ std::unique_ptr<FileChannel> PosixFiles::Open(const std::string& path, FileMode 
     opened = names_.Open(path, host, flags);
     if (opened.fd >= 0) {
       fs = FileSystem(opened);
-      opened_now = true;
     }
   }
   if (opened.NotRegular()) {
@@ -122,10 +120,10 @@ std::unique_ptr<FileChannel> PosixFiles::Open(const std::string& path, FileMode 
   if (mode == FileMode::kBinaryExisting) {
     mode = FileMode::kBinary;
   }
-  // The length the open's fstat gave is the file's length now, on a disk of this machine
-  // (a network file system's client may have it from its cache); a kept probe's is older.
+  // The length the open's fstat (or a kept probe's check) gave is the file's length now, on a
+  // disk of this machine (a network file system's client may have it from its cache).
   std::optional<int64_t> length_now;
-  if (opened_now && fs == SharedFileSystem::kLocal) {
+  if (fs == SharedFileSystem::kLocal) {
     length_now = opened.size;
   }
   return std::make_unique<PosixChannel>(closer.Release(), mode, access, std::move(host), path, fs,
