@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "failure_of.h"
 #include "platform/file_locks.h"
 #include "platform/posix_files.h"
 #include "platform_lock_holder.h"
@@ -21,19 +22,10 @@
 namespace nodlog {
 namespace {
 
+using testing::FailureOf;
 using testing::LockHolder;
 using testing::RunUnprivileged;
 using testing::TempTree;
-
-// The failure number thrown by `body`, 0 when it succeeds.
-int FailureOf(const std::function<void()>& body) {
-  try {
-    body();
-  } catch (const Failure& f) {
-    return f.number;
-  }
-  return 0;
-}
 
 class PosixFilesTest : public ::testing::Test {
  protected:

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "failure_of.h"
 #include "platform/host_calls.h"
 #include "platform/posix_files.h"
 #include "platform_lock_holder.h"
@@ -16,18 +17,9 @@
 namespace nodlog {
 namespace {
 
+using testing::FailureOf;
 using testing::LockHolder;
 using testing::TempTree;
-
-// The failure number thrown by `body`, 0 when it succeeds.
-int FailureOf(const std::function<void()>& body) {
-  try {
-    body();
-  } catch (const Failure& f) {
-    return f.number;
-  }
-  return 0;
-}
 
 // What the swapped calls below saw and are to answer; one test at a time uses them.
 struct Seen {
@@ -111,7 +103,8 @@ TEST_F(HostCallsTest, NetworkRulesWithoutAMount) {
   ScopedHostCall length(&HostCalls::statx, SeenStatx);
   std::unique_ptr<PosixFiles> files = Files();
   EXPECT_TRUE(files->CanOpenForReading(who));
-  std::unique_ptr<FileChannel> channel = files->Open(who, FileMode::kBinary, FileAccess::kReadWrite);
+  std::unique_ptr<FileChannel> channel =
+      files->Open(who, FileMode::kBinary, FileAccess::kReadWrite);
   EXPECT_TRUE(channel->LengthMayLag());
   EXPECT_EQ(channel->Length(), 100);
   EXPECT_NE(seen.statx_flags & AT_STATX_FORCE_SYNC, 0);
@@ -143,8 +136,7 @@ TEST_F(HostCallsTest, FailuresOfSingleCalls) {
       {"EFBIG at a record write", [](FileChannel& c) { c.Put(1, "x"); }, FileMode::kBinary, EFBIG,
        61},
       {"EFBIG at an append", [](FileChannel& c) { c.Write("x"); }, FileMode::kAppend, EFBIG, 61},
-      {"ENOSPC at an append", [](FileChannel& c) { c.Write("x"); }, FileMode::kAppend, ENOSPC,
-       61},
+      {"ENOSPC at an append", [](FileChannel& c) { c.Write("x"); }, FileMode::kAppend, ENOSPC, 61},
       {"EIO at a read", [](FileChannel& c) { c.Get(1, 10); }, FileMode::kBinary, EIO, 57},
       {"EACCES at a local read", [](FileChannel& c) { c.Get(1, 10); }, FileMode::kBinary, EACCES,
        75},
