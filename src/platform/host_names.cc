@@ -98,8 +98,9 @@ RegularOpen OpenCreating(const std::string& host_path, int flags) {
 
 int ListDirectory(const std::string& dir, DirectoryListing& listing) {
   listing.clear();
-  const int fd =
-      HostCall<&HostCalls::open>(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, mode_t{0});
+  // As opendir opens it: never waiting on what is there in place of a directory.
+  const int fd = HostCall<&HostCalls::open>(
+      dir.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC, mode_t{0});
   if (fd < 0) {
     // A directory that is not there holds no name; one that is there but cannot be read
     // may well hold any.
