@@ -8,8 +8,8 @@
 
 #include "board/pcboard_files.h"
 #include "counting_channel.h"
-#include "kestrel/caller_log_parser.h"
-#include "kestrel/caller_log_reader.h"
+#include "kestrel/reading/caller_log_parser.h"
+#include "kestrel/reading/caller_log_reader.h"
 
 namespace nodlog::kestrel {
 namespace {

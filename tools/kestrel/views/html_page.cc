@@ -1,0 +1,48 @@
+#include "kestrel/views/html_page.h"
+
+#include "kestrel/reading/whole_file.h"
+#include "platform/cp437.h"
+
+namespace nodlog::kestrel {
+
+bool WritePageFile(const std::string& path, std::string_view bytes) {
+  std::string why;
+  return WriteFileWhole(path, bytes, why);
+}
+
+std::string WithRefresh(std::string page, std::optional<int> seconds) {
+  if (!seconds) return page;
+  const std::string head = "<head>\n";
+  const size_t at = page.find(head);
+  if (at == std::string::npos) return page;
+  page.insert(at + head.size(),
+              "<meta http-equiv=\"refresh\" content=\"" + std::to_string(*seconds) + "\">\n");
+  return page;
+}
+
+std::string HtmlEscape(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '&':
+        out += "&amp;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+std::string Cp437ToHtml(std::string_view bytes) { return HtmlEscape(Cp437StringToUtf8(bytes)); }
+
+}  // namespace nodlog::kestrel

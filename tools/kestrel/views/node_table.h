@@ -1,0 +1,21 @@
+#ifndef NODLOG_TOOLS_KESTREL_VIEWS_NODE_TABLE_H_
+#define NODLOG_TOOLS_KESTREL_VIEWS_NODE_TABLE_H_
+
+#include <string>
+#include <vector>
+
+#include "kestrel/reading/node_status.h"
+
+namespace nodlog::kestrel {
+
+// The lines as a table for a terminal (UTF-8, each line ended by LF): node, name, city,
+// security, speed, the day and time of the log-on and the minutes so far, and for a stale
+// record how to clear it; "free" for a node nobody is on.
+std::string NodeTable(const std::vector<NodeLine>& lines);
+
+// The same as an HTML page.
+std::string NodePage(const std::vector<NodeLine>& lines);
+
+}  // namespace nodlog::kestrel
+
+#endif  // NODLOG_TOOLS_KESTREL_VIEWS_NODE_TABLE_H_
