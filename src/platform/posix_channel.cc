@@ -224,7 +224,16 @@ void PosixChannel::Write(std::string_view bytes) {
     const ssize_t w = HostCall<&HostCalls::write>(fd_, static_cast<const void*>(bytes.data() + put),
                                                   bytes.size() - put);
     if (w < 0) {
-      FailHost(errno);
+      const int err = errno;
+      // A line is written whole or not at all: a full disk or a file-size limit that let
+      // part of it through leaves no cut line behind (for the next run to end and keep).
+      // Only while the file ends with this write's bytes, so another's append stays.
+      struct stat st {};
+      if (put > 0 && HostCall<&HostCalls::fstat>(fd_, &st) == 0 &&
+          st.st_size == at + static_cast<off_t>(put)) {
+        (void)!HostCall<&HostCalls::ftruncate>(fd_, at);
+      }
+      FailHost(err);
     }
     put += static_cast<size_t>(w);
   }

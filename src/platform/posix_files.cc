@@ -158,6 +158,17 @@ bool PosixFiles::CanOpenForReading(const std::string& path) {
   return true;
 }
 
+std::string PosixFiles::WhyAbsent(const std::string& path) {
+  if (std::optional<char> drive = Map().UnmappedDrive(path)) return UnmappedDriveText(*drive);
+  const HostNames::Resolution r = names_.Resolve(path);
+  struct stat st {};
+  if (r.failure == 0 && r.found && HostCall<&HostCalls::stat>(r.host_path.c_str(), &st) == 0 &&
+      S_ISDIR(st.st_mode)) {
+    return "is a directory";
+  }
+  return {};
+}
+
 void PosixFiles::Remove(const std::string& path) {
   names_.DropProbe();
   const HostNames::Resolution r = names_.Resolve(path);

@@ -30,6 +30,8 @@ class PosixFiles {
   // A test that finds a file keeps its descriptor for the open that mostly follows
   // (HostNames::KeptProbe).
   bool CanOpenForReading(const std::string& path);
+  // As Platform::WhyAbsent.
+  std::string WhyAbsent(const std::string& path);
   void Remove(const std::string& path);
 
   HostNames& Names() { return names_; }

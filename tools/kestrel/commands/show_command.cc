@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 
 #include "kestrel/commands/commands.h"
@@ -13,6 +14,7 @@
 #include "kestrel/reading/host_access.h"
 #include "kestrel/reading/package_config.h"
 #include "kestrel/reading/quiet_platform.h"
+#include "kestrel/reading/whole_file.h"
 #include "kestrel/views/bulletin_view.h"
 #include "platform/ascii_case.h"
 #include "records/bulletin_format.h"
@@ -78,6 +80,23 @@ BulletinPlace ResolveBulletin(const std::string& file, std::optional<int> node,
   return {r.host_path, ShownPath(shown, r.host_path)};
 }
 
+std::string BulletinScreenHtml(const BulletinPlace& place) {
+  if (std::string fault = RegularFileFault(place.host); !fault.empty()) {
+    throw CommandError{place.shown + ": " + fault};
+  }
+  std::ifstream in(place.host, std::ios::binary);
+  BulletinScan scan = ScanBulletin(in);
+  if (in.bad() || !in.is_open()) throw CommandError{place.shown + ": cannot be read"};
+  if (std::string fault = BulletinFault(scan); !fault.empty()) {
+    throw CommandError{place.shown + ": " + fault};
+  }
+  std::string html;
+  HtmlScreenWriter writer(html);
+  RenderBulletin(in, scan, writer);
+  writer.Finish();
+  return html;
+}
+
 void RunShow(const ShowOptions& options, Invocation& inv) {
   const BulletinPlace place = ResolveBulletin(options.file.value_or(""), options.node, inv);
   const std::string& bulletin = place.host;
@@ -99,25 +118,14 @@ void RunShow(const ShowOptions& options, Invocation& inv) {
     return;
   }
   const std::string& html_path = *options.html_path;
-  std::error_code ec;
-  std::filesystem::path target(html_path);
-  std::filesystem::path temp = target;
-  temp += ".tmp";
-  {
-    std::ofstream page(temp, std::ios::binary | std::ios::trunc);
-    HtmlWriter writer(page, std::filesystem::path(bulletin).filename().string());
-    RenderBulletin(in, scan, writer);
-    writer.Finish();
-    if (!page.flush()) {
-      page.close();
-      std::filesystem::remove(temp, ec);
-      throw CommandError{html_path + ": cannot be written"};
-    }
-  }
-  std::filesystem::rename(temp, target, ec);
-  if (ec) {
-    std::filesystem::remove(temp, ec);
-    throw CommandError{html_path + ": cannot be written"};
+  // The page is made whole in memory, then written whole: a run killed on the way leaves
+  // the old page, and no temporary file that a later run would not remove.
+  std::ostringstream page;
+  HtmlWriter writer(page, std::filesystem::path(bulletin).filename().string());
+  RenderBulletin(in, scan, writer);
+  writer.Finish();
+  if (std::string why; !WriteFileWhole(html_path, page.str(), why)) {
+    throw CommandError{html_path + ": cannot be written (" + why + ")"};
   }
 }
 

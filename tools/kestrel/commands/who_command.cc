@@ -43,19 +43,9 @@ std::string JsonText(const nlohmann::json& j) {
   return out;
 }
 
-std::vector<NodeLine> ReadNodeLines(WhoFile& file) {
-  std::vector<NodeLine> lines;
-  if (std::string error; !file.Read(lines, error)) throw CommandError{error};
-  return lines;
-}
+}  // namespace
 
-void WriteNodes(bool json, Invocation& inv) {
-  WhoFile file(inv.environment, inv.WorkingDir());
-  const std::vector<NodeLine> lines = ReadNodeLines(file);
-  if (!json) {
-    inv.out << NodeTable(lines);
-    return;
-  }
+std::string NodesJson(const std::vector<NodeLine>& lines, const std::string& home) {
   nlohmann::json nodes = nlohmann::json::array();
   for (const auto& l : lines) {
     nlohmann::json j{{"node", l.node}, {"on_line", l.on_line}};
@@ -72,7 +62,25 @@ void WriteNodes(bool json, Invocation& inv) {
     }
     nodes.push_back(j);
   }
-  inv.out << JsonText(nlohmann::json{{"home", Cp437ToText(file.home())}, {"nodes", nodes}}) << "\n";
+  return JsonText(nlohmann::json{{"home", Cp437ToText(home)}, {"nodes", nodes}}) + "\n";
+}
+
+namespace {
+
+std::vector<NodeLine> ReadNodeLines(WhoFile& file) {
+  std::vector<NodeLine> lines;
+  if (std::string error; !file.Read(lines, error)) throw CommandError{error};
+  return lines;
+}
+
+void WriteNodes(bool json, Invocation& inv) {
+  WhoFile file(inv.environment, inv.WorkingDir());
+  const std::vector<NodeLine> lines = ReadNodeLines(file);
+  if (!json) {
+    inv.out << NodeTable(lines);
+    return;
+  }
+  inv.out << NodesJson(lines, file.home());
 }
 
 void WritePage(const std::string& path, std::optional<int> refresh, const Invocation& inv) {

@@ -6,6 +6,7 @@
 #include "kestrel/reading/host_access.h"
 #include "kestrel/reading/package_config.h"
 #include "platform/failure.h"
+#include "platform/path_map.h"
 #include "records/node_config_record.h"
 #include "records/package_names.h"
 #include "support/files.h"
@@ -54,7 +55,8 @@ bool ReadNodeConfigFile(QuietPlatform& platform, const std::string& home_dir,
     return false;
   }
   if (!FileExists(platform, path)) {
-    error = said + "not found (see \"kestrel check\")";
+    const std::optional<char> drive = platform.Names().Map().UnmappedDrive(path);
+    error = said + (drive ? UnmappedDriveText(*drive) : "not found (see \"kestrel check\")");
     return false;
   }
   try {

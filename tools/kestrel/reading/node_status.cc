@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <system_error>
 #include <thread>
@@ -55,6 +56,14 @@ std::optional<int> ClockMinutes(std::string_view hh_mm) {
 }
 
 }  // namespace
+
+std::string LocalTimeNow(const char* format) {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[64];
+  return std::strftime(text, sizeof text, format, &local) > 0 ? text : "";
+}
 
 std::string DosDate(std::chrono::year_month_day d) {
   return MakeDate(static_cast<int16_t>(static_cast<unsigned>(d.month())),

@@ -74,6 +74,9 @@ class WhoFile {
   std::vector<std::string> watched_;
 };
 
+// The local time now as strftime's `format` gives it ("%m-%d-%Y %H:%M").
+std::string LocalTimeNow(const char* format);
+
 // "MM-DD-YYYY" and "YYYY-MM-DD".
 std::string DosDate(std::chrono::year_month_day d);
 std::string IsoDate(std::chrono::year_month_day d);

@@ -15,6 +15,8 @@ std::string NodeTable(const std::vector<NodeLine>& lines);
 
 // The same as an HTML page.
 std::string NodePage(const std::vector<NodeLine>& lines);
+// The page's <table> element alone, its rows of classes "free", "on_line" and "stale".
+std::string NodeTableHtml(const std::vector<NodeLine>& lines);
 
 }  // namespace nodlog::kestrel
 
