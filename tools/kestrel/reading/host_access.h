@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/path_map.h"
+#include "platform/host_names.h"
 
 namespace nodlog::kestrel {
 
@@ -41,7 +41,7 @@ bool IsHostDirectory(const std::string& host_path);
 std::string KindFault(std::string_view kind);
 std::string NotAFile(const std::string& host_path);
 // The same for a DOS path through the drive mapping; empty when it maps nowhere.
-std::string NotAFile(const PathMap& map, const std::string& dos);
+std::string NotAFile(HostNames& names, const std::string& dos);
 
 // A regular host file read for the tools: never a directory, device or FIFO (opened without
 // waiting, so a FIFO cannot block), and never more than the caller's limit.
