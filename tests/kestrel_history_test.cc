@@ -103,6 +103,12 @@ TEST_F(HistoryTest, CallersChosenByTheOptions) {
       {{"--node", "1"}, {"JOHN DOE@1", "JOHN DOE@1"}},
       {{"--node", "3"}, {}},
       {{"--since", "03-07-1994"}, {"BOB SMITH@2", "JOHN DOE@1"}},
+      // The caller log's own form of a day.
+      {{"--since", "03-07-94"}, {"BOB SMITH@2", "JOHN DOE@1"}},
+      {{"--until", "03-06-94", "--last", "1"}, {"JANE ROE@2"}},
+      // The board's days lie long before the host's today.
+      {{"--since", "yesterday"}, {}},
+      {{"--until", "today", "--last", "1"}, {"BOB SMITH@2"}},
       {{"--since", "1994-03-07", "--last", "1"}, {"BOB SMITH@2"}},
       {{"--until", "03-06-1994"}, {"JANE ROE@2", "JOHN DOE@1"}},
       {{"--since", "1994-03-06", "--until", "1994-03-06", "--last", "1"}, {"JANE ROE@2"}},
@@ -319,7 +325,7 @@ TEST_F(HistoryTest, WhatIsWrongIsSaidAndTheRestShown) {
   EXPECT_EQ(r.status, 1);
   EXPECT_THAT(r.err, HasSubstr("node 4: Kestrel.cfg holds nodes 1 to 3"));
 
-  for (const char* bad : {"13-01-1994", "03-06-94", "yesterday"}) {
+  for (const char* bad : {"13-01-1994", "02-30-94", "tomorrow"}) {
     r = Kestrel({"stats", "--since", bad});
     EXPECT_EQ(r.status, 2) << bad;
     EXPECT_THAT(r.err, HasSubstr(std::string(bad) + " is not a day")) << bad;

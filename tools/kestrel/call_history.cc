@@ -1,6 +1,8 @@
 #include "kestrel/call_history.h"
 
 #include <algorithm>
+#include <chrono>
+#include <ctime>
 
 #include "kestrel/board_logs.h"
 #include "kestrel/caller_log_reader.h"
@@ -19,9 +21,27 @@ std::string NameKey(std::string_view name) { return UpperCase(Trim(name)); }
 
 }  // namespace
 
-std::optional<CallDate> ParseDateOption(const std::string& text) {
-  if (text.size() != 10) return std::nullopt;
+std::optional<CallDate> ParseDateOption(const std::string& text, const CallDate& today) {
+  const std::string word = UpperCase(text);
+  if (word == "TODAY") return today;
+  if (word == "YESTERDAY") {
+    const std::chrono::year_month_day day{
+        std::chrono::sys_days{std::chrono::year(today.year) /
+                              std::chrono::month(static_cast<unsigned>(today.month)) /
+                              std::chrono::day(static_cast<unsigned>(today.day))} -
+        std::chrono::days(1)};
+    return CallDate{static_cast<int>(day.year()),
+                    static_cast<int>(static_cast<unsigned>(day.month())),
+                    static_cast<int>(static_cast<unsigned>(day.day()))};
+  }
   return ParseCallDate(text);
+}
+
+CallDate Today() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return CallDate{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
 }
 
 CallFilter::CallFilter(const HistoryQuery& query, const std::vector<std::string>& hidden,
