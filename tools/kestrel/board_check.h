@@ -2,6 +2,7 @@
 #define NODLOG_TOOLS_KESTREL_BOARD_CHECK_H_
 
 // kestrel check: the program's own resolution of a board, line by line.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <ostream>
@@ -15,10 +16,13 @@
 
 namespace nodlog::kestrel {
 
-// The lines of the check, each marked; counts the faults.
+// The lines of the check, each marked; counts the faults. On a terminal (`width` not 0) a
+// line longer than the terminal goes on in lines of its own under its text, and with `color`
+// FAIL is red and warn yellow.
 class Report {
  public:
-  explicit Report(std::ostream& out) : out_(out) {}
+  explicit Report(std::ostream& out, size_t width = 0, bool color = false)
+      : out_(out), width_(width), color_(color) {}
 
   void Heading(const std::string& s) { out_ << "\n" << s << "\n"; }
   void Ok(const std::string& s) { Line("ok  ", s); }
@@ -31,10 +35,10 @@ class Report {
   int failures() const { return failures_; }
 
  private:
-  void Line(const char* mark, const std::string& s) {
-    out_ << "  " << mark << "  " << Cp437StringToUtf8(s) << "\n";
-  }
+  void Line(const char* mark, const std::string& s);
   std::ostream& out_;
+  size_t width_;
+  bool color_;
   int failures_ = 0;
 };
 

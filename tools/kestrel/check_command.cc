@@ -12,6 +12,7 @@
 #include "kestrel/host_access.h"
 #include "kestrel/package_config.h"
 #include "kestrel/quiet_platform.h"
+#include "kestrel/text_table.h"
 #include "platform/ascii_case.h"
 #include "platform/cp437.h"
 #include "records/hidden_names.h"
@@ -195,15 +196,32 @@ void BoardCheck::Run(std::optional<int> only_node) {
   }
 }
 
+void Report::Line(const char* mark, const std::string& s) {
+  // The SGR colour of a mark on a terminal: FAIL bright red, warn yellow.
+  const std::string_view m = mark;
+  const char* sgr = !color_       ? nullptr
+                    : m == "FAIL" ? "\x1b[1;31m"
+                    : m == "warn" ? "\x1b[33m"
+                                  : nullptr;
+  const std::string shown = sgr == nullptr ? std::string(m) : sgr + std::string(m) + "\x1b[0m";
+  constexpr size_t kIndent = 8;  // "  FAIL  "
+  const std::vector<std::string> lines =
+      WrapText(Cp437StringToUtf8(s), width_ > kIndent + 8 ? width_ - kIndent : 0, 2);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    out_ << (i == 0 ? "  " + shown + "  " : std::string(kIndent, ' ')) << lines[i] << "\n";
+  }
+}
+
 void RunCheck(const CheckOptions& options, Invocation& inv) {
-  Report report(inv.out);
+  Report report(inv.out, inv.terminal_columns, inv.color);
   BoardCheck(inv.environment, inv.WorkingDir(), report).Run(options.node);
   inv.out << "\n";
   if (report.failures() == 0) {
     inv.out << "ok: a run of nodlog would succeed\n";
     return;
   }
-  inv.out << "FAIL: " << report.failures() << (report.failures() == 1 ? " fault" : " faults")
+  inv.out << (inv.color ? "\x1b[1;31mFAIL\x1b[0m: " : "FAIL: ") << report.failures()
+          << (report.failures() == 1 ? " fault" : " faults")
           << ": a run of nodlog would not succeed\n";
   inv.status = kExitNotDone;
 }

@@ -75,10 +75,11 @@ class WhoFile {
   std::vector<std::string> watched_;
 };
 
-// The lines as a table for a terminal (UTF-8, each line ended by LF): node, name, city,
-// security, speed, the day and time of the log-on and the minutes so far, and for a stale
-// record how to clear it; "free" for a node nobody is on.
-std::string NodeTable(const std::vector<NodeLine>& lines);
+// The lines as a table (UTF-8, each line ended by LF): node, name, city, security, speed,
+// the day and time of the log-on and the minutes so far, and for a stale record how to clear
+// it; "free" for a node nobody is on. Fitted to a terminal `width` columns wide (see
+// RenderTable); 0 for every column.
+std::string NodeTable(const std::vector<NodeLine>& lines, size_t width);
 
 // The same as an HTML page.
 std::string NodePage(const std::vector<NodeLine>& lines);

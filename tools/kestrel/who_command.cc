@@ -28,21 +28,6 @@
 namespace nodlog::kestrel {
 namespace {
 
-// JSON text of the lossless form; byte 0x7F, which JSON lets stand raw, is escaped too so
-// that no control character reaches a terminal. 0x7F is never part of a UTF-8 sequence.
-std::string JsonText(const nlohmann::json& j) {
-  std::string text = j.dump(2);
-  std::string out;
-  for (char c : text) {
-    if (c == '\x7f') {
-      out += "\\u007f";
-    } else {
-      out.push_back(c);
-    }
-  }
-  return out;
-}
-
 std::vector<NodeLine> ReadNodeLines(WhoFile& file) {
   std::vector<NodeLine> lines;
   if (std::string error; !file.Read(lines, error)) throw CommandError{error};
@@ -53,7 +38,7 @@ void WriteNodes(bool json, Invocation& inv) {
   WhoFile file(inv.environment, inv.WorkingDir());
   const std::vector<NodeLine> lines = ReadNodeLines(file);
   if (!json) {
-    inv.out << NodeTable(lines);
+    inv.out << NodeTable(lines, inv.terminal_columns);
     return;
   }
   nlohmann::json nodes = nlohmann::json::array();
@@ -72,7 +57,9 @@ void WriteNodes(bool json, Invocation& inv) {
     }
     nodes.push_back(j);
   }
-  inv.out << JsonText(nlohmann::json{{"home", Cp437ToText(file.home())}, {"nodes", nodes}}) << "\n";
+  inv.out << EscapeDelInJson(
+                 nlohmann::json{{"home", Cp437ToText(file.home())}, {"nodes", nodes}}.dump(2))
+          << "\n";
 }
 
 void WritePage(const std::string& path, std::optional<int> refresh, const Invocation& inv) {
