@@ -295,7 +295,9 @@ INSTANTIATE_TEST_SUITE_P(Faults, CheckFaultTest, ::testing::ValuesIn(kBoardFault
                            return std::string(info.param.name);
                          });
 
-// A lock another process holds is a lock, not a missing file: nodlog would wait it out.
+// A lock another process holds is a lock, not a missing file: nodlog cannot read the file
+// now (it retries, then ends with failure 70), so it fails the check; the holder is named
+// where the host tells it.
 TEST_F(CheckTest, LockedFilesAreReportedAsLocked) {
   using Kind = testing::LockHolder::Kind;
   struct Case {
@@ -313,14 +315,20 @@ TEST_F(CheckTest, LockedFilesAreReportedAsLocked) {
        "a write lock from byte 0"},
       {"C:\\PCB\\NODE1\\PCBOARD.SYS", "PCBOARD.SYS", "C:\\PCB\\NODE1\\pcboard.sys", Kind::kFlock,
        "an exclusive flock"},
+      {"C:\\KESTREL\\Who.dat", "Who.dat", "C:\\KESTREL\\Who.dat", Kind::kFlock,
+       "an exclusive flock"},
   };
+  board_.board.WriteFile("C:\\KESTREL\\Who.dat", "");  // made by the first run
   for (const Case& c : cases) {
     testing::LockHolder holder(board_.board.Host(c.file).string(), c.kind, F_WRLCK);
     ASSERT_TRUE(holder.held()) << c.dos;
     ProcessResult r = Check({"1"});
-    EXPECT_THAT(r.out, HasSubstr("warn  " + c.what + " " + c.dos + " ("));
-    EXPECT_THAT(r.out, HasSubstr("is locked by another process (" + c.lock +
-                                 "): nodlog retries (failure 70) until it is free"))
+    EXPECT_EQ(r.status, 1) << c.dos;
+    EXPECT_THAT(r.out, HasSubstr("FAIL  " + c.what + " " + c.dos + " ("));
+    const std::string by =
+        c.kind == Kind::kOpenFileDescription ? "" : ", process " + std::to_string(holder.pid());
+    EXPECT_THAT(r.out, HasSubstr("is locked by another process (" + c.lock + by +
+                                 "): nodlog retries (failure 70) and ends if it stays so"))
         << c.dos;
     EXPECT_THAT(r.out, Not(HasSubstr("not found"))) << r.out;
   }

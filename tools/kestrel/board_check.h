@@ -62,7 +62,8 @@ class BoardCheck {
   // Length of an existing file, opened read-only; nullopt when it cannot be opened.
   std::optional<int64_t> Length(const std::string& dos);
   std::string ReadBytes(const std::string& dos, int64_t position, size_t n);
-  // When another process holds the file locked, says so (a warning) and returns true.
+  // When another process holds the file locked, says so (a FAIL: nodlog cannot read it now)
+  // and returns true.
   bool ReportedLocked(const std::string& what, const std::string& dos, const std::string& host);
   // Says whether the place can be written; a FAIL when `needed`, else a warning.
   void Writable(const std::string& dos, const std::string& host, const std::string& what,

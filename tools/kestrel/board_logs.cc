@@ -76,7 +76,9 @@ bool FindBoardLogs(QuietPlatform& platform, std::optional<int> only_node, BoardL
     cfg = ReadBytes(platform, cfg_path, 1, NodeConfigRecord::kSize * 32767);
   }
   if (!cfg) {
-    error = board.home + "Kestrel.cfg: not found (see \"kestrel check\")";
+    const std::string locked = LockedFault(platform.Map(), cfg_path);
+    error = board.home +
+            "Kestrel.cfg: " + (locked.empty() ? "not found (see \"kestrel check\")" : locked);
     return false;
   }
   if (!NodeConfigHasRecord(static_cast<int64_t>(cfg->size()))) {
@@ -107,7 +109,17 @@ bool FindBoardLogs(QuietPlatform& platform, std::optional<int> only_node, BoardL
       board.problems.back() += " " + fault;
       continue;
     }
+    // A file another process holds is never said as missing or short.
+    const auto locked_dat = [&] {
+      std::string locked = LockedFault(platform.Map(), dat);
+      if (!locked.empty()) {
+        board.problems.push_back(said + "PCBOARD.DAT " + Shown(platform, dat));
+        board.problems.back() += " " + locked;
+      }
+      return !locked.empty();
+    };
     if (!FileExists(platform, dat)) {
+      if (locked_dat()) continue;
       PathMap::Resolution r = platform.Map().Resolve(dir);
       board.problems.push_back(
           said + (r.failure == 0 && !IsHostDirectory(r.host_path)
@@ -119,6 +131,7 @@ bool FindBoardLogs(QuietPlatform& platform, std::optional<int> only_node, BoardL
     const int lines =
         ReadPcboardDatLines(platform, dat, pcboard_dat::kCallerLogSuffixLine, said_dat);
     if (lines < pcboard_dat::kCallerLogSuffixLine) {
+      if (locked_dat()) continue;
       board.problems.push_back(said + "PCBOARD.DAT " + Shown(platform, dat) + " has " +
                                std::to_string(lines) + " lines; the caller log is on " + "lines " +
                                std::to_string(pcboard_dat::kCallerLogPathLine) + " and " +
@@ -130,6 +143,13 @@ bool FindBoardLogs(QuietPlatform& platform, std::optional<int> only_node, BoardL
     if (std::string fault = log.empty() ? "" : NotAFile(platform.Map(), log); !fault.empty()) {
       board.problems.push_back(said + "caller log " + Shown(platform, log));
       board.problems.back() += " " + fault;
+      continue;
+    }
+    if (std::string locked =
+            log.empty() || FileExists(platform, log) ? "" : LockedFault(platform.Map(), log);
+        !locked.empty()) {
+      board.problems.push_back(said + "caller log " + Shown(platform, log));
+      board.problems.back() += " " + locked;
       continue;
     }
     if (log.empty() || host.failure != 0 || !FileExists(platform, log)) {
@@ -151,7 +171,8 @@ bool FindBoardLogs(QuietPlatform& platform, std::optional<int> only_node, BoardL
     if (sysop && !sysop->empty()) {
       entry.sysop = Trim(UserRecord::Parse(*sysop).UserName);
     } else {
-      const std::string fault = NotAFile(platform.Map(), users);
+      std::string fault = NotAFile(platform.Map(), users);
+      if (fault.empty()) fault = LockedFault(platform.Map(), users);
       board.notes.push_back(said + "USERS file " + Shown(platform, users) +
                             (fault.empty() ? " cannot be read" : " " + fault) +
                             ": the sysop's calls are not told apart");

@@ -7,6 +7,7 @@
 #include "kestrel/board_logs.h"
 #include "kestrel/caller_log_reader.h"
 #include "kestrel/cp437.h"
+#include "kestrel/host_access.h"
 #include "kestrel/html_page.h"
 #include "kestrel/quiet_platform.h"
 #include "platform/ascii_case.h"
@@ -98,8 +99,10 @@ CallHistory ReadBoardLogs(const HistoryQuery& query, Invocation& inv, const Node
                                 " not understood, skipped");
       }
     } catch (const Failure& f) {
-      history.problems.push_back(said + " cannot be read (failure " + std::to_string(f.number) +
-                                 ")");
+      const std::string locked = LockedFault(platform.Map(), log.path);
+      history.problems.push_back(
+          said + " " +
+          (locked.empty() ? "cannot be read (failure " + std::to_string(f.number) + ")" : locked));
     }
   }
   for (const auto& line : history.notes) inv.Say(Cp437StringToUtf8(line));

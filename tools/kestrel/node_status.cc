@@ -161,7 +161,8 @@ bool WhoFile::Read(std::vector<NodeLine>& lines, std::string& error, bool* locke
   }
   std::optional<int64_t> cfg_length = Length(cfg_path);
   if (!cfg_length) {
-    error = home_ + "Kestrel.cfg: not found (see \"kestrel check\")";
+    const std::string held = LockedFault(platform_.Map(), cfg_path);
+    error = home_ + "Kestrel.cfg: " + (held.empty() ? "not found (see \"kestrel check\")" : held);
     return false;
   }
   if (!NodeConfigHasRecord(*cfg_length)) {
@@ -176,7 +177,9 @@ bool WhoFile::Read(std::vector<NodeLine>& lines, std::string& error, bool* locke
     cfg = platform_.Open(cfg_path, FileMode::kBinary, FileAccess::kRead)
               ->Get(1, NodeConfigRecord::kSize * static_cast<size_t>(node_count));
   } catch (const Failure& f) {
-    error = home_ + "Kestrel.cfg: cannot be read (failure " + std::to_string(f.number) + ")";
+    const std::string held = LockedFault(platform_.Map(), cfg_path);
+    error = home_ + "Kestrel.cfg: " +
+            (held.empty() ? "cannot be read (failure " + std::to_string(f.number) + ")" : held);
     return false;
   }
   if (cfg.size() < NodeConfigRecord::kSize * static_cast<size_t>(node_count)) {
@@ -186,6 +189,13 @@ bool WhoFile::Read(std::vector<NodeLine>& lines, std::string& error, bool* locke
 
   std::string who;
   std::optional<int64_t> who_length = Length(who_path());
+  // A Who.dat that another process holds in a share mode counts as missing to nodlog too,
+  // which then cannot create it: it is never taken for none, and every node free.
+  if (!who_length && !LockedFault(platform_.Map(), who_path()).empty()) {
+    if (locked) *locked = true;
+    error = home_ + "Who.dat: locked by another process (" + HeldWhoLock() + ")";
+    return false;
+  }
   if (who_length) {
     if (*who_length < static_cast<int64_t>(WhoRecord::kSize) ||
         *who_length % static_cast<int64_t>(WhoRecord::kSize) != 0) {

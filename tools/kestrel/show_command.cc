@@ -68,6 +68,9 @@ BulletinPlace ResolveBulletin(const std::string& file, std::optional<int> node,
       }
     }
     if (bytes.size() < OptionsRecord::kSize) {
+      if (std::string locked = LockedFault(platform.Map(), opt); !locked.empty()) {
+        throw CommandError{home + "Kestrel.opt: " + locked};
+      }
       throw CommandError{
           home + "Kestrel.opt: not found or short: no bulletin directory (see \"kestrel check\")"};
     }
