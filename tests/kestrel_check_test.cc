@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -443,6 +444,29 @@ TEST_F(CheckTest, NamesEachStateOfACorrectNodeAndPassesIt) {
     EXPECT_THAT(r.out, Not(HasSubstr("warn"))) << s.step << "\n" << r.out;
   }
   EXPECT_THAT(board_.Bulletin(2), HasSubstr("Time off : 09:30"));
+}
+
+// A call that Who.dat holds from an earlier day (the node went down in it) is no call on line
+// like another: check warns of it and says how to clear it. One record is "1 record".
+TEST_F(CheckTest, AStaleCallIsShownAsStale) {
+  ASSERT_EQ(Nodlog("1:ON"), 0) << screen_;
+  ProcessResult today = Check();
+  EXPECT_THAT(today.out, HasSubstr("\n        node 1: caller on line: JOHN DOE since 14:35\n"));
+  EXPECT_THAT(today.out,
+              HasSubstr("CALLER2 (" + board_.board.Host(WhoBoard::CallerLog(2)).string() +
+                        "): 1 record\n"));
+
+  std::vector<std::string> env = env_;
+  for (std::string& e : testing::FakedClock("+2d")) env.push_back(std::move(e));
+  ProcessResult later = RunProcess({KestrelProgram(), "check", "1"}, env, board_.root.string());
+  EXPECT_EQ(later.status, 0) << later.out;
+  char day[16];  // of the log-on: today
+  const std::time_t now = std::time(nullptr);
+  std::strftime(day, sizeof day, "%m-%d-%Y", std::localtime(&now));
+  EXPECT_THAT(later.out, HasSubstr("  warn  node 1: caller on line since an earlier day: JOHN DOE "
+                                   "since " +
+                                   std::string(day) +
+                                   " 14:35, stale: no log-off since (kestrel who --clear 1)\n"));
 }
 
 // Before the first call PCBoard may not have started the caller log either.

@@ -98,6 +98,9 @@ class BoardCheck {
   void CallerLogFile(NodeFiles& n);
   void PcboardSysFile(NodeFiles& n);
   void NodeState(NodeFiles& n);
+  // The day of the log-on of the call that Who.dat holds for the node, when that is the
+  // caller PCBOARD.SYS names and an earlier day than today (a stale call); else nothing.
+  std::optional<std::string> StaleSince(const NodeFiles& n);
   void BulletinFile(NodeFiles& n);
   void ErrorLogFile(NodeFiles& n);
 

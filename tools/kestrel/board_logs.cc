@@ -133,7 +133,8 @@ bool FindBoardLogs(QuietPlatform& platform, std::optional<int> only_node, BoardL
     if (lines < pcboard_dat::kCallerLogSuffixLine) {
       if (locked_dat()) continue;
       board.problems.push_back(said + "PCBOARD.DAT " + Shown(platform, dat) + " has " +
-                               std::to_string(lines) + " lines; the caller log is on " + "lines " +
+                               std::to_string(lines) + (lines == 1 ? " line" : " lines") +
+                               "; the caller log is on lines " +
                                std::to_string(pcboard_dat::kCallerLogPathLine) + " and " +
                                std::to_string(pcboard_dat::kCallerLogSuffixLine));
       continue;

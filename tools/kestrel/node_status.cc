@@ -30,21 +30,6 @@ namespace {
 constexpr std::chrono::seconds kClearPatience{5};
 constexpr std::chrono::milliseconds kClearPause{100};
 
-// The day of the current or the year before whose day of the year is `day_stamp`: the
-// latest such day that is not after `today`. Nothing for a stamp that is no day of the year.
-std::optional<std::chrono::year_month_day> DayOfStamp(int day_stamp,
-                                                      std::chrono::year_month_day today) {
-  using std::chrono::days;
-  using std::chrono::sys_days;
-  for (std::chrono::year y = today.year(); y >= today.year() - std::chrono::years(1); --y) {
-    const int length = y.is_leap() ? 366 : 365;
-    if (day_stamp < 1 || day_stamp > length) continue;
-    std::chrono::year_month_day day{sys_days{y / 1 / 1} + days(day_stamp - 1)};
-    if (sys_days{day} <= sys_days{today}) return day;
-  }
-  return std::nullopt;
-}
-
 // Minutes since midnight of an "HH:MM" text; nothing for another text.
 std::optional<int> ClockMinutes(std::string_view hh_mm) {
   if (hh_mm.size() < 5 || hh_mm[2] != ':') return std::nullopt;
@@ -58,6 +43,25 @@ std::optional<int> ClockMinutes(std::string_view hh_mm) {
 }
 
 }  // namespace
+
+std::optional<std::chrono::year_month_day> DayOfStamp(int day_stamp,
+                                                      std::chrono::year_month_day today) {
+  using std::chrono::days;
+  using std::chrono::sys_days;
+  for (std::chrono::year y = today.year(); y >= today.year() - std::chrono::years(1); --y) {
+    const int length = y.is_leap() ? 366 : 365;
+    if (day_stamp < 1 || day_stamp > length) continue;
+    std::chrono::year_month_day day{sys_days{y / 1 / 1} + days(day_stamp - 1)};
+    if (sys_days{day} <= sys_days{today}) return day;
+  }
+  return std::nullopt;
+}
+
+std::chrono::year_month_day DayOfDate(std::string_view date) {
+  return std::chrono::year(DateYear(date)) /
+         std::chrono::month(static_cast<unsigned>(DateMonth(date))) /
+         std::chrono::day(static_cast<unsigned>(DateDay(date)));
+}
 
 std::string DosDate(std::chrono::year_month_day d) {
   return MakeDate(static_cast<int16_t>(static_cast<unsigned>(d.month())),
@@ -140,10 +144,7 @@ WhoFile::WhoFile(const std::vector<std::string>& environment, const std::string&
 }
 
 void WhoFile::TakeClock() {
-  const std::string date = platform_.Date();
-  today_ = std::chrono::year(DateYear(date)) /
-           std::chrono::month(static_cast<unsigned>(DateMonth(date))) /
-           std::chrono::day(static_cast<unsigned>(DateDay(date)));
+  today_ = DayOfDate(platform_.Date());
   now_ = std::chrono::minutes(ClockMinutes(platform_.Time()).value_or(0));
 }
 

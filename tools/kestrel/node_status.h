@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "kestrel/board_logs.h"
@@ -83,6 +84,14 @@ std::string NodeTable(const std::vector<NodeLine>& lines, size_t width);
 
 // The same as an HTML page.
 std::string NodePage(const std::vector<NodeLine>& lines);
+
+// The day of the current or the year before whose day of the year is `day_stamp` (a Who.dat
+// record's): the latest such day that is not after `today`. Nothing for a stamp that is no
+// day of the year.
+std::optional<std::chrono::year_month_day> DayOfStamp(int day_stamp,
+                                                      std::chrono::year_month_day today);
+// The day of a "MM-DD-YYYY" date of the clock.
+std::chrono::year_month_day DayOfDate(std::string_view date);
 
 // "MM-DD-YYYY" and "YYYY-MM-DD".
 std::string DosDate(std::chrono::year_month_day d);
