@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -141,6 +142,34 @@ TEST_F(WhoTest, WithoutWhoDatEveryNodeIsFree) {
   ProcessResult clear = Kestrel({"who", "--clear", "1"});
   EXPECT_EQ(clear.status, 0) << clear.err;
   EXPECT_FALSE(WhoExists());
+}
+
+// Every page takes every page option (--title, --refresh), and says when it was made, so that
+// a page that reloads itself shows how old what it shows is.
+TEST_F(WhoTest, EveryPageTakesEveryPageOptionAndSaysWhenItWasMade) {
+  board_.board.WriteFile(WhoBoard::BulletinFile(1), "JOHN DOE\r\n");
+  const std::string page = (board_.root / "page.html").string();
+  const struct {
+    std::vector<std::string> args;
+    std::string title;
+  } pages[] = {
+      {{"who"}, "Byte Barn: Who is on line"},
+      {{"callers"}, "Byte Barn: Last callers"},
+      {{"stats"}, "Byte Barn: The board at a glance"},
+      {{"show", "--node", "1"}, "Byte Barn: Who1.BLT"},
+  };
+  for (const auto& p : pages) {
+    std::vector<std::string> args = p.args;
+    args.insert(args.end(), {"--html", page, "--title", "Byte Barn", "--refresh", "30"});
+    ProcessResult r = Kestrel(args);
+    ASSERT_EQ(r.status, 0) << p.args[0] << ": " << r.err;
+    std::ifstream in(page, std::ios::binary);
+    const std::string html((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_THAT(html, HasSubstr("<title>" + p.title + "</title>")) << p.args[0];
+    EXPECT_THAT(html, HasSubstr("<meta http-equiv=\"refresh\" content=\"30\">")) << p.args[0];
+    EXPECT_THAT(html, HasSubstr("<p class=\"made\">Made 03-10-2026 12:00:")) << p.args[0];
+    EXPECT_THAT(html, HasSubstr("</p>\n</body>\n</html>\n")) << p.args[0];
+  }
 }
 
 // Control bytes in a name reach JSON escaped, 0x7F included, so no terminal acts on them.

@@ -159,8 +159,8 @@ void RunCallers(const CallersOptions& options, Invocation& inv) {
     WriteLastCallersBulletin(*options.bulletin_path, history.calls, inv);
   } else if (options.html_path) {
     WriteHistoryPage(*options.html_path,
-                     WithRefresh(Page(history.calls, BoardTitle(options.title, inv.environment)),
-                                 options.refresh));
+                     FinishedPage(Page(history.calls, BoardTitle(options.title, inv.environment)),
+                                  options.refresh));
   } else if (options.json) {
     WriteJson(history.calls, inv.out);
   } else if (options.csv) {

@@ -1,5 +1,8 @@
 #include "kestrel/html_page.h"
 
+#include <ctime>
+#include <utility>
+
 #include "kestrel/whole_file.h"
 #include "platform/cp437.h"
 
@@ -18,6 +21,25 @@ std::string WithRefresh(std::string page, std::optional<int> seconds) {
   page.insert(at + head.size(),
               "<meta http-equiv=\"refresh\" content=\"" + std::to_string(*seconds) + "\">\n");
   return page;
+}
+
+std::string PageMadeNow() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[32];
+  std::strftime(text, sizeof text, "%m-%d-%Y %H:%M:%S", &local);
+  return text;
+}
+
+std::string MadeLine(const std::string& when) {
+  return "<p class=\"made\">Made " + HtmlEscape(when) + "</p>\n";
+}
+
+std::string FinishedPage(std::string page, std::optional<int> seconds) {
+  const size_t at = page.rfind("</body>");
+  if (at != std::string::npos) page.insert(at, MadeLine(PageMadeNow()));
+  return WithRefresh(std::move(page), seconds);
 }
 
 std::string HtmlEscape(std::string_view text) {

@@ -106,17 +106,22 @@ std::string NodeTable(const std::vector<NodeLine>& lines, size_t width) {
   return RenderTable(kColumns, rows, width);
 }
 
-std::string NodePage(const std::vector<NodeLine>& lines) {
+std::string NodePage(const std::vector<NodeLine>& lines, const std::string& title) {
+  const std::string heading = (title.empty() ? "" : HtmlEscape(title) + ": ") + "Who is on line";
   std::string page =
       "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-      "<title>Who is on line</title>\n<style>\n"
+      "<title>" +
+      heading +
+      "</title>\n<style>\n"
       "body { font-family: sans-serif; margin: 1em; }\n"
       "table { border-collapse: collapse; }\n"
       "th, td { padding: 0.2em 0.8em; text-align: left; border-bottom: 1px solid #AAAAAA; "
       "white-space: nowrap; }\n"
       "td.n { text-align: right; }\n"
       ".free { color: #555555; } .stale { color: #AA0000; }\n"
-      "</style>\n</head>\n<body>\n<h1>Who is on line</h1>\n<table>\n"
+      "</style>\n</head>\n<body>\n<h1>" +
+      heading +
+      "</h1>\n<table>\n"
       "<tr><th>Node</th><th>Name</th><th>City</th><th>Sec</th><th>Speed</th><th>Since</th>"
       "<th>On</th><th>Min</th></tr>\n";
   for (const NodeLine& l : lines) {

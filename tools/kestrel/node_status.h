@@ -82,8 +82,8 @@ class WhoFile {
 // RenderTable); 0 for every column.
 std::string NodeTable(const std::vector<NodeLine>& lines, size_t width);
 
-// The same as an HTML page.
-std::string NodePage(const std::vector<NodeLine>& lines);
+// The same as an HTML page, headed by the board's name `title` when there is one.
+std::string NodePage(const std::vector<NodeLine>& lines, const std::string& title);
 
 // The day of the current or the year before whose day of the year is `day_stamp` (a Who.dat
 // record's): the latest such day that is not after `today`. Nothing for a stamp that is no

@@ -11,6 +11,7 @@
 #include "frame/home_dir.h"
 #include "kestrel/bulletin_view.h"
 #include "kestrel/commands.h"
+#include "kestrel/history_cli.h"
 #include "kestrel/host_access.h"
 #include "kestrel/package_config.h"
 #include "kestrel/quiet_platform.h"
@@ -117,7 +118,9 @@ void RunShow(const ShowOptions& options, Invocation& inv) {
   temp += ".tmp";
   {
     std::ofstream page(temp, std::ios::binary | std::ios::trunc);
-    HtmlWriter writer(page, std::filesystem::path(bulletin).filename().string());
+    const std::string name = std::filesystem::path(bulletin).filename().string();
+    const std::string title = BoardTitle(options.title, inv.environment);
+    HtmlWriter writer(page, title.empty() ? name : title + ": " + name, options.refresh);
     RenderBulletin(in, scan, writer);
     writer.Finish();
     if (!page.flush()) {
@@ -145,9 +148,10 @@ void AddShowOptions(CLI::App& command, ShowOptions& options) {
                    ->check(CLI::Range(1, kMaxNodes))
                    ->option_text("N")
                    ->excludes(file);
-  command.add_option_function<std::string>(
-      "--html", [&options](const std::string& p) { options.html_path = p; },
-      "write a standalone HTML page instead");
+  AddRefreshOption(
+      command, options.refresh,
+      AddHtmlOption(command, options.html_path, "write a standalone HTML page instead"));
+  AddTitleOption(command, options.title);
   command.add_option("--color", options.color, "ANSI colours: auto, always or never")
       ->check(CLI::IsMember({"auto", "always", "never"}));
   command.callback([file, node] {

@@ -277,7 +277,7 @@ void RunStats(const StatsOptions& options, Invocation& inv) {
   if (options.html_path) {
     WriteHistoryPage(
         *options.html_path,
-        WithRefresh(Page(summary, BoardTitle(options.title, inv.environment)), options.refresh));
+        FinishedPage(Page(summary, BoardTitle(options.title, inv.environment)), options.refresh));
   } else {
     WriteText(summary, inv.out);
   }

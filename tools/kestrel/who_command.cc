@@ -62,10 +62,11 @@ void WriteNodes(bool json, Invocation& inv) {
           << "\n";
 }
 
-void WritePage(const std::string& path, std::optional<int> refresh, const Invocation& inv) {
+void WritePage(const std::string& path, std::optional<int> refresh, const std::string& title,
+               const Invocation& inv) {
   WhoFile file(inv.environment, inv.WorkingDir());
   const std::vector<NodeLine> lines = ReadNodeLines(file);
-  if (std::string why; !WriteFileWhole(path, WithRefresh(NodePage(lines), refresh), why)) {
+  if (std::string why; !WriteFileWhole(path, FinishedPage(NodePage(lines, title), refresh), why)) {
     throw CommandError{path + ": cannot be written (" + why + ")"};
   }
 }
@@ -85,7 +86,7 @@ void RunWho(const WhoOptions& options, Invocation& inv) {
   } else if (options.watch) {
     RunWhoWatch(inv);
   } else if (options.html_path) {
-    WritePage(*options.html_path, options.refresh, inv);
+    WritePage(*options.html_path, options.refresh, BoardTitle(options.title, inv.environment), inv);
   } else {
     WriteNodes(options.json, inv);
   }
@@ -106,6 +107,7 @@ void AddWhoOptions(CLI::App& command, WhoOptions& options) {
                    ->excludes(json)
                    ->excludes(clear);
   AddRefreshOption(command, options.refresh, html);
+  AddTitleOption(command, options.title);
   command
       .add_flag("--watch", options.watch,
                 "a node-status screen on the terminal, kept current until q or Ctrl-C")
