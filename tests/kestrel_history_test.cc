@@ -91,6 +91,27 @@ TEST_F(HistoryTest, CallersNewestFirstOnEveryNode) {
             "          14400\n");
 }
 
+// What a caller wrote never reaches the terminal raw: in text and CSV a control byte shows as
+// the PC's glyph for it, in JSON as an escape (DEL too, which JSON lets stand).
+TEST_F(HistoryTest, CallerTextNeverReachesTheTerminalRaw) {
+  board_.LogOn(3, 2, "11:00", "14400", "EVIL\x1b]0;OWNED\x07\x7f");
+  for (const char* form : {"", "--csv", "--json"}) {
+    std::vector<std::string> args = {"callers", "--node", "3"};
+    if (*form != '\0') args.push_back(form);
+    ProcessResult r = Kestrel(args);
+    ASSERT_EQ(r.status, 0) << form << r.err;
+    for (char c : r.out) {
+      EXPECT_TRUE(c == '\n' || c == '\r' || (static_cast<unsigned char>(c) >= 0x20 && c != 0x7f))
+          << form << ": byte " << static_cast<int>(c);
+    }
+    if (std::string(form) == "--json") {
+      EXPECT_THAT(r.out, HasSubstr(R"("name":"EVIL\u001b]0;OWNED\u0007\u007f")"));
+    } else {
+      EXPECT_THAT(r.out, HasSubstr("EVIL\u2190]0;OWNED\u2022\u2302")) << form;
+    }
+  }
+}
+
 TEST_F(HistoryTest, CallersChosenByTheOptions) {
   struct Case {
     std::vector<std::string> args;

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -11,6 +12,8 @@
 #include <vector>
 
 #include "fake_platform.h"
+#include "kestrel/node_status.h"
+#include "kestrel/text_table.h"
 #include "process.h"
 #include "who_board_fixture.h"
 
@@ -18,6 +21,7 @@ namespace nodlog {
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 using testing::ProcessResult;
 using testing::RunProcess;
 using testing::WhoBoard;
@@ -170,6 +174,51 @@ TEST_F(WhoTest, EveryPageTakesEveryPageOptionAndSaysWhenItWasMade) {
     EXPECT_THAT(html, HasSubstr("<p class=\"made\">Made 03-10-2026 12:00:")) << p.args[0];
     EXPECT_THAT(html, HasSubstr("</p>\n</body>\n</html>\n")) << p.args[0];
   }
+}
+
+// The node table in a pipe keeps every column; on a terminal it fits the width: the name and
+// city narrowed first (cut with a mark), then columns left out, the least needed first.
+TEST(NodeTable, FitsTheTerminalAndKeepsEveryColumnInAPipe) {
+  std::vector<kestrel::NodeLine> lines(3);
+  for (int i = 0; i < 3; ++i) lines[i].node = i + 1;
+  lines[0].on_line = true;
+  lines[0].who = WhoRecord::Parse(Record(kToday, "MARGARET THATCHERSON JR"));
+  lines[0].who.CallerCity = "SPRINGFIELD HEIGHTS, IL";
+  lines[0].since = std::chrono::year(2026) / 3 / 10;
+  lines[0].time_on = "11:15";
+  lines[0].minutes = 45;
+  lines[1] = lines[0];
+  lines[1].node = 2;
+  lines[1].stale = true;
+  lines[1].since = std::chrono::year(2026) / 3 / 1;
+  lines[1].minutes = 12345;
+  const std::string head =
+      "Node  Name                       City                      Sec  Speed  Since       On     "
+      "Min\n";
+  EXPECT_EQ(kestrel::NodeTable(lines, 0),
+            head +
+                "1     MARGARET THATCHERSON JR    SPRINGFIELD HEIGHTS, IL   20   14400  "
+                "03-10-2026  11:15  45\n"
+                "2     MARGARET THATCHERSON JR    SPRINGFIELD HEIGHTS, IL   20   14400  "
+                "03-01-2026  11:15  12345  stale: no log-off since (kestrel who --clear 2)\n"
+                "3     free\n");
+  EXPECT_EQ(kestrel::NodeTable(lines, 80),
+            "Node  Name           City            Sec  Speed  Since       On     Min\n"
+            "1     MARGARET THA…  SPRINGFIELD H…  20   14400  03-10-2026  11:15  45\n"
+            "2     MARGARET THA…  SPRINGFIELD H…  20   14400  03-01-2026  11:15  12345  stale\n"
+            "3     free\n");
+  for (size_t width : {100, 80, 60, 40, 24}) {
+    const std::string table = kestrel::NodeTable(lines, width);
+    size_t start = 0;
+    for (size_t end; (end = table.find('\n', start)) != std::string::npos; start = end + 1) {
+      EXPECT_LE(kestrel::Glyphs(table.substr(start, end - start)), width) << width << ":\n"
+                                                                          << table;
+    }
+    // The node and the name always stay.
+    EXPECT_THAT(table, HasSubstr("Node  Name")) << width;
+  }
+  EXPECT_THAT(kestrel::NodeTable(lines, 40), Not(HasSubstr("Sec")))
+      << kestrel::NodeTable(lines, 40);
 }
 
 // Control bytes in a name reach JSON escaped, 0x7F included, so no terminal acts on them.

@@ -103,10 +103,17 @@ std::vector<std::string> WrapText(std::string_view utf8, size_t width, size_t in
 
 std::string RenderTable(const std::vector<TableColumn>& columns, const std::vector<TableRow>& rows,
                         size_t width) {
-  // Room is kept for the shortest form of every row's `after`.
+  // Room is kept for the shortest form of every row's `after`, beyond what the room of the
+  // last column leaves after its text.
   size_t kept = 0;
   for (const TableRow& r : rows) {
-    if (!r.after.empty()) kept = std::max(kept, Glyphs(r.after.back()));
+    if (r.after.empty()) continue;
+    size_t needed = Glyphs(r.after.back());
+    if (r.cells.size() == columns.size() && !columns.empty()) {
+      const size_t room = columns.back().width - columns.back().gap;
+      needed = std::max(needed + Glyphs(r.cells.back()), room) - room;
+    }
+    kept = std::max(kept, needed);
   }
   const std::vector<size_t> widths =
       Widths(columns, width == 0 ? 0 : std::max<size_t>(width - std::min(width - 1, kept), 1));
