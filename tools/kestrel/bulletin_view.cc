@@ -295,7 +295,7 @@ void HtmlWriter::Row(const BulletinView::Row& row) {
   out_ << out;
 }
 
-void HtmlWriter::Finish() { out_ << "</pre>\n" << MadeLine(PageMadeNow()) << "</body>\n</html>\n"; }
+void HtmlWriter::Finish() { out_ << "</pre>\n" << MadeLine(MadeNow()) << "</body>\n</html>\n"; }
 
 std::string ViewToHtml(const BulletinView& view, std::string_view title) {
   std::ostringstream out;

@@ -23,7 +23,7 @@ std::string WithRefresh(std::string page, std::optional<int> seconds) {
   return page;
 }
 
-std::string PageMadeNow() {
+std::string MadeNow() {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
@@ -38,7 +38,7 @@ std::string MadeLine(const std::string& when) {
 
 std::string FinishedPage(std::string page, std::optional<int> seconds) {
   const size_t at = page.rfind("</body>");
-  if (at != std::string::npos) page.insert(at, MadeLine(PageMadeNow()));
+  if (at != std::string::npos) page.insert(at, MadeLine(MadeNow()));
   return WithRefresh(std::move(page), seconds);
 }
 

@@ -15,6 +15,7 @@
 
 #include "kestrel/cp437.h"
 #include "kestrel/exit_status.h"
+#include "kestrel/html_page.h"
 #include "kestrel/node_status.h"
 #include "kestrel/text_table.h"
 #include "platform/cp437.h"
@@ -43,15 +44,6 @@ std::string CutToWidth(std::string_view line, int cols) {
     } while (at < line.size() && (static_cast<unsigned char>(line[at]) & 0xC0) == 0x80);
   }
   return std::string(line.substr(0, at));
-}
-
-std::string ClockNow() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char text[32];
-  std::strftime(text, sizeof text, "%m-%d-%Y %H:%M", &local);
-  return text;
 }
 
 // Milliseconds to the start of the next minute of the clock.
@@ -167,7 +159,7 @@ class Watch {
     const int cols = size.cols > 0 ? size.cols : 80;
     const int rows = size.rows > 0 ? size.rows : 25;
     // The clock stays in view: the home directory gives way to it.
-    const std::string clock = "  " + ClockNow();
+    const std::string clock = "  " + MadeNow();
     const std::string title = "kestrel who --watch: ";
     std::string text = title +
                        CutWithMark(Cp437StringToUtf8(file_.home()),
