@@ -204,10 +204,11 @@ TEST(KestrelOnATerminal, EveryCommandFitsItsWidth) {
     WhoBoard board(2);
     LongNamesOnLine(board);
     const std::string kestrel = std::string(KESTREL_BINARY);
-    Tmux tmux(board.root,
-              OnTheBoard(board, "sh -c " + Quote(kestrel + " who; " + kestrel + " callers; " +
-                                                 kestrel + " check; echo DONE; sleep 30")),
-              cols, rows);
+    Tmux tmux(
+        board.root,
+        OnTheBoard(board, "sh -c " + Quote(kestrel + " who; " + kestrel + " callers; " + kestrel +
+                                           " stats; " + kestrel + " check; echo DONE; sleep 30")),
+        cols, rows);
     ASSERT_TRUE(tmux.Started());
     tmux.WaitFor("DONE");
     const std::string all = tmux.CaptureJoined(true);
@@ -215,6 +216,7 @@ TEST(KestrelOnATerminal, EveryCommandFitsItsWidth) {
     EXPECT_THAT(all, HasSubstr("Since       On     Min")) << all;
     EXPECT_THAT(all, HasSubstr("Min  Node  Name")) << all;
     EXPECT_THAT(all, HasSubstr("stale")) << all;
+    EXPECT_THAT(all, HasSubstr("Busiest callers\n  MARGARET THATCHERSON JR")) << all;
     EXPECT_THAT(all, HasSubstr(cols == 80 ? "MARGARET THATCH" : "MARGARET THATCHERSON JR")) << all;
     // What a long check line says goes on under it, not off the screen.
     EXPECT_THAT(all, HasSubstr("\n          ")) << all;
