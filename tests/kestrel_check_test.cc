@@ -19,6 +19,7 @@
 #include "board/pcboard_files.h"
 #include "platform_lock_holder.h"
 #include "process.h"
+#include "records/node_config_record.h"
 #include "who_board_fixture.h"
 
 namespace nodlog {
@@ -467,6 +468,23 @@ TEST_F(CheckTest, AStaleCallIsShownAsStale) {
                                    "since " +
                                    std::string(day) +
                                    " 14:35, stale: no log-off since (kestrel who --clear 1)\n"));
+}
+
+// A host path in Kestrel.cfg (where nodlog reads a DOS path, a leading "/" a separator) is
+// said to be one, with the DOS path of that place.
+TEST_F(CheckTest, AHostPathInKestrelCfgIsNamedAsOne) {
+  const std::string host = board_.board.Host(WhoBoard::NodeDir(1)).string();
+  ASSERT_LE(host.size(), NodeConfigRecord::kPcboardDirWidth);
+  std::string cfg = board_.board.ReadFile("C:\\KESTREL\\Kestrel.cfg");
+  std::string field = host;
+  field.resize(NodeConfigRecord::kPcboardDirWidth, ' ');
+  cfg.replace(NodeConfigRecord::kPcboardDirOffset, field.size(), field);
+  board_.board.WriteFile("C:\\KESTREL\\Kestrel.cfg", cfg);
+  ProcessResult r = Check({"1"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_THAT(r.out, HasSubstr("does not exist; Kestrel.cfg holds the host path " + host +
+                               ", where nodlog reads a DOS path: that place is C:\\PCB\\NODE1\n"))
+      << r.out;
 }
 
 // Before the first call PCBoard may not have started the caller log either.

@@ -5,6 +5,7 @@
 #include "kestrel/board_check.h"
 #include "kestrel/host_access.h"
 #include "kestrel/node_status.h"
+#include "kestrel/package_config.h"
 #include "kestrel/pcboard_dat_lines.h"
 #include "records/node_config_record.h"
 #include "records/package_names.h"
@@ -98,7 +99,14 @@ void BoardCheck::PcboardDirectory(NodeFiles& n) {
   auto host = Host(dir, "PCBoard directory");
   if (!host) return;
   if (!IsHostDirectory(*host)) {
-    report_.Fail("PCBoard directory " + Shown(dir, *host) + " does not exist");
+    // A host path written where nodlog reads a DOS path (as kestrel init once wrote it).
+    const std::string raw = Trim(n.config.PcboardDir);
+    const std::optional<std::string> dos =
+        raw.empty() || raw.front() != '/' ? std::nullopt : DosPathOfHost(platform_.Map(), raw);
+    report_.Fail("PCBoard directory " + Shown(dir, *host) + " does not exist" +
+                 (dos ? "; Kestrel.cfg holds the host path " + raw +
+                            ", where nodlog reads a DOS path: that place is " + *dos
+                      : ""));
     return;
   }
   report_.Ok("PCBoard directory " + Shown(dir, *host));
