@@ -25,6 +25,7 @@
 #include "nodlog_process.h"
 #include "process.h"
 #include "records/who_record.h"
+#include "tmux_capture.h"
 #include "who_board_fixture.h"
 
 namespace nodlog {
@@ -75,6 +76,8 @@ class Tmux {
     return history ? Run({"capture-pane", "-p", "-J", "-S", "-"}).out
                    : Run({"capture-pane", "-p", "-J"}).out;
   }
+  // Every line the pane has shown, with its colours as SGR codes.
+  std::string CaptureColours() { return Run({"capture-pane", "-p", "-e", "-S", "-"}).out; }
   void Resize(int cols, int rows) {
     Run({"resize-window", "-x", std::to_string(cols), "-y", std::to_string(rows)});
   }
@@ -203,12 +206,15 @@ TEST(KestrelOnATerminal, EveryCommandFitsItsWidth) {
     SCOPED_TRACE(cols);
     WhoBoard board(2);
     LongNamesOnLine(board);
+    // A fault for check to find: node 2's PCBOARD.DAT is gone.
+    std::filesystem::remove(board.board.Host(WhoBoard::NodeDir(2) + "\\PCBOARD.DAT"));
     const std::string kestrel = std::string(KESTREL_BINARY);
-    Tmux tmux(
-        board.root,
-        OnTheBoard(board, "sh -c " + Quote(kestrel + " who; " + kestrel + " callers; " + kestrel +
-                                           " stats; " + kestrel + " check; echo DONE; sleep 30")),
-        cols, rows);
+    Tmux tmux(board.root,
+              // A complaint on standard error is one line, however wide: it goes elsewhere.
+              OnTheBoard(board, "sh -c " + Quote("exec 2>/dev/null; " + kestrel + " who; " +
+                                                 kestrel + " callers; " + kestrel + " stats; " +
+                                                 kestrel + " check; echo DONE; sleep 30")),
+              cols, rows);
     ASSERT_TRUE(tmux.Started());
     tmux.WaitFor("DONE");
     const std::string all = tmux.CaptureJoined(true);
@@ -220,6 +226,17 @@ TEST(KestrelOnATerminal, EveryCommandFitsItsWidth) {
     EXPECT_THAT(all, HasSubstr(cols == 80 ? "MARGARET THATCH" : "MARGARET THATCHERSON JR")) << all;
     // What a long check line says goes on under it, not off the screen.
     EXPECT_THAT(all, HasSubstr("\n          ")) << all;
+    // FAIL stands out in red.
+    int fails = 0;
+    for (const testing::CapturedRow& row : testing::ParseTmuxCapture(tmux.CaptureColours())) {
+      const std::string text = testing::RowText(row);
+      const size_t at = text.find("  FAIL  ");
+      if (at == std::string::npos) continue;
+      ++fails;
+      EXPECT_EQ(row[at + 2].fg, 4) << text;
+      EXPECT_EQ(row[at + 8].fg, -1) << text;
+    }
+    EXPECT_GT(fails, 0) << all;
   }
   WhoBoard board(2);
   LongNamesOnLine(board);

@@ -2,7 +2,6 @@
 #define NODLOG_TOOLS_KESTREL_BOARD_CHECK_H_
 
 // kestrel check: the program's own resolution of a board, line by line.
-#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <ostream>
@@ -16,13 +15,10 @@
 
 namespace nodlog::kestrel {
 
-// The lines of the check, each marked; counts the faults. On a terminal (`width` not 0) a
-// line longer than the terminal goes on in lines of its own under its text, and with `color`
-// FAIL is red and warn yellow.
+// The lines of the check, each marked ("  FAIL  " and the text); counts the faults.
 class Report {
  public:
-  explicit Report(std::ostream& out, size_t width = 0, bool color = false)
-      : out_(out), width_(width), color_(color) {}
+  explicit Report(std::ostream& out) : out_(out) {}
 
   void Heading(const std::string& s) { out_ << "\n" << s << "\n"; }
   void Ok(const std::string& s) { Line("ok  ", s); }
@@ -35,10 +31,10 @@ class Report {
   int failures() const { return failures_; }
 
  private:
-  void Line(const char* mark, const std::string& s);
+  void Line(const char* mark, const std::string& s) {
+    out_ << "  " << mark << "  " << Cp437StringToUtf8(s) << "\n";
+  }
   std::ostream& out_;
-  size_t width_;
-  bool color_;
   int failures_ = 0;
 };
 

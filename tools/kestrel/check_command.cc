@@ -2,6 +2,7 @@
 #include <CLI/CLI.hpp>
 #include <optional>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -197,26 +198,42 @@ void BoardCheck::Run(std::optional<int> only_node) {
   }
 }
 
-void Report::Line(const char* mark, const std::string& s) {
-  // The SGR colour of a mark on a terminal: FAIL bright red, warn yellow.
-  const std::string_view m = mark;
-  const char* sgr = !color_       ? nullptr
-                    : m == "FAIL" ? "\x1b[1;31m"
-                    : m == "warn" ? "\x1b[33m"
-                                  : nullptr;
-  const std::string shown = sgr == nullptr ? std::string(m) : sgr + std::string(m) + "\x1b[0m";
+namespace {
+
+// The report for a terminal `width` columns wide: a line longer than that goes on in lines
+// of its own under its text; with `color`, FAIL is red and warn yellow.
+std::string ForTerminal(const std::string& report, size_t width, bool color) {
   constexpr size_t kIndent = 8;  // "  FAIL  "
-  const std::vector<std::string> lines =
-      WrapText(Cp437StringToUtf8(s), width_ > kIndent + 8 ? width_ - kIndent : 0, 2);
-  for (size_t i = 0; i < lines.size(); ++i) {
-    out_ << (i == 0 ? "  " + shown + "  " : std::string(kIndent, ' ')) << lines[i] << "\n";
+  std::string out;
+  size_t start = 0;
+  for (size_t end; (end = report.find('\n', start)) != std::string::npos; start = end + 1) {
+    const std::string line = report.substr(start, end - start);
+    if (line.size() < kIndent) {
+      out += line + "\n";
+      continue;
+    }
+    std::string mark = line.substr(0, kIndent);
+    if (color && mark == "  FAIL  ") mark = "  \x1b[1;31mFAIL\x1b[0m  ";
+    if (color && mark == "  warn  ") mark = "  \x1b[33mwarn\x1b[0m  ";
+    const std::vector<std::string> lines =
+        WrapText(line.substr(kIndent), width > kIndent + 8 ? width - kIndent : 0, 2);
+    for (size_t i = 0; i < lines.size(); ++i) {
+      out += (i == 0 ? mark : std::string(kIndent, ' ')) + lines[i] + "\n";
+    }
   }
+  return out;
 }
 
+}  // namespace
+
 void RunCheck(const CheckOptions& options, Invocation& inv) {
-  Report report(inv.out, inv.terminal_columns, inv.color);
+  std::ostringstream lines;
+  Report report(lines);
   BoardCheck(inv.environment, inv.WorkingDir(), report).Run(options.node);
-  inv.out << "\n";
+  inv.out << (inv.terminal_columns == 0 && !inv.color
+                  ? lines.str()
+                  : ForTerminal(lines.str(), inv.terminal_columns, inv.color))
+          << "\n";
   if (report.failures() == 0) {
     inv.out << "ok: a run of nodlog would succeed\n";
     return;
