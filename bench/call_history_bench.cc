@@ -12,10 +12,10 @@
 
 #include "board/board.h"
 #include "board/pcboard_files.h"
-#include "kestrel/caller_log_reader.h"
-#include "kestrel/caller_log_record.h"
-#include "kestrel/history_commands.h"
-#include "kestrel/quiet_platform.h"
+#include "kestrel/commands/history_commands.h"
+#include "kestrel/reading/caller_log_reader.h"
+#include "kestrel/reading/caller_log_record.h"
+#include "kestrel/reading/quiet_platform.h"
 
 namespace nodlog {
 namespace {

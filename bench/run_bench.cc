@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/platform_posix.h"
-#include "wholog/bulletin.h"
+#include "records/bulletin_format.h"
 
 namespace nodlog {
 namespace {

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "fuzz_board.h"
-#include "kestrel/commands.h"
+#include "kestrel/commands/commands.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   nodlog::fuzz::FuzzBoard board(1);

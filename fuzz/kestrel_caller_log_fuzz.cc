@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "fuzz_board.h"
-#include "kestrel/caller_log_parser.h"
-#include "kestrel/caller_log_record.h"
+#include "kestrel/reading/caller_log_parser.h"
+#include "kestrel/reading/caller_log_record.h"
 
 namespace {
 

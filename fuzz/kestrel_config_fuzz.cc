@@ -6,8 +6,8 @@
 #include <string>
 
 #include "fuzz_board.h"
-#include "kestrel/commands.h"
-#include "kestrel/package_config.h"
+#include "kestrel/commands/commands.h"
+#include "kestrel/reading/package_config.h"
 #include "messages/message_text.h"
 
 namespace {

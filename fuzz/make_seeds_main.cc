@@ -11,7 +11,7 @@
 #include "messages/message_text.h"
 #include "records/who_record.h"
 #ifdef NODLOG_SEEDS_KESTREL
-#include "kestrel/package_config.h"
+#include "kestrel/reading/package_config.h"
 #endif
 
 namespace {

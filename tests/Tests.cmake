@@ -23,6 +23,11 @@ nodlog_require_tool(NODLOG_GLUSTERD "glusterd (packages glusterfs-server and glu
 # The faked clock is preloaded into the built programs, so the library itself is wanted.
 find_program(NODLOG_DOSBOX dosbox)
 nodlog_require_tool(NODLOG_DOSBOX "dosbox")
+# The relay's DOS side is assembled from its listing, and its unit checked as systemd reads it.
+find_program(NODLOG_NASM nasm)
+nodlog_require_tool(NODLOG_NASM "nasm")
+find_program(NODLOG_SYSTEMD_ANALYZE systemd-analyze)
+nodlog_require_tool(NODLOG_SYSTEMD_ANALYZE "systemd-analyze (package systemd)")
 find_library(NODLOG_FAKETIME_LIBRARY NAMES libfaketime.so.1 faketime PATH_SUFFIXES faketime)
 nodlog_require_tool(NODLOG_FAKETIME_LIBRARY "libfaketime (package libfaketime)")
 
@@ -44,6 +49,8 @@ target_compile_definitions(nodlog_tests PRIVATE
   NODLOG_MAKE_BOARD_BINARY="$<TARGET_FILE:make_board>"
   NODLOG_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
   NODLOG_DOSBOX="${NODLOG_DOSBOX}"
+  NODLOG_NASM="${NODLOG_NASM}"
+  NODLOG_SYSTEMD_ANALYZE="${NODLOG_SYSTEMD_ANALYZE}"
   NODLOG_BUILD_DIR="${CMAKE_BINARY_DIR}"
   NODLOG_CMAKE_COMMAND="${CMAKE_COMMAND}"
   NODLOG_CPACK_COMMAND="${CMAKE_CPACK_COMMAND}"

@@ -1,11 +1,10 @@
-#include "wholog/bulletin.h"
-
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "records/bulletin_format.h"
 #include "who_board_fixture.h"
 
 namespace nodlog {

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "kestrel/bulletin_view.h"
-#include "kestrel/cp437.h"
+#include "kestrel/reading/cp437.h"
+#include "kestrel/views/bulletin_view.h"
 
 namespace nodlog::kestrel {
 namespace {

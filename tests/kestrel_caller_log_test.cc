@@ -8,9 +8,9 @@
 
 #include "board/pcboard_files.h"
 #include "counting_channel.h"
-#include "kestrel/call_history.h"
-#include "kestrel/caller_log_parser.h"
-#include "kestrel/caller_log_reader.h"
+#include "kestrel/commands/call_history.h"
+#include "kestrel/reading/caller_log_parser.h"
+#include "kestrel/reading/caller_log_reader.h"
 
 namespace nodlog::kestrel {
 namespace {

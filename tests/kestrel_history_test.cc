@@ -13,7 +13,7 @@
 
 #include "board/pcboard_files.h"
 #include "headless_chromium.h"
-#include "kestrel/svg_chart.h"
+#include "kestrel/views/svg_chart.h"
 #include "platform_temp_tree.h"
 #include "process.h"
 #include "who_board_fixture.h"

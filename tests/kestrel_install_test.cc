@@ -4,6 +4,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -78,6 +81,16 @@ TEST(KestrelInstall, BashCompletesCommandsAndOptions) {
       {"kestrel callers --c", "--csv"},
       {"kestrel --node 2 stats --s", "--since --sysop"},
       {"kestrel callers --json --t", "--title"},
+      // Every command's options, as its table declares them.
+      {"kestrel callers --b", "--bulletin"},
+      {"kestrel callers --r", "--refresh"},
+      {"kestrel who --", "--help --json --clear --force --html --refresh --title --watch"},
+      {"kestrel init --", "--help --config --force"},
+      {"kestrel show --c", "--color"},
+      // A value: the choices, or nothing to offer for a number or a date.
+      {"kestrel show --color a", "auto always"},
+      {"kestrel callers --since ''", ""},
+      {"kestrel who --clear ''", ""},
   };
   for (const auto& c : cases) {
     const std::string script = "source '" +
@@ -88,6 +101,52 @@ TEST(KestrelInstall, BashCompletesCommandsAndOptions) {
     ProcessResult r = RunProcess({"/bin/bash", "--norc", "-c", script}, {"PATH=/usr/bin:/bin"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, std::string(c.completions) + "\n") << c.words;
+  }
+}
+
+// The words of `text` that are long options ("--name", or "\-\-name" in a manual page).
+std::set<std::string> LongOptions(const std::string& text) {
+  static const std::regex kOption(R"((--|\\-\\-)([a-z][a-z-]*))");
+  std::set<std::string> found;
+  for (std::sregex_iterator i(text.begin(), text.end(), kOption), end; i != end; ++i) {
+    found.insert("--" + (*i)[2].str());
+  }
+  return found;
+}
+
+// The manual's synopsis of each command names every option that its --help lists, and no
+// other.
+TEST(KestrelInstall, ManualSynopsisFollowsEachCommandsHelp) {
+  std::ifstream in(std::string(NODLOG_SOURCE_DIR) + "/man/kestrel.1");
+  std::stringstream whole;
+  whole << in.rdbuf();
+  const std::string man = whole.str();
+  const std::string synopsis =
+      man.substr(man.find(".SH SYNOPSIS"), man.find(".SH DESCRIPTION") - man.find(".SH SYNOPSIS"));
+
+  ProcessResult top = RunProcess({KESTREL_BINARY, "--help"}, {"PATH=/usr/bin:/bin"});
+  ASSERT_EQ(top.status, 0);
+  const std::string commands = top.out.substr(top.out.find("Subcommands:"));
+  std::vector<std::string> names;
+  static const std::regex kCommand(R"(\n  ([a-z]+) )");
+  for (std::sregex_iterator i(commands.begin(), commands.end(), kCommand), end; i != end; ++i) {
+    names.push_back((*i)[1].str());
+  }
+  ASSERT_GE(names.size(), 7u) << top.out;
+  for (const std::string& name : names) {
+    ProcessResult help = RunProcess({KESTREL_BINARY, name, "--help"}, {"PATH=/usr/bin:/bin"});
+    ASSERT_EQ(help.status, 0) << name;
+    std::set<std::string> options = LongOptions(help.out.substr(help.out.find("Options:")));
+    options.erase("--help");
+    // Each block of the synopsis that starts with the command, up to its line break.
+    std::string blocks;
+    const std::regex start("\\.B kestrel " + name + "[ \\n]");
+    for (std::sregex_iterator i(synopsis.begin(), synopsis.end(), start), end; i != end; ++i) {
+      const size_t at = static_cast<size_t>(i->position());
+      blocks += synopsis.substr(at, synopsis.find(".br", at) - at);
+    }
+    EXPECT_FALSE(blocks.empty()) << name << " has no synopsis";
+    EXPECT_EQ(LongOptions(blocks), options) << "the synopsis of kestrel " << name;
   }
 }
 

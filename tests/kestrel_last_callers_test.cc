@@ -235,7 +235,7 @@ TEST_F(LastCallersTest, WhatCannotBeWrittenWholeLeavesTheOldOne) {
        "file or directory)"},
       {"C:\\PCB\\BLT", "cannot be written (is a directory)"},
       {"Q:\\LAST.BLT",
-       "Q:\\LAST.BLT: its drive is not mapped (no KESTREL_DRIVE_Q); the bulletin is not "
+       "Q:\\LAST.BLT: drive Q: is not mapped (no KESTREL_DRIVE_Q); the bulletin is not "
        "written"},
   };
   for (const Case& c : cases) {

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "headless_chromium.h"
-#include "kestrel/text_table.h"
+#include "kestrel/views/text_table.h"
 #include "nodlog_process.h"
 #include "process.h"
 #include "records/who_record.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "kestrel/name_table.h"
+#include "kestrel/reading/name_table.h"
 
 namespace nodlog::kestrel {
 namespace {

@@ -10,9 +10,9 @@
 
 #include "board/pcboard_files.h"
 #include "counting_channel.h"
-#include "kestrel/caller_log_parser.h"
-#include "kestrel/caller_log_reader.h"
-#include "kestrel/caller_log_record.h"
+#include "kestrel/reading/caller_log_parser.h"
+#include "kestrel/reading/caller_log_reader.h"
+#include "kestrel/reading/caller_log_record.h"
 #include "process.h"
 #include "who_board_fixture.h"
 

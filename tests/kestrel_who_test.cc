@@ -12,8 +12,9 @@
 #include <vector>
 
 #include "fake_platform.h"
-#include "kestrel/node_status.h"
-#include "kestrel/text_table.h"
+#include "kestrel/reading/node_status.h"
+#include "kestrel/views/node_table.h"
+#include "kestrel/views/text_table.h"
 #include "process.h"
 #include "who_board_fixture.h"
 

@@ -1,6 +1,7 @@
 // A node in Debian's DOSBox, headless, reaching nodlog through the relay with the shipped
-// batch files: as PCBoard would, a DOS batch file copies the caller's PCBOARD.SYS into the
-// node's directory, then runs the log-on step, then the log-off step.
+// batch files and the shipped settings: as PCBoard would, a DOS batch file copies the
+// caller's PCBOARD.SYS into the node's directory, then runs the log-on step, then the log-off
+// step.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -14,6 +15,7 @@
 
 #include "logon_logoff_expected.h"
 #include "process.h"
+#include "relay_config_file.h"
 #include "who_board_fixture.h"
 
 namespace nodlog::testing {
@@ -45,17 +47,23 @@ class RelayDosboxTest : public ::testing::Test {
   ~RelayDosboxTest() override { StopRelay(); }
 
   std::vector<std::string> Environment() const {
-    std::vector<std::string> env = b.board.Environment("C:\\KESTREL");
-    env.push_back("PATH=/usr/bin:/bin");
-    env.push_back("HOME=" + b.root.string());  // DOSBox keeps its own settings there
-    return env;
+    return {"PATH=/usr/bin:/bin", "HOME=" + b.root.string()};  // DOSBox keeps its settings there
   }
 
+  // The relay as the service runs it: the shipped settings, made this board's.
   void StartRelay() {
-    std::vector<std::string> env = Environment();
+    std::ifstream shipped(fs::path(NODLOG_SOURCE_DIR) / "packaging" / "relay.toml");
+    const std::string example{std::istreambuf_iterator<char>(shipped),
+                              std::istreambuf_iterator<char>()};
+    const fs::path config = b.root / "relay.toml";
+    std::ofstream(config) << RelayConfigWith(
+        example, {{"spool", (b.board.DriveC() / "NODLOG" / "SPOOL").string()},
+                  {"user", "root"},
+                  {"C", b.board.DriveC().string()}});
+    std::vector<std::string> env = {"PATH=/usr/bin:/bin"};
     for (std::string& e : FakedClock("@1994-03-06 14:35:00")) env.push_back(std::move(e));
-    relay_ = StartProcess({NODLOG_RELAY_BINARY, (b.board.DriveC() / "NODLOG" / "SPOOL").string()},
-                          env, b.root.string(), (b.root / "relay.log").string());
+    relay_ = StartProcess({NODLOG_RELAY_BINARY, "--config", config.string()}, env, b.root.string(),
+                          (b.root / "relay.log").string());
     ASSERT_GT(relay_, 0);
   }
   // SIGTERM: the relay ends once its runs are answered, with status 0.
@@ -68,7 +76,7 @@ class RelayDosboxTest : public ::testing::Test {
   }
 
   // Runs the node's batch file in DOSBox with the answer waited for at most `wait` seconds
-  // (two digits); the exit status of DOSBox.
+  // (NLWAIT unset when empty); the exit status of DOSBox.
   int RunNode(const std::string& wait) {
     const fs::path conf = b.root / "dosbox.conf";
     std::ofstream(conf) << "[sdl]\noutput=surface\n"
@@ -77,8 +85,9 @@ class RelayDosboxTest : public ::testing::Test {
                            "[speaker]\npcspeaker=false\n"
                            "[autoexec]\n"
                            "mount c "
-                        << b.board.DriveC().string() << "\nc:\nSET NLWAIT=" << wait
-                        << "\nCALL C:\\NODE2.BAT\nexit\n";
+                        << b.board.DriveC().string() << "\nc:\n"
+                        << (wait.empty() ? "" : "SET NLWAIT=" + wait + "\n")
+                        << "CALL C:\\NODE2.BAT\nexit\n";
     std::vector<std::string> env = Environment();
     env.push_back("SDL_VIDEODRIVER=dummy");
     env.push_back("SDL_AUDIODRIVER=dummy");
@@ -102,7 +111,7 @@ class RelayDosboxTest : public ::testing::Test {
 
 TEST_F(RelayDosboxTest, TheNodesLogOnAndLogOffAreLoggedThroughTheRelay) {
   StartRelay();
-  ASSERT_EQ(RunNode("30"), 0);
+  ASSERT_EQ(RunNode(""), 0);
   EXPECT_EQ(StopRelay(), 0);
   EXPECT_EQ(b.WhoDat(), WhoDatAfterLogOnAndOffOfNode2());
   EXPECT_EQ(b.Bulletin(2), BulletinAfterLogOnAndOffOfNode2());
@@ -112,23 +121,26 @@ TEST_F(RelayDosboxTest, TheNodesLogOnAndLogOffAreLoggedThroughTheRelay) {
   EXPECT_FALSE(b.board.Exists("C:\\NODLOG\\NLEVENT.LOG"));
 }
 
-// With no relay the batch step gives up after its wait, says so, and PCBoard goes on; the
-// events stay, and a relay started later runs them in order.
+// With no relay the batch step gives up after its wait (one digit will do), says so, and
+// PCBoard goes on; the events stay, and a relay started later runs them in order. An answer
+// of an earlier event that lands after the step's DEL (a directory N2.A0 here, which DEL
+// leaves) is never taken for the new event's: the step passes over its slot.
 TEST_F(RelayDosboxTest, WithoutTheRelayTheBatchStepGivesUpAndTheEventsWait) {
-  ASSERT_EQ(RunNode("02"), 0);
+  fs::create_directory(b.board.DriveC() / "NODLOG" / "SPOOL" / "N2.A0");
+  ASSERT_EQ(RunNode("2"), 0);
   EXPECT_EQ(b.board.ReadFile("C:\\NODLOG\\NLEVENT.LOG"),
-            "nodlog-relay gave no answer in 02 seconds: node 2 ON waits in C:\\NODLOG\\SPOOL\r\n"
-            "nodlog-relay gave no answer in 02 seconds: node 2 OFF waits in C:\\NODLOG\\SPOOL\r\n");
-  EXPECT_EQ(Spool(), (std::vector<std::string>{"N2.E0", "N2.E1"}));
+            "nodlog-relay gave no answer in 2 seconds: node 2 ON waits in C:\\NODLOG\\SPOOL\r\n"
+            "nodlog-relay gave no answer in 2 seconds: node 2 OFF waits in C:\\NODLOG\\SPOOL\r\n");
+  EXPECT_EQ(Spool(), (std::vector<std::string>{"N2.A0", "N2.E1", "N2.E2"}));
   EXPECT_FALSE(b.board.Exists(WhoBoard::BulletinFile(2)));
 
   StartRelay();
-  const fs::path last = b.board.DriveC() / "NODLOG" / "SPOOL" / "N2.A1";
+  const fs::path last = b.board.DriveC() / "NODLOG" / "SPOOL" / "N2.A2";
   for (int i = 0; i < 6000 && !fs::exists(last); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   EXPECT_EQ(StopRelay(), 0);
-  EXPECT_EQ(Spool(), (std::vector<std::string>{"N2.A0", "N2.A1"}));
+  EXPECT_EQ(Spool(), (std::vector<std::string>{"N2.A0", "N2.A1", "N2.A2"}));
   EXPECT_EQ(b.WhoDat(), WhoDatAfterLogOnAndOffOfNode2());
   EXPECT_EQ(b.Bulletin(2), BulletinAfterLogOnAndOffOfNode2());
 }

@@ -20,7 +20,12 @@ TEST(RelaySpoolNamesTest, NamesAreReadBackOnlyWhenTheyHoldANodeAKindAndASlot) {
   };
   const std::vector<Case> cases = {
       {"N3.E0", true, 3, 0, SpoolKind::kEvent, false},
-      {"n3.e9", true, 3, 9, SpoolKind::kEvent, false},
+      {"n3.e9", false, 0, 0, SpoolKind::kEvent, true},  // upper case only, but logged
+      {"N3.e9", false, 0, 0, SpoolKind::kEvent, true},
+      {"n3.E9", false, 0, 0, SpoolKind::kEvent, true},
+      {"N3.S2", true, 3, 2, SpoolKind::kStatus, false},
+      {"N3.X2", true, 3, 2, SpoolKind::kStatusWriting, false},
+      {"N3.r2", false, 0, 0, SpoolKind::kEvent, false},
       {"N9999999.R5", true, 9999999, 5, SpoolKind::kRunning, false},
       {"N12.A1", true, 12, 1, SpoolKind::kAnswered, false},
       {"N12.F1", true, 12, 1, SpoolKind::kFailed, false},

@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -159,7 +160,7 @@ TEST_F(RelaySpoolTest, BadEventsAreAnsweredAndLoggedWhileTheOthersAreServed) {
   EXPECT_EQ(Files(), (std::vector<std::string>{"N02.E0", "N1.F0", "N2.A0", "N3.F0", "N9.F0"}));
   const std::string log = relay.Log();
   for (const char* line :
-       {"nodlog-relay: N02.E0: not an event name (N<node>.E<slot>); left alone\n",
+       {"nodlog-relay: N02.E0: not an event name (N<node>.E<slot>, upper case); left alone\n",
         "nodlog-relay: N1.E0: node 1: N1.E0 is no event of node 1 (1:ON or 1:OFF): \"LOGON..\"\n",
         "nodlog-relay: N9.E0: nodlog: node 9: no record in C:\\KESTREL\\Kestrel.cfg, which holds 3 "
         "nodes (exit 0)\n"}) {
@@ -168,25 +169,34 @@ TEST_F(RelaySpoolTest, BadEventsAreAnsweredAndLoggedWhileTheOthersAreServed) {
 }
 
 // A relay that was killed leaves files behind: an event taken but not answered is answered
-// as interrupted and not run again; one taken and answered is only tidied; a half-written
-// answer is dropped and its event, still waiting, is run.
+// with how its run ended when that was kept, else as not known, and never run again; one
+// taken and answered is only tidied; a half-written answer or status is dropped and its
+// event, still waiting, is run.
 TEST_F(RelaySpoolTest, AtStartWhatAnEarlierRelayLeftIsNeitherLostNorRunTwice) {
   b.LogOn(1, 2, "14:35", "14400");
   b.LogOn(2, 2, "14:35", "14400");
   WriteFile("N2.R0", "2:ON\r\n");
+  WriteFile("N2.X0", "exit 0\n");
+  WriteFile("N2.R1", "2:OFF\r\n");
+  WriteFile("N2.S1", "exit 5\nnodlog: node 2: C:\\PCB\\NODE2\\PCBOARD.SYS not found (exit 5)\n");
   WriteFile("N3.R4", "3:ON\r\n");
   WriteFile("N3.A4", "nodlog 3:ON: exit 0\r\n");
   WriteFile("N1.W0", "nodlog 1");
   WriteEvent("N1.E0", "1:ON\r\n");
   RelayRun relay(b, spool);
   ASSERT_TRUE(Await("N2.F0"));
+  ASSERT_TRUE(Await("N2.F1"));
   ASSERT_TRUE(Await("N1.A0"));
   relay.Stop();
   EXPECT_EQ(Read("N2.F0"),
-            "node 2: N2.R0 (2:ON) was being run when the relay stopped; not run again\r\n");
+            "node 2: N2.R0 (2:ON) was being run when the relay stopped; how it ended is not "
+            "known; not run again\r\n");
+  EXPECT_EQ(Read("N2.F1"),
+            "nodlog 2:OFF: exit 5\r\n"
+            "nodlog: node 2: C:\\PCB\\NODE2\\PCBOARD.SYS not found (exit 5)\r\n");
   EXPECT_EQ(Read("N3.A4"), "nodlog 3:ON: exit 0\r\n");
   EXPECT_EQ(Read("N1.A0"), "nodlog 1:ON: exit 0\r\n");
-  EXPECT_EQ(Files(), (std::vector<std::string>{"N1.A0", "N2.F0", "N3.A4"}));
+  EXPECT_EQ(Files(), (std::vector<std::string>{"N1.A0", "N2.F0", "N2.F1", "N3.A4"}));
   EXPECT_FALSE(b.board.Exists(WhoBoard::BulletinFile(2)));
   EXPECT_TRUE(b.board.Exists(WhoBoard::BulletinFile(1)));
 }
@@ -217,11 +227,84 @@ TEST_F(RelaySpoolTest, NodesRunAtOnceAndAStopFinishesTheRunUnderWay) {
   EXPECT_TRUE(Has("N1.E1"));
   EXPECT_FALSE(Has("N1.R1"));
 
+  relay.reset();
   relay = std::make_unique<RelayRun>(b, spool);
   ASSERT_TRUE(Await("N1.A1"));
   relay->Stop();
   EXPECT_EQ(Read("N1.A1"), "nodlog 1:OFF: exit 0\r\n");
   EXPECT_NE(b.Bulletin(1).find("Time off : 14:55"), std::string::npos) << b.Bulletin(1);
+}
+
+// What a host program or a fault leaves in the spool never leads the relay outside it and
+// never stalls it: a link or a FIFO planted as an answer's temporary name while nodlog runs,
+// a directory, a link or a lower-case name where an event would be, an event of more than
+// 256 bytes. Each gets an answer or one line of the log naming it, and is left alone; the
+// other events are served, and a relay started later finds nothing to answer again.
+TEST_F(RelaySpoolTest, NoEntryOfTheSpoolLeadsOutOfItOrStallsIt) {
+  b.LogOn(1, 3, "14:40", "9600");
+  b.LogOn(2, 2, "14:35", "14400");
+  b.board.WriteFile("C:\\OUTSIDE.TXT", "keep\r\n");
+  fs::create_directory(spool / "N3.E0");
+  fs::create_symlink(b.root / "nothing", spool / "N2.E5");
+  WriteEvent("n2.e7", "2:ON\r\n");
+  WriteEvent("N2.e8", "2:ON\r\n");
+  WriteEvent("N3.E1", "3:ON" + std::string(300, ' ') + "\r\n");
+  auto holder = std::make_unique<LockHolder>(b.board.Host(WhoBoard::NodeDir(1) + "\\PCBOARD.SYS"),
+                                             LockHolder::Kind::kRecord, F_WRLCK);
+  auto relay = std::make_unique<RelayRun>(b, spool);
+  WriteEvent("N1.E0", "1:ON\r\n");
+  ASSERT_TRUE(Await("N1.R0"));
+  fs::create_symlink(b.board.DriveC() / "OUTSIDE.TXT", spool / "N1.W0");
+  ASSERT_EQ(mkfifo((spool / "N2.W0").c_str(), 0644), 0);
+  WriteEvent("N2.E0", "2:ON\r\n");
+  ASSERT_TRUE(Await("N2.A0"));
+  ASSERT_TRUE(Await("N3.F1"));
+  holder.reset();
+  ASSERT_TRUE(Await("N1.A0"));
+  relay->Stop();
+
+  EXPECT_EQ(b.board.ReadFile("C:\\OUTSIDE.TXT"), "keep\r\n");
+  EXPECT_EQ(Read("N1.A0"), "nodlog 1:ON: exit 0\r\n");
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(spool / "N1.A0")));
+  EXPECT_EQ(Read("N2.A0"), "nodlog 2:ON: exit 0\r\n");
+  EXPECT_EQ(Read("N3.F1"), "node 3: N3.E1 is longer than 256 bytes: no event\r\n");
+  EXPECT_EQ(Files(), (std::vector<std::string>{"N1.A0", "N2.A0", "N2.E5", "N2.e8", "N3.E0", "N3.F1",
+                                               "n2.e7"}));
+  const std::string log = relay->Log();
+  for (const char* line : {
+           "nodlog-relay: N3.E0: is a directory, not an event file; left alone\n",
+           "nodlog-relay: N2.E5: is a symbolic link, not an event file; left alone\n",
+           "nodlog-relay: n2.e7: not an event name (N<node>.E<slot>, upper case); left alone\n",
+           "nodlog-relay: N2.e8: not an event name (N<node>.E<slot>, upper case); left alone\n",
+       }) {
+    EXPECT_NE(log.find(line), std::string::npos) << line << log;
+    EXPECT_EQ(log.find(line), log.rfind(line)) << "logged once: " << line;
+  }
+
+  relay.reset();
+  relay = std::make_unique<RelayRun>(b, spool);
+  relay->Stop();
+  EXPECT_EQ(Files(), (std::vector<std::string>{"N1.A0", "N2.A0", "N2.E5", "N2.e8", "N3.E0", "N3.F1",
+                                               "n2.e7"}));
+  EXPECT_EQ(relay->Log().find("not run again"), std::string::npos) << relay->Log();
+}
+
+// A second relay on a spool that one serves refuses to start, naming the process.
+TEST_F(RelaySpoolTest, OneRelayServesASpool) {
+  auto relay = std::make_unique<RelayRun>(b, spool);
+  relay::RelayOptions options;
+  options.spool_dir = spool.string();
+  options.nodlog = NODLOG_BINARY;
+  try {
+    relay::Relay second(options);
+    ADD_FAILURE() << "a second relay started";
+  } catch (const relay::RelayError& e) {
+    EXPECT_EQ(std::string(e.what()),
+              spool.string() + " is served by another nodlog-relay, process " +
+                  std::to_string(getpid()) + "; only one relay may serve a spool: not starting");
+  }
+  relay.reset();
+  relay::Relay after(options);  // once it has ended, another may
 }
 
 TEST(RelayTest, AMissingSpoolDirectoryIsAnError) {

@@ -3,7 +3,8 @@ find_package(CLI11 REQUIRED)
 find_package(nlohmann_json REQUIRED)
 find_path(TOMLPLUSPLUS_INCLUDE_DIR toml++/toml.h REQUIRED)
 
-file(GLOB KESTREL_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/kestrel/*.cc)
+# Every floor's folder of tools/kestrel (see ARCHITECTURE.md).
+file(GLOB KESTREL_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/kestrel/*/*.cc)
 list(FILTER KESTREL_SOURCES EXCLUDE REGEX "_main\\.cc$")
 add_library(kestrel_lib STATIC ${KESTREL_SOURCES})
 target_include_directories(kestrel_lib PUBLIC ${CMAKE_SOURCE_DIR}/tools
@@ -12,7 +13,7 @@ target_include_directories(kestrel_lib PUBLIC ${CMAKE_SOURCE_DIR}/tools
 target_compile_definitions(kestrel_lib PRIVATE TOML_HEADER_ONLY=1 TOML_EXCEPTIONS=0)
 target_link_libraries(kestrel_lib PUBLIC nodlog_lib nodlog_messages nlohmann_json::nlohmann_json CLI11::CLI11)
 
-add_executable(kestrel tools/kestrel/kestrel_main.cc)
+add_executable(kestrel tools/kestrel/commands/kestrel_main.cc)
 target_link_libraries(kestrel PRIVATE kestrel_lib)
 target_compile_definitions(kestrel PRIVATE KESTREL_VERSION="${PROJECT_VERSION}")
 target_link_options(kestrel PRIVATE -static-libstdc++ -static-libgcc)
@@ -42,7 +43,14 @@ install(FILES ${CMAKE_SOURCE_DIR}/packaging/copyright ${CMAKE_BINARY_DIR}/gz/cha
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/kestrelkit)
 install(FILES ${CMAKE_BINARY_DIR}/Kestrel.dat ${CMAKE_SOURCE_DIR}/data/messages.txt
         DESTINATION ${CMAKE_INSTALL_DATADIR}/kestrel)
-install(FILES ${CMAKE_SOURCE_DIR}/packaging/kestrel.bash-completion
+# The bash completion, written from kestrel's own command table so that it offers every
+# command and option there is.
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/kestrel.bash-completion
+  COMMAND kestrel --bash-completion > ${CMAKE_BINARY_DIR}/kestrel.bash-completion
+  DEPENDS kestrel
+  COMMENT "Writing the bash completion of kestrel")
+add_custom_target(kestrel_completion ALL DEPENDS ${CMAKE_BINARY_DIR}/kestrel.bash-completion)
+install(FILES ${CMAKE_BINARY_DIR}/kestrel.bash-completion
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME kestrel)
 
 # A Debian package: cpack -G DEB in the build directory.

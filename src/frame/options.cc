@@ -7,10 +7,10 @@
 
 #include "frame/error_trap.h"
 #include "frame/file_code.h"
-#include "frame/home_dir.h"
 #include "frame/where_code.h"
 #include "platform/ascii_case.h"
 #include "platform/exit_status.h"
+#include "records/home_dir.h"
 #include "records/package_names.h"
 #include "support/files.h"
 #include "support/strings.h"
@@ -43,8 +43,9 @@ void FindHomeDir(Program& prog) {
   ProcedureScope scope(prog, Procedure::kFindHomeDir);
   const std::vector<std::string>& environment =
       Step(prog, [&]() -> const std::vector<std::string>& { return prog.platform.Environment(); });
-  HomeDirSearch found =
-      FindHomeDir(environment, prog.platform, {prog.HomeDir, prog.HomeDirFound, prog.NoShareCheck});
+  HomeDirSearch found = FindHomeDir(
+      environment, [&prog](const std::string& path) { return FileExists(prog.platform, path); },
+      {prog.HomeDir, prog.HomeDirFound, prog.NoShareCheck});
   prog.HomeDir = std::move(found.HomeDir);
   prog.HomeDirFound = found.HomeDirFound;
   prog.NoShareCheck = found.NoShareCheck;

@@ -9,7 +9,7 @@
 
 namespace nodlog {
 
-// Sets HomeDir, HomeDirFound and NoShareCheck from the environment (see home_dir.h), the
+// Sets HomeDir, HomeDirFound and NoShareCheck from the environment (see records/home_dir.h), the
 // environment read as a trapped step. Never fails otherwise.
 void FindHomeDir(Program& prog);
 // FindHomeDir, then re-reads Kestrel.opt into Options and derives SoundEnabled. Ends the

@@ -36,7 +36,8 @@ bool IsMinutesRecord(std::string_view trimmed_text) {
 }
 
 bool IsCallRule(std::string_view trimmed_text) {
-  return !trimmed_text.empty() && trimmed_text.find_first_not_of('*') == std::string_view::npos;
+  return !trimmed_text.empty() &&
+         trimmed_text.find_first_not_of(caller_log::kRuleChar) == std::string_view::npos;
 }
 
 LogOffSearch::LogOffSearch(int64_t record_count, std::string name)

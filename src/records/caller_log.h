@@ -18,6 +18,10 @@ namespace nodlog {
 namespace caller_log {
 inline constexpr size_t kRecordSize = 64;
 inline constexpr size_t kTextWidth = 62;
+// The details of a call (the minutes, the files, ...) are indented by this many blanks.
+inline constexpr size_t kDetailIndent = 6;
+// The character of the rule that starts a log and ends every call.
+inline constexpr char kRuleChar = '*';
 // The whole records of a log of `length` bytes.
 inline int64_t RecordCount(int64_t length) { return length / static_cast<int64_t>(kRecordSize); }
 // The 1-based byte position of record k (from 1); below 1 for k < 1.

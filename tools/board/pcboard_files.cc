@@ -64,7 +64,18 @@ std::string CallerLogRecord(std::string_view text) {
   return r + "\r\n";
 }
 
-std::string CallerLogRule() { return CallerLogRecord(std::string(caller_log::kTextWidth, '*')); }
+std::string CallerLogRule() {
+  return CallerLogRecord(std::string(caller_log::kTextWidth, caller_log::kRuleChar));
+}
+
+namespace {
+
+// A detail of a call, indented as PCBoard writes it.
+std::string Detail(std::string_view text) {
+  return std::string(caller_log::kDetailIndent, ' ') + std::string(text);
+}
+
+}  // namespace
 
 std::string CallerLogOn(std::string_view date, std::string_view time, std::string_view name,
                         std::string_view speed, std::string_view city,
@@ -72,13 +83,14 @@ std::string CallerLogOn(std::string_view date, std::string_view time, std::strin
   std::string log =
       CallerLogRecord(std::string(date) + " (" + std::string(time) + ") " + std::string(name) +
                       " (" + std::string(speed) + ") (G) " + std::string(city));
-  for (const auto& d : details) log += CallerLogRecord("      " + d);
+  for (const auto& d : details) log += CallerLogRecord(Detail(d));
   return log;
 }
 
 std::string CallerLogOff(std::string_view date, std::string_view time, std::string_view name,
                          int minutes_used) {
-  return CallerLogRecord("      Minutes Used: " + std::to_string(minutes_used)) +
+  return CallerLogRecord(
+             Detail(std::string(kMinutesUsedLabel) + " " + std::to_string(minutes_used))) +
          CallerLogRecord(std::string(date) + " (" + std::string(time) + ") " + std::string(name) +
                          " Off Normally") +
          CallerLogRule();

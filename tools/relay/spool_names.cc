@@ -13,8 +13,7 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The node of a base name `N<digits>`, or 0 when it is none.
 long ParseNodePart(std::string_view base) {
-  if (base.size() < 2 || base.size() > 1 + kMaxNodeDigits || Upper(base[0]) != 'N' ||
-      base[1] == '0') {
+  if (base.size() < 2 || base.size() > 1 + kMaxNodeDigits || base[0] != 'N' || base[1] == '0') {
     return 0;
   }
   long node = 0;
@@ -26,13 +25,15 @@ long ParseNodePart(std::string_view base) {
 }
 
 bool IsKind(char c) {
-  switch (Upper(c)) {
+  switch (c) {
     case 'T':
     case 'E':
     case 'R':
     case 'W':
     case 'A':
     case 'F':
+    case 'X':
+    case 'S':
       return true;
     default:
       return false;
@@ -53,7 +54,7 @@ std::optional<SpoolName> ParseSpoolName(std::string_view file_name) {
   if (!IsKind(kind) || !IsDigit(slot)) return std::nullopt;
   const long node = ParseNodePart(file_name.substr(0, dot));
   if (node == 0) return std::nullopt;
-  return SpoolName{node, slot - '0', static_cast<SpoolKind>(Upper(kind))};
+  return SpoolName{node, slot - '0', static_cast<SpoolKind>(kind)};
 }
 
 bool LooksLikeBadEventName(std::string_view file_name) {

@@ -12,9 +12,14 @@
 //   N3.W0  the relay's answer while it writes it
 //   N3.A0  the answer: nodlog ended with exit status 0 and said nothing
 //   N3.F0  the answer: anything else (its text says what, for the node's screen)
+//   N3.X0  the status of nodlog's run for the event while it is written
+//   N3.S0  that status once written: kept by the process that waited for nodlog, so that a
+//          relay started after a crash answers the event with how it ended
 //
-// A slot is free for a new event when none of E, R, A and F exists for it; each file goes
-// from one name to the next by rename, so none is ever seen half written.
+// Only upper-case names are spool names: DOS writes no other, and a host's lower-case name
+// would be a second spelling of the same DOS name. A slot is free for a new event when none
+// of E, R, A and F exists for it; each file goes from one name to the next by rename, so
+// none is ever seen half written.
 
 #include <optional>
 #include <string>
@@ -29,6 +34,8 @@ enum class SpoolKind : char {
   kAnswerWriting = 'W',
   kAnswered = 'A',
   kFailed = 'F',
+  kStatusWriting = 'X',
+  kStatus = 'S',
 };
 
 struct SpoolName {
@@ -40,11 +47,11 @@ struct SpoolName {
 // The name of `name`'s file of another kind (`N3.E0` for kind E of node 3, slot 0).
 std::string FormatSpoolName(long node, int slot, SpoolKind kind);
 
-// A file name of the spool read back, without regard to case; nullopt for any other name.
+// A file name of the spool read back (upper case only); nullopt for any other name.
 std::optional<SpoolName> ParseSpoolName(std::string_view file_name);
 
-// True for a name that has an event's extension (`E` and a digit) but no node part the
-// relay can read (`X.E0`, `N03.E1`): a batch step gone wrong, worth a line in the log.
+// True for a name that has an event's extension (`E` or `e` and a digit) but is no spool
+// name (`X.E0`, `N03.E1`, `n3.e0`): a batch step gone wrong, worth a line in the log.
 bool LooksLikeBadEventName(std::string_view file_name);
 
 // The nodlog argument (`3:ON`, `3:OFF`) of an event of `node`, or nullopt when the text is

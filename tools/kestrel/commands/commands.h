@@ -1,0 +1,84 @@
+#ifndef NODLOG_TOOLS_KESTREL_COMMANDS_COMMANDS_H_
+#define NODLOG_TOOLS_KESTREL_COMMANDS_COMMANDS_H_
+
+#include <optional>
+#include <string>
+
+#include "kestrel/commands/subcommand.h"
+
+namespace nodlog::kestrel {
+
+// The subcommands of `kestrel`, each in one shape: its options (a struct), the Add...Options
+// that declares them on its CLI::App (with the checks that span options, thrown as CLI11's
+// command-line errors), and the Run... that does the work with an Invocation (see
+// CommandRun). kestrel_main.cc registers them from one table.
+
+struct InitOptions {
+  std::string dir;     // the package's home directory (a host directory)
+  std::string config;  // the TOML file; "-" or empty: standard input
+  bool replace = false;
+};
+void AddInitOptions(CLI::App& command, InitOptions& options);
+// Writes Kestrel.opt, Kestrel.cfg and Kestrel.dat into `dir` from the TOML configuration.
+void RunInit(const InitOptions& options, Invocation& inv);
+
+struct DumpOptions {
+  std::string dir;
+};
+void AddDumpOptions(CLI::App& command, DumpOptions& options);
+// The package files of host directory `dir` as the TOML that RunInit reads.
+void RunDump(const DumpOptions& options, Invocation& inv);
+
+struct ShowOptions {
+  // The bulletin: a host path when it starts with "/", else a DOS path through the drive
+  // mapping (case-blind, as nodlog takes it). Unset with `node`.
+  std::optional<std::string> file;
+  std::optional<int> node;  // that node's bulletin in the bulletin directory of Kestrel.opt
+  std::optional<std::string> html_path;  // write an HTML page there instead
+  std::string color = "auto";            // ANSI colours: auto, always or never
+  std::optional<int> refresh;            // with `html_path`: the page reloads itself so often
+  std::optional<std::string> title;      // the board's name on the page
+};
+void AddShowOptions(CLI::App& command, ShowOptions& options);
+// The bulletin as callers see it: on `out`, or as an HTML page.
+void RunShow(const ShowOptions& options, Invocation& inv);
+
+// Where a bulletin is: its host path, and how messages name it ("C:\X (/host/x)").
+struct BulletinPlace {
+  std::string host;
+  std::string shown;
+};
+// The place of the bulletin `file` or of node `node`'s, as ShowOptions takes them, on the
+// board of `inv`; throws CommandError when there is no such path.
+BulletinPlace ResolveBulletin(const std::string& file, std::optional<int> node,
+                              const Invocation& inv);
+
+struct CheckOptions {
+  std::optional<int> node;  // check this node only
+};
+void AddCheckOptions(CLI::App& command, CheckOptions& options);
+// Follows nodlog's resolution of the board (home directory, drives, package files, each
+// node's PCBoard files, bulletin and error log) and reports each step; status 0 when a run
+// of nodlog would succeed on every node checked, else 1.
+void RunCheck(const CheckOptions& options, Invocation& inv);
+
+struct WhoOptions {
+  bool json = false;
+  std::optional<int> clear;  // empty this node's record
+  bool force = false;        // with `clear`: a record from today too
+  bool watch = false;
+  std::optional<std::string> html_path;
+  std::optional<int> refresh;        // with `html_path`: the page reloads itself so often
+  std::optional<std::string> title;  // the board's name on the page
+};
+void AddWhoOptions(CLI::App& command, WhoOptions& options);
+// Who is on line on each node of Kestrel.cfg, from Who.dat, as a table, as JSON or as an
+// HTML page: since which day, and whether that day is an earlier one (stale: a call that
+// never logged off). With no Who.dat yet every node is free. With `clear`, empties that
+// node's record as nodlog's log-off does (a record from today only with `force`); with
+// `watch`, the table kept current on the terminal.
+void RunWho(const WhoOptions& options, Invocation& inv);
+
+}  // namespace nodlog::kestrel
+
+#endif  // NODLOG_TOOLS_KESTREL_COMMANDS_COMMANDS_H_

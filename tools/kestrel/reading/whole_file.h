@@ -1,0 +1,19 @@
+#ifndef NODLOG_TOOLS_KESTREL_READING_WHOLE_FILE_H_
+#define NODLOG_TOOLS_KESTREL_READING_WHOLE_FILE_H_
+
+#include <string>
+#include <string_view>
+
+namespace nodlog::kestrel {
+
+// Writes `bytes` to the host file `path` whole or not at all: into a temporary file of a name
+// of its own in the same directory (so two writers at once never share one), renamed over
+// `path` once written and flushed to disk. A reader of `path` sees the old file or the new one,
+// never a part. The new file takes the old one's permissions, or those the umask leaves a new
+// file. False with `why` ("No space left on device", ...) when it cannot be written; then
+// `path` is as it was and no temporary file is left.
+bool WriteFileWhole(const std::string& path, std::string_view bytes, std::string& why);
+
+}  // namespace nodlog::kestrel
+
+#endif  // NODLOG_TOOLS_KESTREL_READING_WHOLE_FILE_H_

@@ -1,0 +1,70 @@
+#include "kestrel/views/html_page.h"
+
+#include <ctime>
+#include <utility>
+
+#include "kestrel/reading/whole_file.h"
+#include "platform/cp437.h"
+
+namespace nodlog::kestrel {
+
+bool WritePageFile(const std::string& path, std::string_view bytes) {
+  std::string why;
+  return WriteFileWhole(path, bytes, why);
+}
+
+std::string WithRefresh(std::string page, std::optional<int> seconds) {
+  if (!seconds) return page;
+  const std::string head = "<head>\n";
+  const size_t at = page.find(head);
+  if (at == std::string::npos) return page;
+  page.insert(at + head.size(),
+              "<meta http-equiv=\"refresh\" content=\"" + std::to_string(*seconds) + "\">\n");
+  return page;
+}
+
+std::string MadeNow() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[32];
+  std::strftime(text, sizeof text, "%m-%d-%Y %H:%M:%S", &local);
+  return text;
+}
+
+std::string MadeLine(const std::string& when) {
+  return "<p class=\"made\">Made " + HtmlEscape(when) + "</p>\n";
+}
+
+std::string FinishedPage(std::string page, std::optional<int> seconds) {
+  const size_t at = page.rfind("</body>");
+  if (at != std::string::npos) page.insert(at, MadeLine(MadeNow()));
+  return WithRefresh(std::move(page), seconds);
+}
+
+std::string HtmlEscape(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '&':
+        out += "&amp;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+std::string Cp437ToHtml(std::string_view bytes) { return HtmlEscape(Cp437StringToUtf8(bytes)); }
+
+}  // namespace nodlog::kestrel
