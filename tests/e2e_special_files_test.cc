@@ -42,6 +42,15 @@ void Prepare(WhoBoard& board, const std::string& tail) {
   if (tail == "1:OFF") board.LogOff(1, 2);
 }
 
+// The board prepared for `tail` with `file` removed, for something else to take its place;
+// the file's host path.
+fs::path PrepareWithout(WhoBoard& board, const std::string& tail, const std::string& file) {
+  Prepare(board, tail);
+  fs::path host = board.board.Host(file);
+  fs::remove(host);
+  return host;
+}
+
 struct Result {
   int status = -1;
   std::string errors;  // standard error
@@ -93,9 +102,7 @@ TEST(E2eSpecialFilesTest, AFifoInPlaceOfAFileEndsTheRunAtOnceNamingIt) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file + " " + c.tail);
     WhoBoard board(1);
-    Prepare(board, c.tail);
-    const fs::path host = board.board.Host(c.file);
-    fs::remove(host);
+    const fs::path host = PrepareWithout(board, c.tail, c.file);
     ASSERT_EQ(mkfifo(host.c_str(), 0666), 0);
     const fs::path who = board.board.Host("C:\\KESTREL\\Who.dat");
     const fs::path bulletin = board.board.Host(WhoBoard::BulletinFile(1));
@@ -125,6 +132,56 @@ TEST(E2eSpecialFilesTest, AFifoInPlaceOfAFileEndsTheRunAtOnceNamingIt) {
   }
 }
 
+// A directory in place of a file. Where the run first tests that the file is there
+// (Kestrel.opt, Kestrel.dat, PCBOARD.DAT, PCBOARD.SYS, the USERS file) a directory is no
+// file that can be opened, so the run ends as for a missing file, its line saying that a
+// directory is there; every other file is refused by name with 75, as any special file.
+TEST(E2eSpecialFilesTest, ADirectoryInPlaceOfAFile) {
+  struct Case {
+    std::string file;
+    std::string tail;
+    int status;
+    std::string line;  // standard error without the program's name
+  };
+  const std::string opt = "C:\\KESTREL\\Kestrel.opt";
+  const std::string node = "node 1: ";
+  const std::vector<Case> cases = {
+      {opt, "1:ON", 0, "not configured: " + opt + " is a directory (exit 0)"},
+      {"C:\\KESTREL\\Kestrel.dat", "1:ON", 0,
+       "text file C:\\KESTREL\\Kestrel.dat is a directory (exit 0)"},
+      {"C:\\PCB\\NODE1\\PCBOARD.DAT", "1:ON", 5,
+       node + "C:\\PCB\\NODE1\\PCBOARD.DAT is a directory (exit 5)"},
+      {"C:\\PCB\\NODE1\\PCBOARD.SYS", "1:OFF", 5,
+       node + "C:\\PCB\\NODE1\\PCBOARD.SYS is a directory (exit 5)"},
+      {WhoBoard::kUsersPath, "1:ON", 5,
+       node + std::string(WhoBoard::kUsersPath) + " is a directory (exit 5)"},
+      {"C:\\KESTREL\\Kestrel.cfg", "1:ON", 75,
+       "Path/file access error opening: C:\\KESTREL\\Kestrel.cfg (exit 75)"},
+      {"C:\\KESTREL\\Who.dat", "1:ON", 75,
+       node + "Path/file access error opening: C:\\KESTREL\\Who.dat (exit 75)"},
+      {WhoBoard::CallerLog(1), "1:OFF", 75,
+       node + "Path/file access error opening: " + WhoBoard::CallerLog(1) + " (exit 75)"},
+      {WhoBoard::BulletinFile(1), "1:ON", 75,
+       node + "Path/file access error opening: " + WhoBoard::BulletinFile(1) + " (exit 75)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file + " " + c.tail);
+    WhoBoard board(1);
+    const fs::path host = PrepareWithout(board, c.tail, c.file);
+    fs::create_directory(host);
+    const fs::path who = board.board.Host("C:\\KESTREL\\Who.dat");
+    const std::string who_before = fs::is_directory(who) ? "" : ReadHost(who);
+
+    const Result r = RunNodlog(board, c.tail);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.errors, "nodlog: " + c.line + "\n");
+    EXPECT_TRUE(fs::is_directory(host));
+    if (!fs::is_directory(who)) {
+      EXPECT_EQ(ReadHost(who), who_before);
+    }
+  }
+}
+
 // KESTREL.ERR is opened only to report a failure: a FIFO there leaves a run that succeeds
 // alone, and ends a failing one at once, naming the log.
 TEST(E2eSpecialFilesTest, AFifoInPlaceOfTheErrorLog) {
@@ -148,8 +205,9 @@ TEST(E2eSpecialFilesTest, AFifoInPlaceOfTheErrorLog) {
     const std::string bulletin_before = board.Bulletin(1);
     const Result r = RunNodlog(board, "1:ON");
     EXPECT_EQ(r.status, 255);
-    EXPECT_EQ(r.errors,
-              "nodlog: node 1: Error 75 while reporting error 75: " + log + " (exit 255)\n");
+    EXPECT_EQ(r.errors, "nodlog: node 1: Error 75 while reporting error 75 on " +
+                            WhoBoard::NodeDir(1) + "\\pcboard.sys: the log " + log +
+                            " could not be written (exit 255)\n");
     EXPECT_EQ(board.WhoDat(), who_before);
     EXPECT_EQ(board.Bulletin(1), bulletin_before);
   }

@@ -183,11 +183,13 @@ TEST_F(StartupTest, EmptyArgumentShowsTheSyntaxWindow) {
 }
 
 TEST_F(StartupTest, InitializingStandsOnABlackScreenWhenTheRunStarts) {
-  // A node number beyond 16 bits fails in the run's first step; the error box is drawn over
-  // the screen as the start-up left it.
+  // A directory in place of Who.dat fails in the run before the status window is drawn; the
+  // error box is drawn over the screen as the start-up left it.
   WriteStandardPackage();
-  const Result r = RunNodlog({"40000:ON"}, /*terminal=*/true);
-  EXPECT_EQ(r.status, 6);
+  std::filesystem::create_directory(board_.Host("C:\\KESTREL\\Who.dat"));
+  std::filesystem::create_directories(board_.Host("C:\\PCB\\NODE1"));  // for KESTREL.ERR
+  const Result r = RunNodlog({"1:ON"}, /*terminal=*/true);
+  EXPECT_EQ(r.status, 75);
   ASSERT_EQ(r.screen.text.size(), 25u);
   EXPECT_EQ(r.screen.text[0], FitField("Initalizing...", 80));
   EXPECT_EQ(r.screen.attrs[0], std::string(14, '\x0F') + std::string(66, '\0'));
@@ -195,7 +197,7 @@ TEST_F(StartupTest, InitializingStandsOnABlackScreenWhenTheRunStarts) {
     EXPECT_EQ(r.screen.text[row - 1], std::string(80, ' ')) << row;
     EXPECT_EQ(r.screen.attrs[row - 1], std::string(80, '\0')) << row;
   }
-  EXPECT_NE(r.screen.text[11].find("Misc Error =  6"), std::string::npos);
+  EXPECT_NE(r.screen.text[11].find("Path/file access error opening:"), std::string::npos);
 }
 
 }  // namespace

@@ -136,8 +136,11 @@ TEST_F(CheckTest, ShowsTheHiddenCallersInForce) {
 TEST_F(CheckTest, WorkingDirectoryOnNoDriveLogsOnTheRootOfC) {
   EXPECT_THAT(Check().out, HasSubstr("the working directory is on no mapped drive: paths such as "
                                      "\\KESTREL.ERR are at the root of drive C:"));
-  // A node number beyond 16 bits fails before the node's record is read: the log is on C:.
-  EXPECT_EQ(Nodlog("99999:ON"), 6) << screen_;
+  // A directory in place of Kestrel.cfg fails at the start-up, before the node's record is
+  // read: the log is on C:.
+  std::filesystem::remove(board_.board.Host("C:\\KESTREL\\Kestrel.cfg"));
+  std::filesystem::create_directory(board_.board.Host("C:\\KESTREL\\Kestrel.cfg"));
+  EXPECT_EQ(Nodlog("1:ON"), 75) << screen_;
   EXPECT_TRUE(board_.board.Exists("C:\\KESTREL.ERR"));
   EXPECT_FALSE(std::filesystem::exists(board_.root / "KESTREL.ERR"));
 
@@ -277,7 +280,8 @@ const BoardFault kBoardFaults[] = {
        t.board_.board.WriteNodeConfig(WhoBoard::kHome, {"D:\\PCB\\NODE1", WhoBoard::NodeDir(2)});
      },
      {"1"},
-     {"FAIL  PCBoard directory D:\\PCB\\NODE1: drive D: is not mapped (no KESTREL_DRIVE_D)"},
+     {"FAIL  PCBoard directory D:\\PCB\\NODE1: drive D: is not mapped (set KESTREL_DRIVE_D to its "
+      "host directory)"},
      5},
     {"BulletinDirectoryCannotBeWritten",
      [](CheckTest& t) {

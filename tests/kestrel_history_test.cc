@@ -328,7 +328,8 @@ TEST_F(HistoryTest, WhatIsWrongIsSaidAndTheRestShown) {
     std::string said;
   } logs[] = {
       {"D:\\CALLER2",
-       "node 2: caller log D:\\CALLER2: drive D: is not mapped (no KESTREL_DRIVE_D)"},
+       "node 2: caller log D:\\CALLER2: drive D: is not mapped (set KESTREL_DRIVE_D to its host "
+       "directory)"},
       {"C:\\PCB",
        "node 2: caller log C:\\PCB (" + board_.board.Host("C:\\PCB").string() + ") is a directory"},
   };

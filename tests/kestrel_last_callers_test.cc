@@ -2,6 +2,8 @@
 // the built program on boards whose caller logs the board builder wrote as PCBoard does.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -211,8 +213,9 @@ TEST_F(LastCallersTest, AHostPathTakesItToo) {
 // file beside it; the reason is said.
 TEST_F(LastCallersTest, WhatCannotBeWrittenWholeLeavesTheOldOne) {
   board_.board.WriteFile(kLastCalls, "OLD\r\n");
-  // Files are cut at 512 bytes: the bulletin's header alone is longer.
-  const std::string shell = "trap '' XFSZ; ulimit -f 1; exec " + std::string(KESTREL_BINARY) +
+  // Files are cut at 512 bytes: the bulletin's header alone is longer. The limit's signal
+  // is not ignored here: kestrel ignores it itself, so that the write fails and is told.
+  const std::string shell = "ulimit -f 1; exec " + std::string(KESTREL_BINARY) +
                             " callers --bulletin 'C:\\PCB\\BLT\\LASTCALL.BLT'";
   std::vector<std::string> env = board_.board.Environment("C:\\KESTREL");
   env.push_back("PATH=/usr/bin:/bin");
@@ -235,7 +238,8 @@ TEST_F(LastCallersTest, WhatCannotBeWrittenWholeLeavesTheOldOne) {
        "file or directory)"},
       {"C:\\PCB\\BLT", "cannot be written (is a directory)"},
       {"Q:\\LAST.BLT",
-       "Q:\\LAST.BLT: drive Q: is not mapped (no KESTREL_DRIVE_Q); the bulletin is not "
+       "Q:\\LAST.BLT: drive Q: is not mapped (set KESTREL_DRIVE_Q to its host directory); the "
+       "bulletin is not "
        "written"},
   };
   for (const Case& c : cases) {
@@ -247,6 +251,37 @@ TEST_F(LastCallersTest, WhatCannotBeWrittenWholeLeavesTheOldOne) {
   for (const std::string& name : BulletinDirFiles()) {
     EXPECT_EQ(name.find("LASTCALL.BLT."), std::string::npos) << name;
   }
+}
+
+// The temporary files that killed runs left are removed by the next run that writes the
+// same file: those of this host whose process is gone. A live process's, another host's and
+// any other name stay.
+TEST_F(LastCallersTest, TemporaryFilesOfDeadRunsAreRemoved) {
+  const pid_t dead = fork();
+  if (dead == 0) _exit(0);
+  ASSERT_GT(dead, 0);
+  waitpid(dead, nullptr, 0);
+  char host[256] = {};
+  ASSERT_EQ(gethostname(host, sizeof host - 1), 0);
+  const std::string me = std::to_string(getpid());
+  const std::string gone = std::to_string(dead);
+  const std::filesystem::path dir = board_.board.Host(WhoBoard::kBulletinDir);
+  const std::vector<std::string> removed = {
+      "LASTCALL.BLT.kestrel-" + gone + "@" + host + ".a1B2c3",
+      "LASTCALL.BLT.kestrel-" + gone + "@" + host + ".a1B2c3.old"};
+  const std::vector<std::string> kept = {
+      "LASTCALL.BLT.kestrel-" + me + "@" + host + ".x9Y8z7",
+      "LASTCALL.BLT.kestrel-" + gone + "@another-host.x9Y8z7",
+      "OTHER.BLT.kestrel-" + gone + "@" + host + ".x9Y8z7",
+      "LASTCALL.BLT.kestrel-notapid@" + std::string(host) + ".x9Y8z7",
+  };
+  for (const auto& names : {removed, kept}) {
+    for (const std::string& name : names) std::ofstream(dir / name) << "part";
+  }
+  ProcessResult r = Kestrel({"callers", "--bulletin", kLastCalls});
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (const std::string& name : removed) EXPECT_FALSE(std::filesystem::exists(dir / name)) << name;
+  for (const std::string& name : kept) EXPECT_TRUE(std::filesystem::exists(dir / name)) << name;
 }
 
 }  // namespace

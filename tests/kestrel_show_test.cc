@@ -203,7 +203,8 @@ TEST(KestrelShow, FindsTheBulletinAsNodlogDoes) {
       {{"--node", "2"}, 1, "kestrel show: C:\\PCB\\BLT\\Who2.BLT ("},
       {{"D:\\Who1.BLT"},
        1,
-       "kestrel show: D:\\Who1.BLT: drive D: is not mapped (no KESTREL_DRIVE_D)\n"},
+       "kestrel show: D:\\Who1.BLT: drive D: is not mapped (set KESTREL_DRIVE_D to its host "
+       "directory)\n"},
       {{}, 2, "kestrel show: FILE or --node is required (kestrel show --help)\n"},
       {{"Who1.BLT", "--node", "1"}, 2, "kestrel show: FILE excludes --node"},
   };

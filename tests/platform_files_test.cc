@@ -1,11 +1,14 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <span>
@@ -216,14 +219,25 @@ TEST_F(PosixFilesTest, AnOpenAfterATestOfTheSameFileStillFollowsTheDisk) {
   EXPECT_EQ(read_first(path), "newer");
 }
 
+// What the host refused, as the failure thrown by `body` says it; "no failure" when none is.
+std::string CauseOf(const std::function<void()>& body) {
+  try {
+    body();
+  } catch (const Failure& f) {
+    return f.cause;
+  }
+  return "no failure";
+}
+
 TEST_F(PosixFilesTest, ReadOnlyFileIsReadableButNotOpenForWriting) {
   chmod(tree.Write("c/Data/ReadOnly.txt", "ro").c_str(), 0444);
-  EXPECT_EQ(RunUnprivileged([&] {
-              return FailureOf([&] {
-                files.Open("C:\\DATA\\READONLY.TXT", FileMode::kBinary, FileAccess::kReadWrite);
-              });
-            }),
-            75);
+  const auto open_for_writing = [&] {
+    files.Open("C:\\DATA\\READONLY.TXT", FileMode::kBinary, FileAccess::kReadWrite);
+  };
+  EXPECT_EQ(RunUnprivileged([&] { return FailureOf(open_for_writing); }), 75);
+  EXPECT_EQ(RunUnprivileged(
+                [&] { return CauseOf(open_for_writing) == "not writable by this user" ? 1 : 0; }),
+            1);
   EXPECT_EQ(RunUnprivileged([&] {
               return FailureOf([&] {
                 auto ch =
@@ -232,6 +246,40 @@ TEST_F(PosixFilesTest, ReadOnlyFileIsReadableButNotOpenForWriting) {
               });
             }),
             0);
+}
+
+// A read-only file system is no lock another process lets go: 75, never the 70 that is
+// retried, and the failure says why. Needs a read-only bind mount (root).
+TEST_F(PosixFilesTest, ReadOnlyFileSystemIsAnAccessErrorThatSaysSo) {
+  const std::string data = Host("Data");
+  if (mount(data.c_str(), data.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+    GTEST_SKIP() << "cannot bind-mount here: " << std::strerror(errno);
+  }
+  struct Unmount {
+    std::string dir;
+    ~Unmount() { umount2(dir.c_str(), MNT_DETACH); }
+  } unmount{data};
+  ASSERT_EQ(mount(nullptr, data.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr), 0);
+  const std::vector<std::function<void()>> writes = {
+      [&] { files.Open("C:\\DATA\\MIXED.TXT", FileMode::kBinary, FileAccess::kReadWrite); },
+      [&] { files.Open("C:\\DATA\\NEW.TXT", FileMode::kBinary, FileAccess::kRead); },
+      [&] { files.Open("C:\\DATA\\MIXED.TXT", FileMode::kAppend, FileAccess::kWrite); },
+  };
+  for (const auto& write : writes) {
+    EXPECT_EQ(FailureOf(write), 75);
+    EXPECT_EQ(CauseOf(write), "read-only file system");
+  }
+  EXPECT_EQ(files.Open("C:\\DATA\\MIXED.TXT", FileMode::kBinary, FileAccess::kRead)->Get(1, 5),
+            "mixed");
+}
+
+// What a test of a file that is not there can say more: its drive has no mapping, or a
+// directory stands in its place.
+TEST_F(PosixFilesTest, WhyAbsent) {
+  EXPECT_EQ(files.WhyAbsent("E:\\MIXED.TXT"), UnmappedDriveText('E'));
+  EXPECT_EQ(files.WhyAbsent("C:\\DATA\\SUBDIR"), "is a directory");
+  EXPECT_EQ(files.WhyAbsent("C:\\DATA\\MISSING.TXT"), "");
+  EXPECT_EQ(files.WhyAbsent("C:\\DATA\\MIXED.TXT"), "");
 }
 
 TEST_F(PosixFilesTest, LineInputEndsLinesAtCrLfLoneCrOrLoneLf) {

@@ -216,5 +216,20 @@ TEST_F(PathMapTest, UnmappedDriveAndUnusableNamesFail) {
   EXPECT_EQ(relative.DriveRoot('F'), tree.Path("d/Data"));
 }
 
+// Which drive a path is on when that drive has no mapping, and the one text that says so.
+TEST_F(PathMapTest, UnmappedDriveOfAPath) {
+  PathMap map = Map(tree.Path("c"));
+  EXPECT_EQ(map.UnmappedDrive("E:\\FILE.TXT"), 'E');
+  EXPECT_EQ(map.UnmappedDrive("e:file.txt"), 'E');
+  for (const char* mapped : {"C:\\KESTREL\\Kestrel.opt", "\\KESTREL.ERR", "Who.dat", "/tmp/x"}) {
+    EXPECT_FALSE(map.UnmappedDrive(mapped).has_value()) << mapped;
+  }
+  PathMap none({}, tree.root());
+  EXPECT_EQ(none.UnmappedDrive("\\KESTREL.ERR"), 'C');
+  EXPECT_FALSE(none.UnmappedDrive("Who.dat").has_value());
+  EXPECT_EQ(UnmappedDriveText('c'),
+            "drive C: is not mapped (set KESTREL_DRIVE_C to its host directory)");
+}
+
 }  // namespace
 }  // namespace nodlog

@@ -23,27 +23,40 @@ inline std::vector<std::string> FakedClock(const std::string& faketime) {
   return {"LD_PRELOAD=" NODLOG_FAKETIME_LIBRARY, "FAKETIME=" + faketime, "FAKETIME_NO_CACHE=1"};
 }
 
+// The argument and environment arrays of an exec, built before the fork: the child of a
+// test that runs threads must not allocate (another thread may hold the allocator's lock at
+// the fork, and the child would wait for it for good).
+class ExecArgs {
+ public:
+  ExecArgs(const std::vector<std::string>& argv, const std::vector<std::string>& env)
+      : argv_(argv), env_(env) {
+    for (std::string& a : argv_) args_.push_back(a.data());
+    args_.push_back(nullptr);
+    for (std::string& e : env_) envp_.push_back(e.data());
+    envp_.push_back(nullptr);
+  }
+  char* const* args() const { return args_.data(); }
+  char* const* envp() const { return envp_.data(); }
+
+ private:
+  std::vector<std::string> argv_, env_;
+  std::vector<char*> args_, envp_;
+};
+
 // In a child after fork, its standard descriptors set: closes every other descriptor (nothing
 // of the test's, such as a lock holder's pipe, stays open in the program), takes the user and
 // group `run_as_uid` when that is not -1 (a root test only), enters `working_dir` and runs
-// `argv` with exactly the environment `env`. Never returns: 125, 126 or 127 when a step fails.
-[[noreturn]] inline void ExecChild(const std::vector<std::string>& argv,
-                                   const std::vector<std::string>& env,
-                                   const std::string& working_dir, int run_as_uid = -1) {
+// `exec` with exactly its environment. Allocates nothing. Never returns: 125, 126 or 127 when
+// a step fails.
+[[noreturn]] inline void ExecChild(const ExecArgs& exec, const std::string& working_dir,
+                                   int run_as_uid = -1) {
   close_range(3, ~0U, 0);
   if (run_as_uid >= 0 &&
       (setgroups(0, nullptr) != 0 || setgid(run_as_uid) != 0 || setuid(run_as_uid) != 0)) {
     _exit(125);
   }
   if (chdir(working_dir.c_str()) != 0) _exit(126);
-  std::vector<char*> args, envp;
-  args.reserve(argv.size() + 1);
-  envp.reserve(env.size() + 1);
-  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-  envp.push_back(nullptr);
-  execve(args[0], args.data(), envp.data());
+  execve(exec.args()[0], exec.args(), exec.envp());
   _exit(127);
 }
 
@@ -55,6 +68,7 @@ inline pid_t StartProcess(const std::vector<std::string>& argv, const std::vecto
                           const std::string& working_dir, const std::string& errors = "",
                           int* terminal = nullptr, int run_as_uid = -1) {
   winsize size{25, 80, 0, 0};
+  const ExecArgs exec(argv, env);
   const pid_t pid = terminal ? forkpty(terminal, nullptr, nullptr, &size) : fork();
   if (pid == 0) {
     if (!terminal) {
@@ -63,7 +77,7 @@ inline pid_t StartProcess(const std::vector<std::string>& argv, const std::vecto
       dup2(null, 1);
       dup2(errors.empty() ? null : open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
     }
-    ExecChild(argv, env, working_dir, run_as_uid);
+    ExecChild(exec, working_dir, run_as_uid);
   }
   return pid;
 }
@@ -102,12 +116,13 @@ inline ProcessResult RunProcess(const std::vector<std::string>& argv,
                                 int run_as_uid = -1) {
   int in_pipe[2], out_pipe[2], err_pipe[2];
   if (pipe(in_pipe) != 0 || pipe(out_pipe) != 0 || pipe(err_pipe) != 0) return {};
+  const ExecArgs exec(argv, env);
   pid_t pid = fork();
   if (pid == 0) {
     dup2(in_pipe[0], 0);
     dup2(out_pipe[1], 1);
     dup2(err_pipe[1], 2);
-    ExecChild(argv, env, working_dir, run_as_uid);
+    ExecChild(exec, working_dir, run_as_uid);
   }
   close(in_pipe[0]);
   close(out_pipe[1]);

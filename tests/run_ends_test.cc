@@ -73,6 +73,8 @@ TEST(RunEndsTest, EveryEndButACompletedRunLeavesOneLine) {
        "nodlog: node 1: the action of 1:UP is neither ON nor OFF (exit 0)"},
       {"node without a record", "5:ON", [](WhoBoard&, FakePlatform&) {}, 0,
        "nodlog: node 5: no record in C:\\KESTREL\\Kestrel.cfg, which holds 1 node (exit 0)"},
+      {"node beyond 16 bits", "65536:ON", [](WhoBoard&, FakePlatform&) {}, 0,
+       "nodlog: node 65536 is beyond the node numbers 1 to 32767 (exit 0)"},
       {"excluded caller", "1:ON",
        [](WhoBoard& b, FakePlatform&) { b.LogOn(1, 2, "14:35", "14400", "MARTIN GLOVE"); }, 0,
        "nodlog: node 1: excluded caller, nothing logged (exit 0)"},
@@ -83,7 +85,7 @@ TEST(RunEndsTest, EveryEndButACompletedRunLeavesOneLine) {
        76, "nodlog: node 1: Path/file access error opening: C:\\PCB\\BLT\\Who1.BLT (exit 76)"},
       {"trapped failure naming none", "1:ON",
        [](WhoBoard&, FakePlatform& p) { p.InjectFailure("Who1.BLT", FileOp::kWrite, 61); }, 61,
-       "nodlog: node 1: Disk full, Error Code 0:1 (exit 61)"},
+       "nodlog: node 1: Disk full, Error Code 0:1 on C:\\PCB\\BLT\\Who1.BLT (exit 61)"},
       {"file held through every retry", "1:ON",
        [](WhoBoard&, FakePlatform& p) {
          p.InjectFailure("USERS", FileOp::kRead, failure::kPermissionDenied, -1);
@@ -97,8 +99,8 @@ TEST(RunEndsTest, EveryEndButACompletedRunLeavesOneLine) {
          p.InjectFailure("KESTREL.ERR", FileOp::kOpen, failure::kPathFileAccessError, -1);
        },
        255,
-       "nodlog: node 1: Error 75 while reporting error 61: C:\\PCB\\NODE1\\KESTREL.ERR "
-       "(exit 255)"},
+       "nodlog: node 1: Error 75 while reporting error 61 on C:\\PCB\\BLT\\Who1.BLT: the log "
+       "C:\\PCB\\NODE1\\KESTREL.ERR could not be written (exit 255)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -49,8 +50,6 @@ bool ShowsSyntaxWindow(const ScreenBuffer& screen) {
 }
 
 TEST(NodeArgumentTest, SplitAndNumberRules) {
-  testing::FakePlatform platform;
-  Program prog(platform);
   struct Case {
     const char* argument;
     int16_t node;
@@ -65,11 +64,12 @@ TEST(NodeArgumentTest, SplitAndNumberRules) {
       {":", 0, false, false},           {"0:ON", 0, true, true},
       {"X:ON", 0, true, true},          {"-1:OFF", -1, true, false},
       {"2.5:ON", 2, true, true},        {"3.5:ON", 4, true, true},
-      {"32767:ON", 32767, true, true},
+      {"32767:ON", 32767, true, true},  {"32768:ON", 0, true, true},
   };
   for (const Case& c : cases) {
-    const NodeArgument parsed = ParseNodeArgument(prog, c.argument);
+    const NodeArgument parsed = ParseNodeArgument(c.argument);
     EXPECT_EQ(parsed.node, c.node) << c.argument;
+    EXPECT_EQ(parsed.node_fits, std::string_view(c.argument) != "32768:ON") << c.argument;
     EXPECT_EQ(parsed.action_valid, c.valid) << c.argument;
     if (c.valid) {
       EXPECT_EQ(parsed.log_on, c.log_on) << c.argument;
@@ -155,12 +155,18 @@ TEST_F(WhoCalledEntryTest, NodeCountIsTheNumberOfWholeRecords) {
   EXPECT_TRUE(ShowsSyntaxWindow(platform_.screen));
 }
 
-TEST_F(WhoCalledEntryTest, NodeBeyondSixteenBitsIsTheOverflowFailure) {
+// A node number no 16-bit number holds is no node of the board: the syntax window at once,
+// never the overflow failure's report and its wait.
+TEST_F(WhoCalledEntryTest, NodeBeyondSixteenBitsShowsTheSyntaxWindowAtOnce) {
   WriteStandardPackage(3);
-  for (const char* argument : {"40000:ON", "32767.5:ON", "-32769:OFF", "40000:LOGON"}) {
+  for (const char* argument :
+       {"40000:ON", "65536:ON", "32767.5:ON", "-32769:OFF", "1E9:ON", "40000:LOGON"}) {
     prog_.reset();
-    EXPECT_EQ(RunEntry(argument), 6) << argument;
+    platform_.screen.Clear();
+    EXPECT_EQ(RunEntry(argument), 0) << argument;
+    EXPECT_TRUE(ShowsSyntaxWindow(platform_.screen)) << argument;
     EXPECT_FALSE(OpenedConfig()) << argument;
+    EXPECT_FALSE(std::filesystem::exists(board_.Host("\\KESTREL.ERR"))) << argument;
   }
 }
 

@@ -47,8 +47,10 @@ TEST(WhoFileTest, ALogOnFromEachStartStateOfWhoDat) {
       {"an existing file is not made again and the other records stay",
        other + kEmpty1994 + kJohnDoe, 2, 1, other + kSysop + kJohnDoe},
       {"the sysop stores position one", std::nullopt, 2, 1, kEmpty1994 + kSysop + kEmpty1994},
-      {"a record beyond the end reads empty and the write extends the file", kEmptyDay65, 3, 2,
-       kEmptyDay65 + std::string(69, '\0') + kJohnDoe},
+      {"a record beyond the end reads empty and the write extends the file with empty records",
+       kEmptyDay65, 3, 2, kEmptyDay65 + kEmpty1994 + kJohnDoe},
+      {"a record cut short at the end is written over with an empty one",
+       kEmptyDay65 + kEmptyDay65.substr(0, 30), 3, 2, kEmptyDay65 + kEmpty1994 + kJohnDoe},
   };
   for (const Case& c : cases) {
     WhoBoard b(3);
@@ -133,6 +135,21 @@ TEST(WhoFileTest, TheGuardCoversTheLengthTestAndTheCreationOnly) {
   ASSERT_EQ(b.Run(again, "2:ON"), 0);
   EXPECT_EQ(again.ops,
             (std::vector<std::string>{"Guard", "Length", "Unguard", "Get 70", "Put 70 69"}));
+}
+
+// A board grown from 3 nodes to 6 after Who.dat was made: node 6's log-on extends the file
+// with records 4 and 5 as new empty ones (a day stamp of the year, blanks, security blank),
+// never as zero bytes that a later run of node 4 would take for day 0 and security 0.
+TEST(WhoFileTest, TheRecordsBetweenTheEndAndALogOnBeyondItAreEmptyRecords) {
+  WhoBoard b(6);
+  b.board.WriteFile("C:\\KESTREL\\Who.dat", kEmpty1994 + kEmpty1994 + kEmpty1994);
+  WhoDatWatch p;
+  b.LogOn(6, 2);
+  ASSERT_EQ(b.Run(p, "6:ON"), 0);
+  EXPECT_EQ(b.WhoDat(), kEmpty1994 + kEmpty1994 + kEmpty1994 + kEmpty1994 + kEmpty1994 + kJohnDoe);
+  // The extension under the guard, in one write from the first missing record.
+  EXPECT_EQ(std::vector<std::string>(p.ops.end() - 4, p.ops.end()),
+            (std::vector<std::string>{"Guard", "Length", "Put 208 207", "Unguard"}));
 }
 
 TEST(WhoFileTest, NodesBeyondFourHundredSeventyFiveHaveTheirRecord) {

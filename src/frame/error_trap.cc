@@ -26,10 +26,12 @@ constexpr size_t kSecondLineRoom =
 // Marks a copy busy for the time of its report; a retry makes it idle again.
 class BusyMark {
  public:
-  BusyMark(Program& prog, TrapCopy& copy, int16_t number) : copy_(copy) {
+  BusyMark(Program& prog, TrapCopy& copy, const Failure& f) : copy_(copy) {
     copy_.nested = prog.FrontEndTrap.busy || prog.RunTrap.busy;
     copy_.busy = true;
-    copy_.reporting = number;
+    copy_.reporting = f.number;
+    copy_.reporting_file = f.path.empty() ? std::string() : ErrorFileName(prog, f.path);
+    copy_.reporting_cause = f.cause;
   }
   ~BusyMark() {
     copy_.busy = false;
@@ -47,21 +49,45 @@ std::string WhileReporting(int16_t number, int16_t reported) {
   return "Error " + std::to_string(number) + " while reporting error " + std::to_string(reported);
 }
 
+// `text` with what the host refused, in brackets, when there is something to add.
+std::string WithCause(const std::string& text, const std::string& cause) {
+  return cause.empty() ? text : text + " (" + cause + ")";
+}
+
+// The standard-error line when failure `again` stopped the report of `first` (its number,
+// the file it concerns and the host's cause as the BusyMark keeps them): both numbers, the
+// first failure's file, and the file the report could not write.
+std::string WhileReportingLine(const Program& prog, const Failure& again, int16_t first,
+                               const std::string& first_file, const std::string& first_cause) {
+  std::string line = WhileReporting(again.number, first);
+  if (!first_file.empty()) line += WithCause(" on " + first_file, first_cause);
+  if (!again.path.empty()) {
+    const bool log = UpperCase(again.path) == UpperCase(ErrorLogPath(prog));
+    line += WithCause(
+        (log ? ": the log " : ": ") + again.path + (log ? " could not be written" : std::string()),
+        again.cause);
+  }
+  return line;
+}
+
 // A failure while every copy that could serve it is busy: one line on the console naming
 // the failure whose report was under way and the one that stopped it.
 [[noreturn]] void EndInsideTrap(Program& prog, const Failure& f) {
-  const int16_t number = f.number;
-  int16_t reported = number;
+  const TrapCopy* reporting = nullptr;
   for (const TrapCopy* copy : {&prog.FrontEndTrap, &prog.RunTrap}) {
-    if (copy->busy && !copy->nested) reported = copy->reporting;
+    if (copy->busy && !copy->nested) reporting = copy;
   }
+  const int16_t reported = reporting ? reporting->reporting : f.number;
+  const std::string line = reporting
+                               ? WhileReportingLine(prog, f, reported, reporting->reporting_file,
+                                                    reporting->reporting_cause)
+                               : WhileReportingLine(prog, f, reported, "", "");
   prog.channels.CloseAll();
   ScreenBuffer& screen = prog.screen();
   screen.SetColor(15, 0);
   screen.Locate(23, 1);
-  const std::string what = WhileReporting(number, reported);
-  screen.Print(what + ".  Exiting...", true);
-  throw ProgramEnd{exit_status::kTrapExhausted, f.path.empty() ? what : what + ": " + f.path};
+  screen.Print(WhileReporting(f.number, reported) + ".  Exiting...", true);
+  throw ProgramEnd{exit_status::kTrapExhausted, line};
 }
 
 void PrintInRetryWindow(Program& prog, int row, int fg, const std::string& text) {
@@ -117,8 +143,9 @@ void ReportPermissionDenied(Program& prog, TrapCopy& copy, const std::string& fi
   throw ProgramEnd{failure::kPermissionDenied, Trim(denied) + " " + file_name + ", " + Trim(abort)};
 }
 
-[[noreturn]] void ReportAndEnd(Program& prog, TrapGroup group, int16_t number,
+[[noreturn]] void ReportAndEnd(Program& prog, TrapGroup group, const Failure& f,
                                const std::string& file_name) {
+  const int16_t number = f.number;
   const MemoryFigures memory =
       number == failure::kOutOfMemory ? prog.platform.Memory() : MemoryFigures{};
   ReportLines lines = ReportLinesFor(number, group, prog.WhereCode, file_name, memory);
@@ -146,7 +173,8 @@ void ReportPermissionDenied(Program& prog, TrapCopy& copy, const std::string& fi
   prog.channels.CloseAll();
   screen.SetColor(15, 0);
   screen.Locate(23, 1);
-  throw ProgramEnd{number, ReportInOneLine(prog.ErrorLines[1], prog.ErrorLines[2])};
+  throw ProgramEnd{number, ReportEndLine(number, {prog.ErrorLines[1], prog.ErrorLines[2]},
+                                         f.path.empty() ? std::string() : file_name, f.cause)};
 }
 
 }  // namespace
@@ -175,22 +203,23 @@ void HandleFailure(Program& prog, const Failure& f) {
   if (f.utility && prog.UtilErrorArmed) UtilErrorExit(prog.platform, f.number);
   const std::optional<TrapGroup> group = ServingGroup(prog);
   if (!group) EndInsideTrap(prog, f);
-  BusyMark busy(prog, TrapOf(prog, *group), f.number);
+  BusyMark busy(prog, TrapOf(prog, *group), f);
   ReportFailure(prog, *group, f);
 }
 
 ProgramEnd EndForEscapedFailure(Program& prog, const Failure& f) {
-  const auto while_reporting = [&](int16_t number) {
-    return ProgramEnd{number, WhileReporting(number, f.number)};
+  const auto while_reporting = [&](const Failure& again) {
+    const std::string file = f.path.empty() ? std::string() : ErrorFileName(prog, f.path);
+    return ProgramEnd{again.number, WhileReportingLine(prog, again, f.number, file, f.cause)};
   };
   try {
     HandleFailure(prog, f);
   } catch (ProgramEnd& end) {
     return std::move(end);
   } catch (const Failure& again) {
-    return while_reporting(again.number);
+    return while_reporting(again);
   } catch (const std::bad_alloc&) {
-    return while_reporting(failure::kOutOfMemory);
+    return while_reporting(Failure{failure::kOutOfMemory});
   }
   // A permission-denied report returns to repeat a step that is not there.
   return ProgramEnd{
@@ -209,7 +238,7 @@ void ReportFailure(Program& prog, TrapGroup group, const Failure& f) {
   if (number == failure::kPermissionDenied) {
     ReportPermissionDenied(prog, copy, file_name);
   } else {
-    ReportAndEnd(prog, group, number, file_name);
+    ReportAndEnd(prog, group, f, file_name);
   }
 }
 

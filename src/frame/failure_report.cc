@@ -100,4 +100,12 @@ std::string ReportInOneLine(const std::string& first, const std::string& second)
   return a + (!a.empty() && a.back() == ':' ? " " : ", ") + b;
 }
 
+std::string ReportEndLine(int16_t number, const ReportLines& lines, const std::string& file_name,
+                          const std::string& cause) {
+  std::string line = ReportInOneLine(lines.first, lines.second);
+  if (!file_name.empty() && !ReportNamesFile(number)) line += " on " + file_name;
+  if (!cause.empty()) line += ": " + cause;
+  return line;
+}
+
 }  // namespace nodlog

@@ -42,6 +42,13 @@ ReportLines ReportLinesFor(int16_t number, TrapGroup copy, int16_t where,
 // "Disk full, Error Code 0:1"; the first alone when the second is empty.
 std::string ReportInOneLine(const std::string& first, const std::string& second);
 
+// The standard-error line of a run that failure `number` ended after its report `lines`:
+// the report in one line; then, when the report does not name it, the file the failure
+// concerns (` on C:\PCB\BLT\Who3.BLT`; `file_name` empty for none); then what the host
+// refused (`: read-only file system`; `cause` empty for nothing to add).
+std::string ReportEndLine(int16_t number, const ReportLines& lines, const std::string& file_name,
+                          const std::string& cause);
+
 }  // namespace nodlog
 
 #endif  // NODLOG_FRAME_FAILURE_REPORT_H_

@@ -40,7 +40,7 @@ void OpenMessageFile(Program& prog) {
     screen.Print("File name : " + path, true);
     screen.Print("Exiting", true);
     prog.channels.CloseAll();
-    throw ProgramEnd{exit_status::kDone, "text file " + path + " not found"};
+    throw ProgramEnd{exit_status::kDone, "text file " + AbsentFileText(prog.platform, path, path)};
   }
   // Read and write access, as every node has always opened it; nothing writes it.
   Step(prog, [&] {

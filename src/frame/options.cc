@@ -56,7 +56,9 @@ void LoadOptions(Program& prog) {
   FindHomeDir(prog);
   prog.FileCode = file_code::kOptions;
   const std::string path = prog.HomeDir + package_file::kOptions;
-  if (!FileExists(prog.platform, path)) NotConfiguredExit(prog, path + " not found");
+  if (!FileExists(prog.platform, path)) {
+    NotConfiguredExit(prog, AbsentFileText(prog.platform, path, path));
+  }
   OpenPackageFile(prog, path, FileAccess::kRead);
   const int64_t length = PackageFileLength(prog);
   if (!OptionsFileLoadable(length)) {

@@ -23,7 +23,11 @@ struct TrapCopy {
   bool busy = false;    // handling a failure now
   int16_t TrapRetryCount = 0;
   int16_t reporting = 0;  // the failure number being handled while busy
-  bool nested = false;    // became busy while the other copy was busy reporting
+  // The file the failure being handled concerns (as its report names it) and what the host
+  // refused there, so that a failure of the report itself still names them.
+  std::string reporting_file;
+  std::string reporting_cause;
+  bool nested = false;  // became busy while the other copy was busy reporting
 };
 
 // The program-wide state, created at start and passed by reference to every procedure.

@@ -33,10 +33,13 @@ inline constexpr int16_t kPathNotFound = 76;
 // `utility` marks failures raised inside the string utilities, which the fallback handler
 // of those utilities may take once it is armed. `path` is the DOS path of the file whose
 // operation failed, as the program named it; empty for a failure that concerns no file.
+// `cause` says, for the sysop, what the host refused where the number alone leaves it open
+// ("read-only file system", "not writable by this user"); empty otherwise.
 struct Failure {
   int16_t number;
   bool utility = false;
   std::string path = {};
+  std::string cause = {};
 };
 
 // Thrown for every end of the program; caught once, by the run entry. `what` says what

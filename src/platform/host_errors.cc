@@ -1,6 +1,9 @@
 #include "platform/host_errors.h"
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <string_view>
@@ -10,13 +13,21 @@
 namespace nodlog {
 namespace {
 
-bool ParentIsDirectory(const std::string& host_path) {
+std::string ParentOf(const std::string& host_path) {
   size_t slash = host_path.rfind('/');
-  std::string parent(slash == std::string::npos
+  return std::string(slash == std::string::npos
                          ? std::string_view(".")
                          : std::string_view(host_path).substr(0, slash == 0 ? 1 : slash));
+}
+
+bool ParentIsDirectory(const std::string& host_path) {
   struct stat st;
-  return stat(parent.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return stat(ParentOf(host_path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Whether this process, by its effective ids, may `mode` (R_OK, W_OK) the host path.
+bool UserMay(const std::string& host_path, int mode) {
+  return faccessat(AT_FDCWD, host_path.c_str(), mode, AT_EACCESS) == 0;
 }
 
 }  // namespace
@@ -31,8 +42,8 @@ int16_t FailureFromErrno(int err, const std::string& host_path) {
     case EACCES:
     case EPERM:
     case EISDIR:
-      return failure::kPathFileAccessError;
     case EROFS:
+      return failure::kPathFileAccessError;
     case EBUSY:
     case ETXTBSY:
     case EAGAIN:
@@ -63,8 +74,26 @@ int16_t FailureFromErrno(int err, const std::string& host_path) {
   }
 }
 
-void ThrowHostError(int err, const std::string& host_path, const std::string& dos_path) {
-  throw Failure{FailureFromErrno(err, host_path), false, dos_path};
+std::string HostErrorCause(int err, const std::string& host_path) {
+  if (err == EROFS) return "read-only file system";
+  if (err == EFBIG) return "beyond the file-size limit of this process";
+  if (err != EACCES && err != EPERM) return {};
+  if (UserMay(host_path, F_OK)) {
+    const bool read = UserMay(host_path, R_OK);
+    const bool write = UserMay(host_path, W_OK);
+    if (!read && !write) return "not readable or writable by this user";
+    if (!write) return "not writable by this user";
+    if (!read) return "not readable by this user";
+  } else if (ParentIsDirectory(host_path) && !UserMay(ParentOf(host_path), W_OK)) {
+    return "its directory is not writable by this user";
+  }
+  return "access denied to this user";
 }
+
+void ThrowHostError(int err, const std::string& host_path, const std::string& dos_path) {
+  throw Failure{FailureFromErrno(err, host_path), false, dos_path, HostErrorCause(err, host_path)};
+}
+
+void IgnoreFileSizeSignal() { signal(SIGXFSZ, SIG_IGN); }
 
 }  // namespace nodlog

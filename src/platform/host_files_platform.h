@@ -21,6 +21,7 @@ class HostFilesPlatform : public Platform {
   bool CanOpenForReading(const std::string& path) override {
     return Files().CanOpenForReading(path);
   }
+  std::string WhyAbsent(const std::string& path) override { return Files().WhyAbsent(path); }
   void Remove(const std::string& path) override { Files().Remove(path); }
 
  protected:

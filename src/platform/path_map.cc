@@ -282,6 +282,24 @@ std::optional<std::string> PathMap::DriveRoot(char letter) const {
   return drives_[static_cast<size_t>(letter - 'A')];
 }
 
+std::optional<char> PathMap::UnmappedDrive(std::string_view dos_path) const {
+  if (dos_path.size() >= 2 && dos_path[1] == ':') {
+    const char letter = AsciiUpper(dos_path[0]);
+    if (letter >= 'A' && letter <= 'Z' && !drives_[static_cast<size_t>(letter - 'A')]) {
+      return letter;
+    }
+    return std::nullopt;
+  }
+  if (!dos_path.empty() && dos_path[0] == '\\' && !current_drive_) return 'C';
+  return std::nullopt;
+}
+
+std::string UnmappedDriveText(char letter) {
+  const std::string drive(1, AsciiUpper(letter));
+  return "drive " + drive + ": is not mapped (set " + std::string(kDrivePrefix) + drive +
+         " to its host directory)";
+}
+
 std::optional<std::string> PathMap::LookUp(const std::string& dir, std::string_view name,
                                            int& error, bool try_as_written) const {
   if (std::optional<std::string> spelling = SpellingWithoutListing(dir, name, try_as_written)) {

@@ -73,6 +73,10 @@ class PathMap {
 
   // The host directory of a drive letter (either case), if mapped.
   std::optional<std::string> DriveRoot(char letter) const;
+  // The drive `dos_path` is on when that drive is not mapped: the one it names (`C:\X`,
+  // `c:x`), or C: for a rooted path without a drive (`\X`) when no drive is mapped at all.
+  // None for a path on a mapped drive, a relative path and a host path.
+  std::optional<char> UnmappedDrive(std::string_view dos_path) const;
   // The current drive letter ('A'-'Z'): the drive of rooted paths; none when no drive is
   // mapped.
   std::optional<char> CurrentDrive() const { return current_drive_; }
@@ -118,6 +122,10 @@ class PathMap {
 // value.
 std::optional<std::string> FindName(const std::string& dir, std::string_view name,
                                     int* error = nullptr);
+
+// What every program of the package tells the sysop of a drive without a mapping:
+// "drive C: is not mapped (set KESTREL_DRIVE_C to its host directory)".
+std::string UnmappedDriveText(char letter);
 
 // Removes `.`, `..` and repeated slashes from an absolute host path without looking at the
 // disk; "/" stays "/", no other result ends in a slash.

@@ -118,6 +118,10 @@ class Platform {
   // Never waits. May throw when the look itself fails; FileExists (support/files.h), its
   // caller, takes anything thrown for false.
   virtual bool CanOpenForReading(const std::string& path) = 0;
+  // Why CanOpenForReading(path) was false, for the sysop, where more can be said than that
+  // nothing is there: UnmappedDriveText (platform/path_map.h) for a drive without a
+  // mapping, "is a directory" for a directory; empty otherwise. Never waits; throws nothing.
+  virtual std::string WhyAbsent(const std::string& /*path*/) { return {}; }
   // Deletes the file; throws Failure when it cannot.
   virtual void Remove(const std::string& path) = 0;
 

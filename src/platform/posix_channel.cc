@@ -229,7 +229,15 @@ void PosixChannel::Write(std::string_view bytes) {
       if (errno == EINTR) {
         continue;
       }
-      FailHost(errno);
+      const int err = errno;
+      // A line is written whole or not at all: a full disk or a file-size limit that let
+      // part of it through leaves no cut line behind (for the next run to end and keep).
+      // Only while the file ends with this write's bytes, so another's append stays.
+      struct stat st {};
+      if (put > 0 && fstat(fd_, &st) == 0 && st.st_size == at + static_cast<off_t>(put)) {
+        (void)!ftruncate(fd_, at);
+      }
+      FailHost(err);
     }
     put += static_cast<size_t>(w);
   }

@@ -224,6 +224,16 @@ bool PosixFiles::CanOpenForReading(const std::string& path) const {
   return true;
 }
 
+std::string PosixFiles::WhyAbsent(const std::string& path) const {
+  if (std::optional<char> drive = map_.UnmappedDrive(path)) return UnmappedDriveText(*drive);
+  const PathMap::Resolution r = map_.Resolve(path);
+  struct stat st {};
+  if (r.failure == 0 && r.found && stat(r.host_path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    return "is a directory";
+  }
+  return {};
+}
+
 void PosixFiles::Remove(const std::string& path) const {
   DropProbe();
   std::string host = Resolved(path).host_path;

@@ -30,6 +30,8 @@ class PosixFiles {
   std::unique_ptr<FileChannel> Open(const std::string& path, FileMode mode,
                                     FileAccess access) const;
   bool CanOpenForReading(const std::string& path) const;
+  // As Platform::WhyAbsent.
+  std::string WhyAbsent(const std::string& path) const;
   void Remove(const std::string& path) const;
 
   const PathMap& Map() const { return map_; }

@@ -36,6 +36,14 @@ void FileExists(Platform& platform, std::string_view name, int16_t& flag) {
   flag = FileExists(platform, name) ? -1 : 0;
 }
 
+std::string AbsentFileText(Platform& platform, const std::string& path, const std::string& shown) {
+  const std::string why = platform.WhyAbsent(path);
+  if (why.empty()) return shown + " not found";
+  // A directory is there but no file: its name leads. A drive without a mapping is why
+  // nothing at all is there.
+  return why.starts_with("is ") ? shown + " " + why : shown + ": " + why;
+}
+
 void DeleteFile(Platform& platform, std::string_view name, int16_t& failed) {
   if (!FileExists(platform, name)) {
     failed = -1;

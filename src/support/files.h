@@ -20,6 +20,11 @@ void FileExists(Platform& platform, std::string_view name, int16_t& flag);
 // The same as a result.
 bool FileExists(Platform& platform, std::string_view name);
 
+// What a run says of a file that FileExists found absent, `shown` being the path as the
+// sysop is to read it: "`shown` not found", or what the platform knows more (WhyAbsent):
+// "`shown`: drive C: is not mapped (set KESTREL_DRIVE_C ...)", "`shown` is a directory".
+std::string AbsentFileText(Platform& platform, const std::string& path, const std::string& shown);
+
 // Deletes the file. failed = -1 when it did not exist or could not be deleted; on success
 // the flag is left as it was. Never fails.
 void DeleteFile(Platform& platform, std::string_view name, int16_t& failed);

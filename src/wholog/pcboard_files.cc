@@ -137,7 +137,8 @@ void PcbFileMissing(Program& prog, const std::string& path) {
 void EndForMissingFile(Program& prog, const std::string& path) {
   PcbFileMissing(prog, path);
   prog.channels.CloseAll();
-  throw ProgramEnd{exit_status::kPcboardFileMissing, UpperCase(path) + " not found"};
+  throw ProgramEnd{exit_status::kPcboardFileMissing,
+                   AbsentFileText(prog.platform, path, UpperCase(path))};
 }
 
 }  // namespace nodlog

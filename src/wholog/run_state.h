@@ -19,6 +19,9 @@ struct RunState {
 
   // The node's record in Who.dat.
   WhoRecord Who;
+  // Who.dat ended before the end of the node's record when it was read: the write-back
+  // extends the file.
+  bool WhoBeyondEnd = false;
 
   // The callers whose runs end at once (KESTREL_HIDE or the built-in names).
   std::vector<std::string> ExcludedNames;

@@ -39,11 +39,14 @@ WindowSpec EndWindow(int top, int bottom) {
 
 }  // namespace
 
-NodeArgument ParseNodeArgument(Program& prog, const std::string& argument) {
+NodeArgument ParseNodeArgument(const std::string& argument) {
   std::array<std::string, kArgumentFields> fields{};
   SplitFields(argument, ":", fields);
   NodeArgument parsed;
-  parsed.node = Step(prog, [&] { return ToInt16(ReadNumber(fields[0])); });
+  parsed.node_field = Trim(fields[0]);
+  const double number = RoundHalfEven(ReadNumber(fields[0]));
+  parsed.node_fits = number >= -32768.0 && number <= 32767.0;
+  if (parsed.node_fits) parsed.node = ToInt16(number);
   const std::string action = Trim(UpperCase(fields[1]));
   parsed.action_valid = action == "ON" || action == "OFF";
   parsed.log_on = action == "ON";
@@ -56,11 +59,16 @@ void WhoCalledRun(Program& prog, const std::string& argument) {
   LoadOptions(prog);
   prog.windows.HideMousePointer();
 
-  const NodeArgument parsed = ParseNodeArgument(prog, argument);
+  const NodeArgument parsed = ParseNodeArgument(argument);
   prog.NodeNumber = parsed.node;
   // The action is judged before any file of the run is opened.
   if (!parsed.action_valid) {
     SyntaxScreen(prog, "the action of " + Trim(argument) + " is neither ON nor OFF");
+  }
+  // A number no node number holds has no record either; it is told at once, without the
+  // wait of a trapped failure.
+  if (!parsed.node_fits) {
+    SyntaxScreen(prog, "node " + parsed.node_field + " is beyond the node numbers 1 to 32767");
   }
 
   OpenMessageFile(prog);

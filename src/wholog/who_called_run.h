@@ -13,10 +13,14 @@ namespace nodlog {
 // goes to the trap.
 struct NodeArgument {
   int16_t node = 0;
+  // False for a node field whose number no 16-bit node number holds (65536, -40000): such
+  // a node is unknown like any other node without a record, and `node` is then 0.
+  bool node_fits = true;
+  std::string node_field;  // the node field as given, trimmed
   bool action_valid = false;
   bool log_on = false;
 };
-NodeArgument ParseNodeArgument(Program& prog, const std::string& argument);
+NodeArgument ParseNodeArgument(const std::string& argument);
 
 // The whole who-called job for "NodeNumber:Action". Returns after a complete run; ends the
 // program itself in every other case.

@@ -1,5 +1,6 @@
 #include "wholog/who_file.h"
 
+#include <algorithm>
 #include <string>
 
 #include "frame/channels.h"
@@ -57,7 +58,8 @@ void OpenWhoFile(Program& prog, RunState& state) {
 
   const std::string bytes =
       Step(prog, [&] { return who().Get(WhoRecordPos(prog.NodeNumber), WhoRecord::kSize); });
-  state.Who = bytes.size() < WhoRecord::kSize ? WhoRecord::Empty(year) : WhoRecord::Parse(bytes);
+  state.WhoBeyondEnd = bytes.size() < WhoRecord::kSize;
+  state.Who = state.WhoBeyondEnd ? WhoRecord::Empty(year) : WhoRecord::Parse(bytes);
 }
 
 void FillWhoRecord(Program& prog, RunState& state) {
@@ -74,8 +76,29 @@ void FillWhoRecord(Program& prog, RunState& state) {
 
 void WriteWhoRecord(Program& prog, const RunState& state) {
   const std::string bytes = state.Who.Serialize();
-  Step(prog,
-       [&] { prog.channels.Get(channel::kWhoFile).Put(WhoRecordPos(prog.NodeNumber), bytes); });
+  auto who = [&]() -> FileChannel& { return prog.channels.Get(channel::kWhoFile); };
+  if (!state.WhoBeyondEnd) {
+    Step(prog, [&] { who().Put(WhoRecordPos(prog.NodeNumber), bytes); });
+    return;
+  }
+  // The write extends the file. The records between its end and the node's (nodes added to
+  // Kestrel.cfg since the file was made) are written as the empty records a new file holds,
+  // never left as zero bytes. Under the guard, as a creation is: another node extending the
+  // file at the same time writes after this one, so neither writes empty records over the
+  // other's. A record that lies inside the file is never written over by an extension.
+  const int16_t year = Step(prog, [&] { return DateYear(prog.platform.Date()); });
+  Step(prog, [&] { who().Guard(); });
+  const int64_t length = Step(prog, [&] { return who().Length(); });
+  constexpr auto kRecord = static_cast<int64_t>(WhoRecord::kSize);
+  // The first record the file does not hold whole; a cut one is written over.
+  const int64_t first = std::min<int64_t>(length / kRecord + 1, prog.NodeNumber);
+  const std::string empty = WhoRecord::Empty(year).Serialize();
+  std::string image;
+  image.reserve(static_cast<size_t>(prog.NodeNumber - first + 1) * WhoRecord::kSize);
+  for (int64_t h = first; h < prog.NodeNumber; ++h) image += empty;
+  image += bytes;
+  Step(prog, [&] { who().Put(WhoRecordPos(static_cast<int>(first)), image); });
+  Step(prog, [&] { who().Unguard(); });
 }
 
 }  // namespace nodlog

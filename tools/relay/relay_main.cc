@@ -91,6 +91,9 @@ std::string TakeUser(const std::optional<std::string>& user, std::string& name) 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A file-size limit (a service's LimitFSIZE) makes a write fail with EFBIG, which is
+  // reported, rather than kill the relay in the middle of a spool file.
+  signal(SIGXFSZ, SIG_IGN);
   std::string nodlog;
   std::string spool;
   std::string config;

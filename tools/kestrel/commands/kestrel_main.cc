@@ -15,6 +15,7 @@
 #include "kestrel/commands/exit_status.h"
 #include "kestrel/commands/history_commands.h"
 #include "kestrel/commands/subcommand.h"
+#include "platform/host_errors.h"
 
 extern char** environ;
 
@@ -68,6 +69,7 @@ std::string CommandName(const CLI::App& app) {
 }  // namespace
 
 int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
+  nodlog::IgnoreFileSizeSignal();
   CLI::App app{"kestrel: sets up, checks and shows a KestrelKit board for nodlog", "kestrel"};
   app.set_version_flag("--version", std::string("kestrel (KestrelKit) ") + KESTREL_VERSION);
   app.require_subcommand(1);

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 
 #include "kestrel/commands/commands.h"
@@ -14,6 +15,7 @@
 #include "kestrel/reading/host_access.h"
 #include "kestrel/reading/package_config.h"
 #include "kestrel/reading/quiet_platform.h"
+#include "kestrel/reading/whole_file.h"
 #include "kestrel/views/bulletin_view.h"
 #include "platform/ascii_case.h"
 #include "records/bulletin_format.h"
@@ -103,27 +105,16 @@ void RunShow(const ShowOptions& options, Invocation& inv) {
     return;
   }
   const std::string& html_path = *options.html_path;
-  std::error_code ec;
-  std::filesystem::path target(html_path);
-  std::filesystem::path temp = target;
-  temp += ".tmp";
-  {
-    std::ofstream page(temp, std::ios::binary | std::ios::trunc);
-    const std::string name = std::filesystem::path(bulletin).filename().string();
-    const std::string title = BoardTitle(options.title, inv.environment);
-    HtmlWriter writer(page, title.empty() ? name : title + ": " + name, options.refresh);
-    RenderBulletin(in, scan, writer);
-    writer.Finish();
-    if (!page.flush()) {
-      page.close();
-      std::filesystem::remove(temp, ec);
-      throw CommandError{html_path + ": cannot be written"};
-    }
-  }
-  std::filesystem::rename(temp, target, ec);
-  if (ec) {
-    std::filesystem::remove(temp, ec);
-    throw CommandError{html_path + ": cannot be written"};
+  // The page is made whole in memory, then written whole: a run killed on the way leaves
+  // the old page, and no temporary file that a later run would not remove.
+  std::ostringstream page;
+  const std::string name = std::filesystem::path(bulletin).filename().string();
+  const std::string title = BoardTitle(options.title, inv.environment);
+  HtmlWriter writer(page, title.empty() ? name : title + ": " + name, options.refresh);
+  RenderBulletin(in, scan, writer);
+  writer.Finish();
+  if (std::string why; !WriteFileWhole(html_path, page.str(), why)) {
+    throw CommandError{html_path + ": cannot be written (" + why + ")"};
   }
 }
 

@@ -6,6 +6,7 @@
 #include "kestrel/reading/host_access.h"
 #include "kestrel/reading/package_config.h"
 #include "platform/failure.h"
+#include "platform/path_map.h"
 #include "records/node_config_record.h"
 #include "records/package_names.h"
 #include "support/files.h"
@@ -55,8 +56,11 @@ bool ReadNodeConfigFile(QuietPlatform& platform, const std::string& home_dir,
   }
   // A file another process holds is never said as missing.
   if (!FileExists(platform, path)) {
-    const std::string locked = LockedFault(platform.Map(), path);
-    error = said + (locked.empty() ? "not found (see \"kestrel check\")" : locked);
+    const std::optional<char> drive = platform.Map().UnmappedDrive(path);
+    const std::string locked = drive ? "" : LockedFault(platform.Map(), path);
+    error = said + (drive             ? UnmappedDriveText(*drive)
+                    : !locked.empty() ? locked
+                                      : "not found (see \"kestrel check\")");
     return false;
   }
   try {

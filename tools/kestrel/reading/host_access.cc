@@ -15,7 +15,6 @@
 #include <sstream>
 #include <string_view>
 
-#include "platform/ascii_case.h"
 #include "platform/failure.h"
 #include "platform/regular_file.h"
 #include "platform/sharing_rule.h"
@@ -107,8 +106,7 @@ std::string RegularFileFault(const std::string& host_path) {
 
 std::string PathFault(std::string_view dos, int16_t failure) {
   if (failure == failure::kPathNotFound && dos.size() >= 2 && dos[1] == ':') {
-    const char drive = AsciiUpper(dos[0]);
-    return std::string("drive ") + drive + ": is not mapped (no KESTREL_DRIVE_" + drive + ")";
+    return UnmappedDriveText(dos[0]);
   }
   return "not a usable path (failure " + std::to_string(failure) + ")";
 }

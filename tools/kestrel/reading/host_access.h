@@ -31,7 +31,8 @@ std::string HeldLock(const std::string& host_path);
 std::string LockedFault(const PathMap& map, const std::string& dos);
 
 // Why the drive mapping gives the DOS path `dos` no host path, as its Resolution's `failure`
-// says: "drive D: is not mapped (no KESTREL_DRIVE_D)", or "not a usable path (failure N)".
+// says: UnmappedDriveText ("drive D: is not mapped (set KESTREL_DRIVE_D to its host
+// directory)"), or "not a usable path (failure N)".
 // The one text of kestrel for a path that maps nowhere.
 std::string PathFault(std::string_view dos, int16_t failure);
 

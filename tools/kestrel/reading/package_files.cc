@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "kestrel/reading/host_access.h"
+#include "kestrel/reading/whole_file.h"
 #include "messages/message_text.h"
 #include "platform/path_map.h"
 #include "records/node_config_record.h"
@@ -160,8 +161,8 @@ bool WritePackageFiles(const std::filesystem::path& dir, const std::vector<Packa
     for (const auto& t : temps) unlink(t.c_str());
   };
   for (const auto& f : files) {
-    std::string temp = (dir / ("." + f.name + ".XXXXXX")).string();
-    int fd = mkstemp(temp.data());
+    std::string temp;
+    int fd = CreateTemporaryFor((dir / f.name).string(), temp);
     if (fd < 0) {
       error = dir.string() + ": cannot create a file there (" + std::strerror(errno) + ")";
       discard();
