@@ -140,6 +140,14 @@ void KestrelConfig() {
   config.default_messages = false;
   Seed("kestrel_config", "own_messages", nodlog::kestrel::FormatConfig(config, "seed"));
 }
+
+void KestrelServeQuery() {
+  Seed("kestrel_serve_query", "all_keys", "since=1994-03-01&until=03-31-1994&node=2&last=50");
+  Seed("kestrel_serve_query", "escaped", "last=%31%30&since=1996-02-29+");
+  Seed("kestrel_serve_query", "empty_values", "since=&until=&node=");
+  Seed("kestrel_serve_query", "listen_v6", "[::1]:8437");
+  Seed("kestrel_serve_query", "listen_v4", "127.0.0.1:0");
+}
 #endif
 
 }  // namespace
@@ -157,6 +165,7 @@ int main(int argc, char** argv) {
   Paths();
 #ifdef NODLOG_SEEDS_KESTREL
   KestrelConfig();
+  KestrelServeQuery();
 #endif
   return 0;
 }

@@ -77,7 +77,8 @@ TEST(KestrelInstall, BashCompletesCommandsAndOptions) {
     const char* completions;
   } cases[] = {
       {"kestrel cal", "callers"},
-      {"kestrel s", "show stats"},
+      {"kestrel s", "show stats serve"},
+      {"kestrel serve --m", "--max-connections --max-streams"},
       {"kestrel callers --c", "--csv"},
       {"kestrel --node 2 stats --s", "--since --sysop"},
       {"kestrel callers --json --t", "--title"},
@@ -106,10 +107,11 @@ TEST(KestrelInstall, BashCompletesCommandsAndOptions) {
 
 // The words of `text` that are long options ("--name", or "\-\-name" in a manual page).
 std::set<std::string> LongOptions(const std::string& text) {
-  static const std::regex kOption(R"((--|\\-\\-)([a-z][a-z-]*))");
+  // A hyphen inside an option is written "\-" in the manual too.
+  static const std::regex kOption(R"((--|\\-\\-)([a-z](?:[a-z-]|\\-)*))");
   std::set<std::string> found;
   for (std::sregex_iterator i(text.begin(), text.end(), kOption), end; i != end; ++i) {
-    found.insert("--" + (*i)[2].str());
+    found.insert("--" + std::regex_replace((*i)[2].str(), std::regex(R"(\\-)"), "-"));
   }
   return found;
 }

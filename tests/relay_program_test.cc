@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "binary_for_nobody.h"
+#include "installed_unit.h"
 #include "logon_logoff_expected.h"
 #include "platform_temp_tree.h"
 #include "process.h"
@@ -265,22 +266,8 @@ TEST(RelayProgramTest, TheInstallHoldsTheRelayItsUnitItsSettingsAndTheDosSide) {
   // The unit as systemd reads it, its program the installed one; its sandboxing.
   const std::string unit = tree.Read("usr/lib/systemd/system/nodlog-relay.service");
   EXPECT_THAT(unit, HasSubstr("ExecStart=/usr/bin/nodlog-relay --config /etc/nodlog/relay.toml\n"));
-  tree.MakeDir("units");
-  std::string checked = unit;
-  checked.replace(checked.find("/usr/bin/nodlog-relay"), 21, tree.Path("usr/bin/nodlog-relay"));
-  std::ofstream(tree.Path("units/nodlog-relay.service")) << checked;
-  const std::vector<std::string> env = {"PATH=/usr/bin:/bin",
-                                        "MANPATH=" + tree.Path("usr/share/man")};
-  r = RunProcess({NODLOG_SYSTEMD_ANALYZE, "verify", tree.Path("units/nodlog-relay.service")}, env);
-  EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out + r.err, "");
-  r = RunProcess({NODLOG_SYSTEMD_ANALYZE, "security", "--offline=true",
-                  tree.Path("units/nodlog-relay.service")},
-                 env);
-  const std::string level = "Overall exposure level for nodlog-relay.service: ";
-  const size_t at = r.out.find(level);
-  ASSERT_NE(at, std::string::npos) << r.out << r.err;
-  EXPECT_LE(std::atof(r.out.c_str() + at + level.size()), 3.0) << r.out;
+  testing::ExpectCleanAndSandboxed(
+      testing::CheckInstalledUnit(tree, "nodlog-relay.service", "/usr/bin/nodlog-relay"));
 
   // The installed relay on the example's settings, made the test board's.
   WhoBoard b(3);

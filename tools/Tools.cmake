@@ -2,6 +2,9 @@
 find_package(CLI11 REQUIRED)
 find_package(nlohmann_json REQUIRED)
 find_path(TOMLPLUSPLUS_INCLUDE_DIR toml++/toml.h REQUIRED)
+# kestrel serve's HTTP server.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(MICROHTTPD REQUIRED IMPORTED_TARGET libmicrohttpd)
 
 # Every floor's folder of tools/kestrel (see ARCHITECTURE.md).
 file(GLOB KESTREL_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/kestrel/*/*.cc)
@@ -11,7 +14,8 @@ target_include_directories(kestrel_lib PUBLIC ${CMAKE_SOURCE_DIR}/tools
                            PRIVATE ${TOMLPLUSPLUS_INCLUDE_DIR})
 # toml++ from its headers alone, reporting errors as values.
 target_compile_definitions(kestrel_lib PRIVATE TOML_HEADER_ONLY=1 TOML_EXCEPTIONS=0)
-target_link_libraries(kestrel_lib PUBLIC nodlog_lib nodlog_messages nlohmann_json::nlohmann_json CLI11::CLI11)
+target_link_libraries(kestrel_lib PUBLIC nodlog_lib nodlog_messages nlohmann_json::nlohmann_json CLI11::CLI11
+                      PkgConfig::MICROHTTPD)
 
 add_executable(kestrel tools/kestrel/commands/kestrel_main.cc)
 target_link_libraries(kestrel PRIVATE kestrel_lib)
@@ -43,6 +47,8 @@ install(FILES ${CMAKE_SOURCE_DIR}/packaging/copyright ${CMAKE_BINARY_DIR}/gz/cha
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/kestrelkit)
 install(FILES ${CMAKE_BINARY_DIR}/Kestrel.dat ${CMAKE_SOURCE_DIR}/data/messages.txt
         DESTINATION ${CMAKE_INSTALL_DATADIR}/kestrel)
+# kestrel serve as a sandboxed service.
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/kestrel-serve.service DESTINATION lib/systemd/system)
 # The bash completion, written from kestrel's own command table so that it offers every
 # command and option there is.
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/kestrel.bash-completion

@@ -126,31 +126,18 @@ void WriteCsv(const std::vector<Call>& calls, std::ostream& out) {
 
 std::string Page(const std::vector<Call>& calls, const std::string& title) {
   const std::string heading = (title.empty() ? "" : HtmlEscape(title) + ": ") + "Last callers";
-  std::string page =
-      "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-      "<title>" +
-      heading +
-      "</title>\n<style>\n"
-      "body { font-family: sans-serif; margin: 1em; }\n"
-      "table { border-collapse: collapse; }\n"
-      "th, td { padding: 0.2em 0.8em; text-align: left; border-bottom: 1px solid #AAAAAA; "
-      "white-space: nowrap; }\n"
-      "td.n { text-align: right; }\n"
-      ".on_line { color: #00AA00; } .other, .none { color: #AA0000; }\n"
-      "</style>\n</head>\n<body>\n<h1>" +
-      heading +
-      "</h1>\n<table>\n"
-      "<tr><th>Date</th><th>On</th><th>Off</th><th>Min</th><th>Node</th><th>Name</th>"
-      "<th>City</th><th>Speed</th><th></th></tr>\n";
-  for (const Call& c : calls) {
-    page += "<tr class=\"" + EndKey(c.end) + "\"><td>" + DateText(c.date) + "</td><td>" +
-            c.time_on + "</td><td>" + c.time_off + "</td><td class=\"n\">" + Minutes(c) +
-            "</td><td class=\"n\">" + std::to_string(c.node) + "</td><td>" + Cp437ToHtml(c.name) +
-            "</td><td>" + Cp437ToHtml(c.city) + "</td><td>" + Cp437ToHtml(c.SpeedShown()) +
-            "</td><td>" + Cp437ToHtml(EndShown(c)) + "</td></tr>\n";
-  }
-  page += "</table>\n</body>\n</html>\n";
-  return page;
+  return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+         "<title>" +
+         heading +
+         "</title>\n<style>\n"
+         "body { font-family: sans-serif; margin: 1em; }\n"
+         "table { border-collapse: collapse; }\n"
+         "th, td { padding: 0.2em 0.8em; text-align: left; border-bottom: 1px solid #AAAAAA; "
+         "white-space: nowrap; }\n"
+         "td.n { text-align: right; }\n"
+         ".on_line { color: #00AA00; } .other, .none { color: #AA0000; }\n"
+         "</style>\n</head>\n<body>\n<h1>" +
+         heading + "</h1>\n" + CallsTableHtml(calls) + "</body>\n</html>\n";
 }
 
 // Writes LastCallersBulletin(calls) whole to `file` (a host path when it starts with "/",
@@ -173,6 +160,20 @@ void WriteLastCallersBulletin(const std::string& file, const std::vector<Call>& 
 }
 
 }  // namespace
+
+std::string CallsTableHtml(const std::vector<Call>& calls) {
+  std::string table =
+      "<table>\n<tr><th>Date</th><th>On</th><th>Off</th><th>Min</th><th>Node</th><th>Name</th>"
+      "<th>City</th><th>Speed</th><th></th></tr>\n";
+  for (const Call& c : calls) {
+    table += "<tr class=\"" + EndKey(c.end) + "\"><td>" + DateText(c.date) + "</td><td>" +
+             c.time_on + "</td><td>" + c.time_off + "</td><td class=\"n\">" + Minutes(c) +
+             "</td><td class=\"n\">" + std::to_string(c.node) + "</td><td>" + Cp437ToHtml(c.name) +
+             "</td><td>" + Cp437ToHtml(c.city) + "</td><td>" + Cp437ToHtml(c.SpeedShown()) +
+             "</td><td>" + Cp437ToHtml(EndShown(c)) + "</td></tr>\n";
+  }
+  return table + "</table>\n";
+}
 
 void RunCallers(const CallersOptions& options, Invocation& inv) {
   const CallHistory history = ReadCallHistory(options.query, inv);

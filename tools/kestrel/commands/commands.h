@@ -3,8 +3,10 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "kestrel/commands/subcommand.h"
+#include "kestrel/reading/node_status.h"
 
 namespace nodlog::kestrel {
 
@@ -53,6 +55,10 @@ struct BulletinPlace {
 BulletinPlace ResolveBulletin(const std::string& file, std::optional<int> node,
                               const Invocation& inv);
 
+// The bulletin at `place` as callers see it, as the <pre> of HtmlScreenWriter; throws
+// CommandError for what RunShow refuses (not a regular file, unreadable, no bulletin text).
+std::string BulletinScreenHtml(const BulletinPlace& place);
+
 struct CheckOptions {
   std::optional<int> node;  // check this node only
 };
@@ -78,6 +84,21 @@ void AddWhoOptions(CLI::App& command, WhoOptions& options);
 // node's record as nodlog's log-off does (a record from today only with `force`); with
 // `watch`, the table kept current on the terminal.
 void RunWho(const WhoOptions& options, Invocation& inv);
+// What `who --json` prints for `lines` of the board whose home directory is `home`.
+std::string NodesJson(const std::vector<NodeLine>& lines, const std::string& home);
+
+struct ServeOptions {
+  std::string listen;             // ADDRESS:PORT (serve::kDefaultListen unless given)
+  std::vector<std::string> hide;  // callers never shown, by name (trimmed, case-blind)
+  std::optional<std::string> title;
+  size_t connections = 0;  // the most connections open at once (unset: the server's own)
+  size_t streams = 0;      // the most event streams open at once (unset: the server's own)
+};
+void AddServeOptions(CLI::App& command, ServeOptions& options);
+// Serves the board read-only over HTTP until SIGTERM, SIGINT or SIGHUP: who is on line and
+// the last callers (kept current on open pages), the statistics, the bulletins, and JSON,
+// as callers may see them (see serve::Site).
+void RunServe(const ServeOptions& options, Invocation& inv);
 
 }  // namespace nodlog::kestrel
 

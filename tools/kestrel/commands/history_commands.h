@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "kestrel/commands/call_history.h"
 #include "kestrel/commands/subcommand.h"
@@ -30,6 +31,9 @@ inline constexpr size_t kMostCallsListed = 1'000'000;
 void AddCallersOptions(CLI::App& command, CallersOptions& options);
 // The last callers of the board, newest first.
 void RunCallers(const CallersOptions& options, Invocation& inv);
+// The <table> of the `callers --html` page, a row per call of class "normal", "other",
+// "on_line" or "none" (how it ended).
+std::string CallsTableHtml(const std::vector<Call>& calls);
 
 struct StatsOptions {
   HistoryQuery query;
@@ -40,6 +44,9 @@ struct StatsOptions {
 void AddStatsOptions(CLI::App& command, StatsOptions& options);
 // Calls per day, per hour of the day and per node, and the busiest callers.
 void RunStats(const StatsOptions& options, Invocation& inv);
+// The body of the `stats --html` page below its heading, for `query` on the board of `inv`
+// (said and thrown as by RunStats): the period, then an SVG bar chart per table.
+std::string StatsChartsHtml(const HistoryQuery& query, Invocation& inv);
 
 }  // namespace nodlog::kestrel
 

@@ -57,6 +57,8 @@ constexpr Subcommand kSubcommands[] = {
      Declare<k::CallersOptions, k::AddCallersOptions, k::RunCallers>},
     {"stats", "calls per day, per hour and per node, and the busiest callers",
      Declare<k::StatsOptions, k::AddStatsOptions, k::RunStats>},
+    {"serve", "the board live on the web, read-only",
+     Declare<k::ServeOptions, k::AddServeOptions, k::RunServe>},
 };
 
 // "kestrel who", or "kestrel" before a subcommand has been seen.

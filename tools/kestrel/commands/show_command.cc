@@ -84,6 +84,23 @@ BulletinPlace ResolveBulletin(const std::string& file, std::optional<int> node,
   return {r.host_path, ShownPath(shown, r.host_path)};
 }
 
+std::string BulletinScreenHtml(const BulletinPlace& place) {
+  if (std::string fault = RegularFileFault(place.host); !fault.empty()) {
+    throw CommandError{place.shown + ": " + fault};
+  }
+  std::ifstream in(place.host, std::ios::binary);
+  BulletinScan scan = ScanBulletin(in);
+  if (in.bad() || !in.is_open()) throw CommandError{place.shown + ": cannot be read"};
+  if (std::string fault = BulletinFault(scan); !fault.empty()) {
+    throw CommandError{place.shown + ": " + fault};
+  }
+  std::string html;
+  HtmlScreenWriter writer(html);
+  RenderBulletin(in, scan, writer);
+  writer.Finish();
+  return html;
+}
+
 void RunShow(const ShowOptions& options, Invocation& inv) {
   const BulletinPlace place = ResolveBulletin(options.file.value_or(""), options.node, inv);
   const std::string& bulletin = place.host;

@@ -248,44 +248,53 @@ void WriteText(const Summary& s, std::ostream& out, size_t width) {
   }
 }
 
+// The charts of the page: the period, then a chart per table.
+std::string Charts(const Summary& s) {
+  std::string charts = "<p>" + HtmlEscape(PeriodText(s)) + "</p>\n";
+  if (!s.first) return charts;
+  for (const Table& t : Tables(s)) {
+    std::vector<ChartBar> bars;
+    for (const Row& r : *t.rows) {
+      std::string label = r.label;
+      if (t.with_minutes) label += " (" + std::to_string(r.minutes) + " min)";
+      bars.push_back({label, r.calls});
+    }
+    charts += "<h2>" + HtmlEscape(t.title) + "</h2>\n" + SvgBarChart(bars, t.title, t.color);
+  }
+  return charts;
+}
+
 std::string Page(const Summary& s, const std::string& title) {
   const std::string heading =
       (title.empty() ? "" : HtmlEscape(title) + ": ") + "The board at a glance";
-  std::string page =
-      "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-      "<title>" +
-      heading +
-      "</title>\n<style>\n"
-      "body { font-family: sans-serif; margin: 1em; background: #FFFFFF; color: #000000; }\n"
-      "h2 { font-size: 1.1em; margin: 1.2em 0 0.4em 0; }\n"
-      "svg { display: block; }\n"
-      "</style>\n</head>\n<body>\n<h1>" +
-      heading + "</h1>\n<p>" + HtmlEscape(PeriodText(s)) + "</p>\n";
-  if (s.first) {
-    for (const Table& t : Tables(s)) {
-      std::vector<ChartBar> bars;
-      for (const Row& r : *t.rows) {
-        std::string label = r.label;
-        if (t.with_minutes) label += " (" + std::to_string(r.minutes) + " min)";
-        bars.push_back({label, r.calls});
-      }
-      page += "<h2>" + HtmlEscape(t.title) + "</h2>\n" + SvgBarChart(bars, t.title, t.color);
-    }
-  }
-  page += "</body>\n</html>\n";
-  return page;
+  return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+         "<title>" +
+         heading +
+         "</title>\n<style>\n"
+         "body { font-family: sans-serif; margin: 1em; background: #FFFFFF; color: #000000; }\n"
+         "h2 { font-size: 1.1em; margin: 1.2em 0 0.4em 0; }\n"
+         "svg { display: block; }\n"
+         "</style>\n</head>\n<body>\n<h1>" +
+         heading + "</h1>\n" + Charts(s) + "</body>\n</html>\n";
+}
+
+Summary Summarize(const HistoryQuery& query, Invocation& inv) {
+  Tally tally;
+  const CallHistory history = ReadBoardLogs(
+      query, inv, [&tally](FileChannel& log, const NodeLog& node, const CallFilter& filter) {
+        return tally.Read(log, node, filter);
+      });
+  return tally.Done(history.nodes);
 }
 
 }  // namespace
 
+std::string StatsChartsHtml(const HistoryQuery& query, Invocation& inv) {
+  return Charts(Summarize(query, inv));
+}
+
 void RunStats(const StatsOptions& options, Invocation& inv) {
-  Tally tally;
-  const CallHistory history =
-      ReadBoardLogs(options.query, inv,
-                    [&tally](FileChannel& log, const NodeLog& node, const CallFilter& filter) {
-                      return tally.Read(log, node, filter);
-                    });
-  const Summary summary = tally.Done(history.nodes);
+  const Summary summary = Summarize(options.query, inv);
   if (options.html_path) {
     WriteHistoryPage(
         *options.html_path,

@@ -26,21 +26,9 @@
 #include "support/strings.h"
 
 namespace nodlog::kestrel {
-namespace {
+namespace {}  // namespace
 
-std::vector<NodeLine> ReadNodeLines(WhoFile& file) {
-  std::vector<NodeLine> lines;
-  if (std::string error; !file.Read(lines, error)) throw CommandError{error};
-  return lines;
-}
-
-void WriteNodes(bool json, Invocation& inv) {
-  WhoFile file(inv.environment, inv.WorkingDir());
-  const std::vector<NodeLine> lines = ReadNodeLines(file);
-  if (!json) {
-    inv.out << NodeTable(lines, inv.terminal_columns);
-    return;
-  }
+std::string NodesJson(const std::vector<NodeLine>& lines, const std::string& home) {
   nlohmann::json nodes = nlohmann::json::array();
   for (const auto& l : lines) {
     nlohmann::json j{{"node", l.node}, {"on_line", l.on_line}};
@@ -57,9 +45,26 @@ void WriteNodes(bool json, Invocation& inv) {
     }
     nodes.push_back(j);
   }
-  inv.out << EscapeDelInJson(
-                 nlohmann::json{{"home", Cp437ToText(file.home())}, {"nodes", nodes}}.dump(2))
-          << "\n";
+  return EscapeDelInJson(nlohmann::json{{"home", Cp437ToText(home)}, {"nodes", nodes}}.dump(2)) +
+         "\n";
+}
+
+namespace {
+
+std::vector<NodeLine> ReadNodeLines(WhoFile& file) {
+  std::vector<NodeLine> lines;
+  if (std::string error; !file.Read(lines, error)) throw CommandError{error};
+  return lines;
+}
+
+void WriteNodes(bool json, Invocation& inv) {
+  WhoFile file(inv.environment, inv.WorkingDir());
+  const std::vector<NodeLine> lines = ReadNodeLines(file);
+  if (!json) {
+    inv.out << NodeTable(lines, inv.terminal_columns);
+    return;
+  }
+  inv.out << NodesJson(lines, file.home());
 }
 
 void WritePage(const std::string& path, std::optional<int> refresh, const std::string& title,

@@ -2,18 +2,15 @@
 
 #include <poll.h>
 #include <signal.h>
-#include <sys/inotify.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
-#include <ctime>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "kestrel/commands/exit_status.h"
+#include "kestrel/reading/board_watch.h"
 #include "kestrel/reading/cp437.h"
 #include "kestrel/reading/node_status.h"
 #include "kestrel/views/html_page.h"
@@ -25,17 +22,6 @@
 namespace nodlog::kestrel {
 namespace {
 
-constexpr uint32_t kWatchedEvents = IN_CREATE | IN_DELETE | IN_MOVED_TO | IN_MOVED_FROM |
-                                    IN_CLOSE_WRITE | IN_MODIFY | IN_ATTRIB | IN_DELETE_SELF |
-                                    IN_MOVE_SELF;
-// While a directory cannot be watched (it is gone), it is looked for this often.
-constexpr int kRetryMilliseconds = 2000;
-// How often the watched paths are looked at for another directory in their place.
-constexpr int kLookMilliseconds = 2000;
-// Changes come in bursts (a file written, then renamed): the screen waits this long for
-// the burst to end.
-constexpr int kSettleMilliseconds = 100;
-
 // The first `cols` glyphs of a UTF-8 line.
 std::string CutToWidth(std::string_view line, int cols) {
   size_t at = 0;
@@ -45,20 +31,6 @@ std::string CutToWidth(std::string_view line, int cols) {
     } while (at < line.size() && (static_cast<unsigned char>(line[at]) & 0xC0) == 0x80);
   }
   return std::string(line.substr(0, at));
-}
-
-// Milliseconds to the start of the next minute of the clock.
-int ToNextMinute() {
-  const auto now = std::chrono::system_clock::now().time_since_epoch();
-  const auto into = std::chrono::duration_cast<std::chrono::milliseconds>(now) % 60000;
-  return static_cast<int>(60000 - into.count()) + 50;
-}
-
-// Empties the inotify queue without waiting.
-void Drain(int fd) {
-  alignas(inotify_event) char buffer[4096];
-  while (read(fd, buffer, sizeof buffer) > 0) {
-  }
 }
 
 // Set while a resize of the terminal waits to be drawn.
@@ -97,56 +69,23 @@ class ResizeSignal {
   sigset_t waiting_{};
 };
 
-// A directory watched, and the one it was when the watch was set.
-struct Watched {
-  std::string dir;
-  int wd = -1;
-  dev_t dev = 0;
-  ino_t ino = 0;
-};
-
 class Watch {
  public:
   Watch(const std::vector<std::string>& environment, const std::string& working_dir)
-      : file_(environment, working_dir), inotify_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
-  ~Watch() {
-    if (inotify_ >= 0) close(inotify_);
-  }
-  Watch(const Watch&) = delete;
-  Watch& operator=(const Watch&) = delete;
+      : file_(environment, working_dir) {}
 
   int Run() {
     const ResizeSignal resize;
     for (;;) {
       resized = 0;
       Draw();
-      const std::time_t drawn_minute = std::time(nullptr) / 60;
-      const bool all_watched = WatchDirectories();
-      for (bool redraw = false; !redraw;) {
-        pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {inotify_, POLLIN, 0}};
-        const int wait =
-            all_watched ? std::min(ToNextMinute(), kLookMilliseconds) : kRetryMilliseconds;
-        const timespec timeout{wait / 1000, (wait % 1000) * 1000000L};
-        const int ready = ppoll(fds, inotify_ >= 0 ? 2 : 1, &timeout, resize.Waiting());
-        if (ready < 0) {
-          redraw = resized != 0;  // another signal: its handler decides
-          continue;
-        }
-        if (ready == 0) {
-          // A new minute, a directory still to be watched, or one whose path now names
-          // another (the board moved away and a copy put in its place, which tells the
-          // watched directories nothing).
-          redraw = !all_watched || std::time(nullptr) / 60 != drawn_minute || Moved();
-          continue;
-        }
-        if (fds[0].revents & (POLLHUP | POLLERR)) return End(kExitNotDone);
+      board_.WatchDirs(file_.WatchedDirs());
+      while (board_.Wait(STDIN_FILENO, resize.Waiting()) == BoardWatch::Wake::kOther) {
+        if (resized != 0) break;  // another signal: its handler decides
+        pollfd in = {STDIN_FILENO, POLLIN, 0};
+        if (poll(&in, 1, 0) > 0 && (in.revents & (POLLHUP | POLLERR))) return End(kExitNotDone);
         for (std::optional<int> key; (key = terminal_.ReadKey());) {
           if (*key == 'q' || *key == 'Q' || *key == 3) return End(kExitDone);
-        }
-        if (inotify_ >= 0 && (fds[1].revents & POLLIN)) {
-          poll(nullptr, 0, kSettleMilliseconds);
-          Drain(inotify_);
-          redraw = true;
         }
       }
     }
@@ -186,41 +125,6 @@ class Watch {
     terminal_.NoteDrawnRows(drawn);
   }
 
-  // Watches every directory that the last reading looked at, as the directory its path
-  // names now; the watch of one that has moved away or gone is dropped. False when one
-  // cannot be watched now.
-  bool WatchDirectories() {
-    if (inotify_ < 0) return false;
-    bool all = true;
-    std::vector<Watched> now;
-    for (const std::string& dir : file_.WatchedDirs()) {
-      struct stat st {};
-      const int wd = stat(dir.c_str(), &st) == 0
-                         ? inotify_add_watch(inotify_, dir.c_str(), kWatchedEvents)
-                         : -1;
-      if (wd < 0) {
-        all = false;
-        continue;
-      }
-      now.push_back({dir, wd, st.st_dev, st.st_ino});
-    }
-    for (const Watched& w : watches_) {
-      const bool kept =
-          std::any_of(now.begin(), now.end(), [&w](const Watched& n) { return n.wd == w.wd; });
-      if (!kept) inotify_rm_watch(inotify_, w.wd);
-    }
-    watches_ = std::move(now);
-    return all;
-  }
-
-  // True when the path of a watched directory names another directory now, or none.
-  bool Moved() const {
-    return std::any_of(watches_.begin(), watches_.end(), [](const Watched& w) {
-      struct stat st {};
-      return stat(w.dir.c_str(), &st) != 0 || st.st_dev != w.dev || st.st_ino != w.ino;
-    });
-  }
-
   int End(int status) {
     terminal_.Write("\r\n");
     terminal_.Restore();
@@ -229,8 +133,7 @@ class Watch {
 
   WhoFile file_;
   PosixTerminal terminal_;
-  int inotify_;
-  std::vector<Watched> watches_;
+  BoardWatch board_;
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <system_error>
 #include <thread>
@@ -59,6 +60,14 @@ std::chrono::year_month_day DayOfDate(std::string_view date) {
   return std::chrono::year(DateYear(date)) /
          std::chrono::month(static_cast<unsigned>(DateMonth(date))) /
          std::chrono::day(static_cast<unsigned>(DateDay(date)));
+}
+
+std::string LocalTimeNow(const char* format) {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[64];
+  return std::strftime(text, sizeof text, format, &local) > 0 ? text : "";
 }
 
 std::string DosDate(std::chrono::year_month_day d) {

@@ -82,6 +82,8 @@ std::optional<std::chrono::year_month_day> DayOfStamp(int day_stamp,
                                                       std::chrono::year_month_day today);
 // The day of a "MM-DD-YYYY" date of the clock.
 std::chrono::year_month_day DayOfDate(std::string_view date);
+// The local time now as strftime's `format` gives it ("%m-%d-%Y %H:%M").
+std::string LocalTimeNow(const char* format);
 
 // "MM-DD-YYYY" and "YYYY-MM-DD".
 std::string DosDate(std::chrono::year_month_day d);

@@ -279,20 +279,58 @@ HtmlWriter::HtmlWriter(std::ostream& out, std::string_view title, std::optional<
   out_ << head;
 }
 
-void HtmlWriter::Row(const BulletinView::Row& row) {
-  std::string out;
-  if (!std::exchange(first_, false)) out += "\n";
+namespace {
+
+// A row's cells as spans, one per run of an attribute, coloured by inline styles or, with
+// `classes`, by the classes of PcColorClasses.
+void AppendHtmlRow(std::string& out, const BulletinView::Row& row, bool classes) {
   size_t c = 0;
   while (c < row.size()) {
     uint8_t attr = row[c].attr;
-    out += "<span";
-    if (attr & 0x80) out += " class=\"blink\"";
-    out += " style=\"color:" + std::string(PcColorHex(attr & 0x0F)) +
-           ";background-color:" + std::string(PcColorHex((attr >> 4) & 0x07)) + "\">";
+    if (classes) {
+      out += "<span class=\"f" + std::to_string(attr & 0x0F) + " b" +
+             std::to_string((attr >> 4) & 0x07) + ((attr & 0x80) ? " blink" : "") + "\">";
+    } else {
+      out += "<span";
+      if (attr & 0x80) out += " class=\"blink\"";
+      out += " style=\"color:" + std::string(PcColorHex(attr & 0x0F)) +
+             ";background-color:" + std::string(PcColorHex((attr >> 4) & 0x07)) + "\">";
+    }
     while (c < row.size() && row[c].attr == attr) AppendHtmlGlyph(out, row[c++].ch);
     out += "</span>";
   }
+}
+
+}  // namespace
+
+void HtmlWriter::Row(const BulletinView::Row& row) {
+  std::string out;
+  if (!std::exchange(first_, false)) out += "\n";
+  AppendHtmlRow(out, row, false);
   out_ << out;
+}
+
+HtmlScreenWriter::HtmlScreenWriter(std::string& out) : out_(out) {
+  out_ += "<pre class=\"screen\">";
+}
+
+void HtmlScreenWriter::Row(const BulletinView::Row& row) {
+  if (!std::exchange(first_, false)) out_ += "\n";
+  AppendHtmlRow(out_, row, true);
+}
+
+void HtmlScreenWriter::Finish() { out_ += "</pre>\n"; }
+
+std::string PcColorClasses() {
+  std::string rules;
+  for (int c = 0; c < 16; ++c) {
+    rules += ".f" + std::to_string(c) + " { color: " + std::string(PcColorHex(c)) + "; }\n";
+  }
+  for (int c = 0; c < 8; ++c) {
+    rules +=
+        ".b" + std::to_string(c) + " { background-color: " + std::string(PcColorHex(c)) + "; }\n";
+  }
+  return rules;
 }
 
 void HtmlWriter::Finish() { out_ << "</pre>\n" << MadeLine(MadeNow()) << "</body>\n</html>\n"; }

@@ -85,6 +85,22 @@ class HtmlWriter : public RowSink {
 };
 std::string ViewToHtml(const BulletinView& view, std::string_view title);
 
+// The rows as one <pre class="screen"> element appended to `out`, its spans coloured by
+// the classes of PcColorClasses ("f14 b1", and "blink"), not by inline styles: for a page
+// whose style sheet is its own file. The element ends with Finish().
+class HtmlScreenWriter : public RowSink {
+ public:
+  explicit HtmlScreenWriter(std::string& out);
+  void Row(const BulletinView::Row& row) override;
+  void Finish();
+
+ private:
+  std::string& out_;
+  bool first_ = true;
+};
+// The style rules of those classes: .f0 to .f15 the foreground, .b0 to .b7 the background.
+std::string PcColorClasses();
+
 // The 16 PC colours as "#RRGGBB".
 std::string_view PcColorHex(int color);
 

@@ -3,6 +3,7 @@
 #include <ctime>
 #include <utility>
 
+#include "kestrel/reading/node_status.h"
 #include "kestrel/reading/whole_file.h"
 #include "platform/cp437.h"
 
@@ -23,14 +24,7 @@ std::string WithRefresh(std::string page, std::optional<int> seconds) {
   return page;
 }
 
-std::string MadeNow() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char text[32];
-  std::strftime(text, sizeof text, "%m-%d-%Y %H:%M:%S", &local);
-  return text;
-}
+std::string MadeNow() { return LocalTimeNow("%m-%d-%Y %H:%M:%S"); }
 
 std::string MadeLine(const std::string& when) {
   return "<p class=\"made\">Made " + HtmlEscape(when) + "</p>\n";

@@ -39,31 +39,17 @@ std::string NodeTable(const std::vector<NodeLine>& lines, size_t width) {
   return RenderTable(kColumns, rows, width);
 }
 
-std::string NodePage(const std::vector<NodeLine>& lines, const std::string& title) {
-  const std::string heading = (title.empty() ? "" : HtmlEscape(title) + ": ") + "Who is on line";
-  std::string page =
-      "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-      "<title>" +
-      heading +
-      "</title>\n<style>\n"
-      "body { font-family: sans-serif; margin: 1em; }\n"
-      "table { border-collapse: collapse; }\n"
-      "th, td { padding: 0.2em 0.8em; text-align: left; border-bottom: 1px solid #AAAAAA; "
-      "white-space: nowrap; }\n"
-      "td.n { text-align: right; }\n"
-      ".free { color: #555555; } .stale { color: #AA0000; }\n"
-      "</style>\n</head>\n<body>\n<h1>" +
-      heading +
-      "</h1>\n<table>\n"
-      "<tr><th>Node</th><th>Name</th><th>City</th><th>Sec</th><th>Speed</th><th>Since</th>"
-      "<th>On</th><th>Min</th></tr>\n";
+std::string NodeTableHtml(const std::vector<NodeLine>& lines) {
+  std::string table =
+      "<table>\n<tr><th>Node</th><th>Name</th><th>City</th><th>Sec</th><th>Speed</th>"
+      "<th>Since</th><th>On</th><th>Min</th></tr>\n";
   for (const NodeLine& l : lines) {
     const std::string node = "<td class=\"n\">" + std::to_string(l.node) + "</td>";
     if (!l.on_line) {
-      page += "<tr class=\"free\">" + node + "<td colspan=\"7\">free</td></tr>\n";
+      table += "<tr class=\"free\">" + node + "<td colspan=\"7\">free</td></tr>\n";
       continue;
     }
-    page +=
+    table +=
         std::string("<tr class=\"") + (l.stale ? "stale" : "on_line") + "\">" + node + "<td>" +
         Cp437ToHtml(Trim(l.who.CallerName)) + "</td><td>" + Cp437ToHtml(Trim(l.who.CallerCity)) +
         "</td><td class=\"n\">" + std::to_string(l.who.CallerSecurity) + "</td><td>" +
@@ -71,8 +57,22 @@ std::string NodePage(const std::vector<NodeLine>& lines, const std::string& titl
         (l.since ? DosDate(*l.since) : "unknown") + "</td><td>" + Cp437ToHtml(l.time_on) +
         "</td><td class=\"n\">" + (l.minutes ? std::to_string(*l.minutes) : "") + "</td></tr>\n";
   }
-  page += "</table>\n</body>\n</html>\n";
-  return page;
+  return table + "</table>\n";
+}
+
+std::string NodePage(const std::vector<NodeLine>& lines, const std::string& title) {
+  const std::string heading = (title.empty() ? "" : HtmlEscape(title) + ": ") + "Who is on line";
+  return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>" +
+         heading +
+         "</title>\n<style>\n"
+         "body { font-family: sans-serif; margin: 1em; }\n"
+         "table { border-collapse: collapse; }\n"
+         "th, td { padding: 0.2em 0.8em; text-align: left; border-bottom: 1px solid #AAAAAA; "
+         "white-space: nowrap; }\n"
+         "td.n { text-align: right; }\n"
+         ".free { color: #555555; } .stale { color: #AA0000; }\n"
+         "</style>\n</head>\n<body>\n<h1>" +
+         heading + "</h1>\n" + NodeTableHtml(lines) + "</body>\n</html>\n";
 }
 
 }  // namespace nodlog::kestrel

@@ -17,6 +17,8 @@ std::string NodeTable(const std::vector<NodeLine>& lines, size_t width);
 
 // The same as an HTML page, headed by the board's name `title` when there is one.
 std::string NodePage(const std::vector<NodeLine>& lines, const std::string& title);
+// The page's <table> element alone, its rows of classes "free", "on_line" and "stale".
+std::string NodeTableHtml(const std::vector<NodeLine>& lines);
 
 }  // namespace nodlog::kestrel
 
