@@ -23,7 +23,7 @@
 namespace nodlog::kestrel {
 
 std::optional<std::string> BoardCheck::Host(const std::string& dos, const std::string& what) {
-  PathMap::Resolution r = platform_.Map().Resolve(dos);
+  HostNames::Resolution r = platform_.Names().Resolve(dos);
   if (r.failure == 0) return r.host_path;
   report_.Fail(what + " " + dos + ": " + PathFault(dos, r.failure));
   return std::nullopt;
@@ -107,7 +107,7 @@ void BoardCheck::Drives() {
   report_.Heading("Drives");
   bool any = false;
   for (char d = 'A'; d <= 'Z'; ++d) {
-    std::optional<std::string> root = platform_.Map().DriveRoot(d);
+    std::optional<std::string> root = platform_.Names().Map().DriveRoot(d);
     if (!root) continue;
     any = true;
     std::string line = std::string(1, d) + ": is " + *root;
@@ -122,8 +122,8 @@ void BoardCheck::Drives() {
         "no drive is mapped (KESTREL_DRIVE_C=/dir ...): paths with a drive letter "
         "name nothing");
   }
-  const std::optional<char> current = platform_.Map().CurrentDrive();
-  if (current && platform_.Map().WorkingDirOnDrive()) {
+  const std::optional<char> current = platform_.Names().Map().CurrentDrive();
+  if (current && platform_.Names().Map().WorkingDirOnDrive()) {
     report_.Info("the working directory is on drive " + std::string(1, *current) +
                  ": (paths such as \\KESTREL.ERR are on it)");
   } else if (current) {

@@ -101,8 +101,9 @@ void BoardCheck::PcboardDirectory(NodeFiles& n) {
   if (!IsHostDirectory(*host)) {
     // A host path written where nodlog reads a DOS path (as kestrel init once wrote it).
     const std::string raw = Trim(n.config.PcboardDir);
-    const std::optional<std::string> dos =
-        raw.empty() || raw.front() != '/' ? std::nullopt : DosPathOfHost(platform_.Map(), raw);
+    const std::optional<std::string> dos = raw.empty() || raw.front() != '/'
+                                               ? std::nullopt
+                                               : DosPathOfHost(platform_.Names().Map(), raw);
     report_.Fail("PCBoard directory " + ShownPath(dir, *host) + " does not exist" +
                  (dos ? "; Kestrel.cfg holds the host path " + raw +
                             ", where nodlog reads a DOS path: that place is " + *dos

@@ -99,7 +99,7 @@ CallHistory ReadBoardLogs(const HistoryQuery& query, Invocation& inv, const Node
                                 " not understood, skipped");
       }
     } catch (const Failure& f) {
-      const std::string locked = LockedFault(platform.Map(), log.path);
+      const std::string locked = LockedFault(platform.Names(), log.path);
       history.problems.push_back(
           said + " " +
           (locked.empty() ? "cannot be read (failure " + std::to_string(f.number) + ")" : locked));

@@ -58,7 +58,7 @@ BulletinPlace ResolveBulletin(const std::string& file, std::optional<int> node,
     const std::string home_dir = BoardHomeDir(platform).HomeDir;
     const std::string opt = home_dir + package_file::kOptions;
     const std::string home = home_dir.empty() ? working_dir + "/" : home_dir;
-    if (std::string fault = NotAFile(platform.Map(), opt); !fault.empty()) {
+    if (std::string fault = NotAFile(platform.Names(), opt); !fault.empty()) {
       throw CommandError{home + "Kestrel.opt: " + fault};
     }
     std::string bytes;
@@ -71,7 +71,7 @@ BulletinPlace ResolveBulletin(const std::string& file, std::optional<int> node,
       }
     }
     if (bytes.size() < OptionsRecord::kSize) {
-      if (std::string locked = LockedFault(platform.Map(), opt); !locked.empty()) {
+      if (std::string locked = LockedFault(platform.Names(), opt); !locked.empty()) {
         throw CommandError{home + "Kestrel.opt: " + locked};
       }
       throw CommandError{
@@ -79,7 +79,7 @@ BulletinPlace ResolveBulletin(const std::string& file, std::optional<int> node,
     }
     shown = BulletinPath(OptionsRecord::Parse(bytes).BulletinDir, *node);
   }
-  PathMap::Resolution r = platform.Map().Resolve(shown);
+  HostNames::Resolution r = platform.Names().Resolve(shown);
   if (r.failure != 0) throw CommandError{shown + ": " + PathFault(shown, r.failure)};
   return {r.host_path, ShownPath(shown, r.host_path)};
 }

@@ -31,8 +31,8 @@ std::string NotAFile(const std::string& host_path) {
   return KindFault(NonRegularKindAt(host_path));
 }
 
-std::string NotAFile(const PathMap& map, const std::string& dos) {
-  const PathMap::Resolution r = map.Resolve(dos);
+std::string NotAFile(HostNames& names, const std::string& dos) {
+  const HostNames::Resolution r = names.Resolve(dos);
   return r.failure == 0 ? NotAFile(r.host_path) : "";
 }
 
@@ -41,8 +41,8 @@ namespace {
 // Opens a regular file for reading; -1 with `error` set otherwise.
 int OpenRegular(const std::string& host_path, struct stat& st, std::string& error) {
   const RegularOpen opened = OpenRegularFile(host_path, O_RDONLY | O_NOCTTY | O_CLOEXEC);
-  if (!opened.kind.empty()) {
-    error = KindFault(opened.kind);
+  if (opened.NotRegular()) {
+    error = KindFault(KindName(opened.kind));
     return -1;
   }
   if (opened.fd < 0) {
@@ -159,8 +159,8 @@ std::string HeldLock(const std::string& host_path) {
          (holder > 0 ? ", process " + std::to_string(holder) : "");
 }
 
-std::string LockedFault(const PathMap& map, const std::string& dos) {
-  const PathMap::Resolution r = map.Resolve(dos);
+std::string LockedFault(HostNames& names, const std::string& dos) {
+  const HostNames::Resolution r = names.Resolve(dos);
   if (r.failure != 0) return "";
   const std::string lock = HeldLock(r.host_path);
   return lock.empty() ? "" : "locked by another process (" + lock + ")";
@@ -177,8 +177,8 @@ WriteAccess ProbeWrite(const std::string& host_path) {
     }
     const RegularOpen opened =
         OpenRegularFile(host_path, O_WRONLY | O_APPEND | O_NOCTTY | O_CLOEXEC);
-    if (!opened.kind.empty()) {
-      a.why = "it is " + opened.kind + ", not a regular file";
+    if (opened.NotRegular()) {
+      a.why = "it is " + std::string(KindName(opened.kind)) + ", not a regular file";
       return a;
     }
     if (opened.fd < 0) {

@@ -100,7 +100,7 @@ bool WhoFile::Read(std::vector<NodeLine>& lines, std::string& error, bool* locke
   Watch(home_dir_.empty() ? "." : home_dir_);
   std::string cfg;
   if (!ReadNodeConfigFile(platform_, home_dir_, home_, cfg, error)) return false;
-  if (std::string fault = NotAFile(platform_.Map(), who_path()); !fault.empty()) {
+  if (std::string fault = NotAFile(platform_.Names(), who_path()); !fault.empty()) {
     error = home_ + "Who.dat: " + fault;
     return false;
   }
@@ -110,7 +110,7 @@ bool WhoFile::Read(std::vector<NodeLine>& lines, std::string& error, bool* locke
   std::optional<int64_t> who_length = FileLength(platform_, who_path());
   // A Who.dat that another process holds in a share mode counts as missing to nodlog too,
   // which then cannot create it: it is never taken for none, and every node free.
-  if (!who_length && !LockedFault(platform_.Map(), who_path()).empty()) {
+  if (!who_length && !LockedFault(platform_.Names(), who_path()).empty()) {
     if (locked) *locked = true;
     error = home_ + "Who.dat: locked by another process (" + HeldWhoLock() + ")";
     return false;
@@ -223,8 +223,8 @@ bool WhoFile::ClearOnce(int node, bool force, std::string& said) {
   return true;
 }
 
-std::string WhoFile::HeldWhoLock() const {
-  const PathMap::Resolution r = platform_.Map().Resolve(who_path());
+std::string WhoFile::HeldWhoLock() {
+  const HostNames::Resolution r = platform_.Names().Resolve(who_path());
   if (r.failure != 0) return "";
   const std::string held = HeldLock(r.host_path);
   return held.empty() ? "a lock on its guard byte " + std::to_string(kGuardOffset) : held;
@@ -287,7 +287,7 @@ void WhoFile::AddTimeOn(NodeLine& line, std::string_view cfg, const BoardLogs& l
 }
 
 void WhoFile::Watch(const std::string& dos_path) {
-  PathMap::Resolution r = platform_.Map().Resolve(dos_path);
+  HostNames::Resolution r = platform_.Names().Resolve(dos_path);
   if (r.failure != 0) return;
   std::filesystem::path p(r.host_path);
   std::error_code ec;

@@ -59,7 +59,7 @@ class WhoFile {
   // One attempt at Clear on an existing Who.dat; throws the Failure of a file operation.
   bool ClearOnce(int node, bool force, std::string& said);
   // The lock that keeps Who.dat from kestrel: one of the bytes, or else its guard byte.
-  std::string HeldWhoLock() const;
+  std::string HeldWhoLock();
   NodeLine Line(int node, const WhoRecord& who) const;
   void TakeClock();
   // Fills in the time on and minutes of an on-line node, from the node's record `cfg` of
