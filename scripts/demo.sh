@@ -15,6 +15,19 @@ rm -rf sample
 export KESTREL_DRIVE_C="$PWD/sample/c"
 export KESTREL='C:\KESTREL'
 
+# The day plays today from 09:00, and every program runs on the day's clock (libfaketime,
+# when installed), so that nodlog's window shows the time the caller log says.
+day=$(date +%F)
+at=09:00
+# on_clock COMMAND...: COMMAND at the time of $at.
+on_clock() {
+  if command -v faketime >/dev/null; then
+    faketime -f "@$day $at:00" "$@"
+  else
+    "$@"
+  fi
+}
+
 run=0
 # run DESCRIPTION [ARGUMENT...]: one run of the program, then its exit status.
 run() {
@@ -26,7 +39,7 @@ run() {
   echo "== nodlog $* -- $what"
   [[ -t 1 ]] && sleep 1
   local status=0
-  KESTREL_SCREEN_DUMP="$dump" "$build/nodlog" "$@" || status=$?
+  KESTREL_SCREEN_DUMP="$dump" on_clock "$build/nodlog" "$@" || status=$?
   if [[ ! -t 1 && -f $dump ]]; then
     head -n 25 "$dump" | sed 's/ *$//'
   fi
@@ -41,7 +54,20 @@ run "node 9 has no record in Kestrel.cfg: the syntax window" 9:ON
 # A short day on nodes 1 and 2. Before each run, make_board does PCBoard's part: on a log-on
 # it writes the node's PCBOARD.SYS and appends the log-on to the node's caller log, on a
 # log-off it appends the minutes used, "Off Normally" and the closing rule.
-pcboard() { "$build/make_board" "$1" sample "${@:2}"; }
+# The time of each step is the one make_board writes into the caller log.
+pcboard() {
+  case $1 in
+    logon) at=$4 ;;
+    logoff) at=$3 ;;
+  esac
+  on_clock "$build/make_board" "$1" sample "${@:2}"
+}
+# kestrel WORDS...: the sysop's view of the board at that moment.
+kestrel() {
+  echo
+  echo "== kestrel $* (at $at)"
+  on_clock "$build/kestrel" "$@"
+}
 
 pcboard logon 1 2 09:12 14400
 run "JOHN DOE (USERS record 2) logs on to node 1: the bulletin is started" 1:ON
@@ -63,24 +89,25 @@ run "BOB SMITH logs on to node 2" 2:ON
 pcboard detail 2 "Opened Door (TW2) at 10:22"
 pcboard detail 2 "Back from DOS at 10:40"
 pcboard detail 2 "(U) NEWGAME.ZIP  Completed using Z  T/E=0  CPS=1420"
+at=10:30
+kestrel who
 pcboard logoff 2 10:45 25
 run "BOB SMITH leaves node 2" 2:OFF
 pcboard logoff 1 11:02 57
 run "JANE ROE leaves node 1" 1:OFF
 
-# What each call did, from the caller logs.
-if [[ -x $build/kestrel ]]; then
-  echo
-  echo "== kestrel callers: the day's calls, what each did in the Did column"
-  "$build/kestrel" callers --sysop
-fi
+# The day as the sysop reads it: who is on line now, the last callers, the day in figures.
+at=11:05
+kestrel who
+kestrel callers
+kestrel stats --since today
 
 # The bulletins as PCBoard shows them to later callers.
 for node in 1 2; do
   echo
   echo "== the bulletin of node $node, C:\\PCB\\BLT\\Who$node.BLT, as callers see it"
   if [[ -x $build/kestrel ]]; then
-    "$build/kestrel" show "sample/c/PCB/BLT/Who$node.BLT"
+    on_clock "$build/kestrel" show "sample/c/PCB/BLT/Who$node.BLT"
   else
     iconv -f CP437 -t UTF-8 "sample/c/PCB/BLT/Who$node.BLT"
   fi

@@ -91,6 +91,27 @@ TEST_F(HistoryTest, CallersNewestFirstOnEveryNode) {
             "          14400\n");
 }
 
+// What a caller wrote never reaches the terminal raw: in text and CSV a control byte shows as
+// the PC's glyph for it, in JSON as an escape (DEL too, which JSON lets stand).
+TEST_F(HistoryTest, CallerTextNeverReachesTheTerminalRaw) {
+  board_.LogOn(3, 2, "11:00", "14400", "EVIL\x1b]0;OWNED\x07\x7f");
+  for (const char* form : {"", "--csv", "--json"}) {
+    std::vector<std::string> args = {"callers", "--node", "3"};
+    if (*form != '\0') args.push_back(form);
+    ProcessResult r = Kestrel(args);
+    ASSERT_EQ(r.status, 0) << form << r.err;
+    for (char c : r.out) {
+      EXPECT_TRUE(c == '\n' || c == '\r' || (static_cast<unsigned char>(c) >= 0x20 && c != 0x7f))
+          << form << ": byte " << static_cast<int>(c);
+    }
+    if (std::string(form) == "--json") {
+      EXPECT_THAT(r.out, HasSubstr(R"("name":"EVIL\u001b]0;OWNED\u0007\u007f")"));
+    } else {
+      EXPECT_THAT(r.out, HasSubstr("EVIL\u2190]0;OWNED\u2022\u2302")) << form;
+    }
+  }
+}
+
 TEST_F(HistoryTest, CallersChosenByTheOptions) {
   struct Case {
     std::vector<std::string> args;
@@ -103,6 +124,12 @@ TEST_F(HistoryTest, CallersChosenByTheOptions) {
       {{"--node", "1"}, {"JOHN DOE@1", "JOHN DOE@1"}},
       {{"--node", "3"}, {}},
       {{"--since", "03-07-1994"}, {"BOB SMITH@2", "JOHN DOE@1"}},
+      // The caller log's own form of a day.
+      {{"--since", "03-07-94"}, {"BOB SMITH@2", "JOHN DOE@1"}},
+      {{"--until", "03-06-94", "--last", "1"}, {"JANE ROE@2"}},
+      // The board's days lie long before the host's today.
+      {{"--since", "yesterday"}, {}},
+      {{"--until", "today", "--last", "1"}, {"BOB SMITH@2"}},
       {{"--since", "1994-03-07", "--last", "1"}, {"BOB SMITH@2"}},
       {{"--until", "03-06-1994"}, {"JANE ROE@2", "JOHN DOE@1"}},
       {{"--since", "1994-03-06", "--until", "1994-03-06", "--last", "1"}, {"JANE ROE@2"}},
@@ -336,7 +363,7 @@ TEST_F(HistoryTest, WhatIsWrongIsSaidAndTheRestShown) {
   EXPECT_EQ(r.status, 1);
   EXPECT_THAT(r.err, HasSubstr("node 4: Kestrel.cfg holds nodes 1 to 3"));
 
-  for (const char* bad : {"13-01-1994", "03-06-94", "yesterday"}) {
+  for (const char* bad : {"13-01-1994", "02-30-94", "tomorrow"}) {
     r = Kestrel({"stats", "--since", bad});
     EXPECT_EQ(r.status, 2) << bad;
     EXPECT_THAT(r.err, HasSubstr(std::string(bad) + " is not a day")) << bad;

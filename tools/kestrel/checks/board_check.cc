@@ -33,8 +33,9 @@ bool BoardCheck::ReportedLocked(const std::string& what, const std::string& dos,
                                 const std::string& host) {
   const std::string lock = HeldLock(host);
   if (lock.empty()) return false;
-  report_.Warn(what + " " + ShownPath(dos, host) + " is locked by another process (" + lock +
-               "): nodlog retries (failure 70) until it is free");
+  // nodlog waits for it as long as its trap retries, then ends with failure 70.
+  report_.Fail(what + " " + ShownPath(dos, host) + " is locked by another process (" + lock +
+               "): nodlog retries (failure 70) and ends if it stays so");
   return true;
 }
 

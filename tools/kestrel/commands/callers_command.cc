@@ -1,5 +1,6 @@
 // kestrel callers: the board's last callers, newest first, from PCBoard's caller logs.
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <ostream>
 #include <string>
@@ -12,6 +13,7 @@
 #include "kestrel/views/call_activity.h"
 #include "kestrel/views/html_page.h"
 #include "kestrel/views/last_callers_bulletin.h"
+#include "kestrel/views/text_table.h"
 #include "platform/cp437.h"
 #include "support/strings.h"
 
@@ -49,23 +51,28 @@ std::string EndKey(Call::End end) {
 
 std::string Minutes(const Call& c) { return c.minutes < 0 ? "" : std::to_string(c.minutes); }
 
-std::string RightAligned(const std::string& s, size_t width) {
-  return s.size() >= width ? s : std::string(width - s.size(), ' ') + s;
-}
-
-void WriteText(const std::vector<Call>& calls, std::ostream& out) {
-  out << "Date        On     Off     Min  Node  Name                      City"
-         "                     Speed  Did\n";
+// Fitted to a terminal `width` columns wide (see RenderTable); 0 for every column.
+void WriteText(const std::vector<Call>& calls, std::ostream& out, size_t width) {
+  // How the call ended is as wide as the widest said; on a narrow terminal the speed goes
+  // first, then the time off, what the call did, the city, the node and the minutes.
+  size_t end_width = 0;
+  for (const Call& c : calls) end_width = std::max(end_width, Glyphs(EndShown(c)));
+  const std::vector<TableColumn> columns = {
+      {"Date", 12, 2, 0, 0},     {"On", 7, 2, 0, 0},         {"Off", 7, 2, 0, 2},
+      {"Min", 6, 2, 0, 5, true}, {"Node", 6, 2, 0, 4, true}, {"Name", 26, 1, 10, 0},
+      {"City", 25, 1, 8, 3},     {"Speed", 7, 1, 0, 1},      {"Did", 5, 1, 0, 2},
+      {"", end_width, 0, 7, 6},
+  };
+  std::vector<TableRow> rows;
+  rows.reserve(calls.size());
   for (const Call& c : calls) {
-    std::string line = DateText(c.date) + "  " + c.time_on + "  " +
-                       FitField(c.time_off.empty() ? "-" : c.time_off, 5) + "  " +
-                       RightAligned(Minutes(c), 4) + "  " +
-                       RightAligned(std::to_string(c.node), 4) + "  " + FitField(c.name, 25) + " " +
-                       FitField(c.city, 24) + " " + FitField(c.SpeedShown(), 6) + " " +
-                       ActivityMarks(c.activity) + " " + EndShown(c);
-    while (line.back() == ' ') line.pop_back();
-    out << Cp437StringToUtf8(line) << "\n";
+    rows.push_back({{DateText(c.date), c.time_on, c.time_off.empty() ? "-" : c.time_off, Minutes(c),
+                     std::to_string(c.node), Cp437StringToUtf8(c.name), Cp437StringToUtf8(c.city),
+                     Cp437StringToUtf8(c.SpeedShown()), ActivityMarks(c.activity),
+                     Cp437StringToUtf8(EndShown(c))},
+                    {}});
   }
+  out << RenderTable(columns, rows, width);
 }
 
 void WriteJson(const std::vector<Call>& calls, bool for_callers, std::ostream& out) {
@@ -85,7 +92,7 @@ void WriteJson(const std::vector<Call>& calls, bool for_callers, std::ostream& o
     if (c.end == Call::End::kOther) j["end_text"] = Cp437ToText(c.end_text);
     j["ended"] = EndingKey(EndingOf(c.end, c.activity));
     j["activity"] = ActivityJson(c.activity, for_callers);
-    out << j.dump() << "\n";
+    out << EscapeDelInJson(j.dump()) << "\n";
   }
 }
 
@@ -121,7 +128,9 @@ std::string CsvField(const std::string& text) {
   return quoted + "\"";
 }
 
-// RFC 4180: a header row, a row per call, each ended by CR LF; text in UTF-8.
+// RFC 4180: a header row, a row per call, each ended by CR LF; text in UTF-8, a control
+// byte of the log shown as the PC's glyph for it, as on the caller's screen (CSV has no
+// escape of its own, and a raw ESC would reach the terminal of whoever looks at the file).
 void WriteCsv(const std::vector<Call>& calls, std::ostream& out) {
   out << "date,time_on,time_off,minutes,node,name,city,speed,end,end_text,ended,connect,"
          "caller_number,security,conferences,downloads,download_bytes,uploads,upload_bytes,"
@@ -133,21 +142,21 @@ void WriteCsv(const std::vector<Call>& calls, std::ostream& out) {
                                   c.time_off,
                                   Minutes(c),
                                   std::to_string(c.node),
-                                  Cp437ToText(c.name),
-                                  Cp437ToText(c.city),
-                                  Cp437ToText(c.SpeedShown()),
+                                  Cp437StringToUtf8(c.name),
+                                  Cp437StringToUtf8(c.city),
+                                  Cp437StringToUtf8(c.SpeedShown()),
                                   EndKey(c.end),
-                                  c.end == Call::End::kOther ? Cp437ToText(c.end_text) : "",
+                                  c.end == Call::End::kOther ? Cp437StringToUtf8(c.end_text) : "",
                                   std::string(EndingKey(EndingOf(c.end, a))),
-                                  Cp437ToText(a.connect),
+                                  Cp437StringToUtf8(a.connect),
                                   Count(a.caller_number),
                                   Count(a.security),
-                                  Cp437ToText(Conferences(a)),
-                                  Cp437ToText(TransferredFiles(a, false)),
+                                  Cp437StringToUtf8(Conferences(a)),
+                                  Cp437StringToUtf8(TransferredFiles(a, false)),
                                   Count(BatchBytes(a, false)),
-                                  Cp437ToText(TransferredFiles(a, true)),
+                                  Cp437StringToUtf8(TransferredFiles(a, true)),
                                   Count(BatchBytes(a, true)),
-                                  Cp437ToText(Doors(a)),
+                                  Cp437StringToUtf8(Doors(a)),
                                   std::to_string(a.messages),
                                   std::to_string(a.comments),
                                   std::to_string(a.unknown)};
@@ -218,14 +227,14 @@ void RunCallers(const CallersOptions& options, Invocation& inv) {
     WriteLastCallersBulletin(*options.bulletin_path, history.calls, inv);
   } else if (options.html_path) {
     WriteHistoryPage(*options.html_path,
-                     WithRefresh(Page(history.calls, BoardTitle(options.title, inv.environment)),
-                                 options.refresh));
+                     FinishedPage(Page(history.calls, BoardTitle(options.title, inv.environment)),
+                                  options.refresh));
   } else if (options.json) {
     WriteJson(history.calls, options.for_callers, inv.out);
   } else if (options.csv) {
     WriteCsv(history.calls, inv.out);
   } else {
-    WriteText(history.calls, inv.out);
+    WriteText(history.calls, inv.out, inv.terminal_columns);
   }
   if (!inv.out.good()) inv.status = kExitNotDone;
 }

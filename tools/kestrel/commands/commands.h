@@ -38,6 +38,8 @@ struct ShowOptions {
   std::optional<int> node;  // that node's bulletin in the bulletin directory of Kestrel.opt
   std::optional<std::string> html_path;  // write an HTML page there instead
   std::string color = "auto";            // ANSI colours: auto, always or never
+  std::optional<int> refresh;            // with `html_path`: the page reloads itself so often
+  std::optional<std::string> title;      // the board's name on the page
 };
 void AddShowOptions(CLI::App& command, ShowOptions& options);
 // The bulletin as callers see it: on `out`, or as an HTML page.
@@ -72,7 +74,8 @@ struct WhoOptions {
   bool force = false;        // with `clear`: a record from today too
   bool watch = false;
   std::optional<std::string> html_path;
-  std::optional<int> refresh;  // with `html_path`: the page reloads itself so often
+  std::optional<int> refresh;        // with `html_path`: the page reloads itself so often
+  std::optional<std::string> title;  // the board's name on the page
 };
 void AddWhoOptions(CLI::App& command, WhoOptions& options);
 // Who is on line on each node of Kestrel.cfg, from Who.dat, as a table, as JSON or as an

@@ -20,6 +20,7 @@
 #include "kestrel/views/call_activity.h"
 #include "kestrel/views/html_page.h"
 #include "kestrel/views/svg_chart.h"
+#include "kestrel/views/text_table.h"
 #include "platform/ascii_case.h"
 #include "platform/cp437.h"
 #include "support/strings.h"
@@ -28,7 +29,7 @@ namespace nodlog::kestrel {
 namespace {
 
 constexpr size_t kBusiestShown = 10;
-constexpr int kTextBarLength = 40;
+constexpr size_t kTextBarLength = 40;
 
 struct Row {
   std::string label;  // UTF-8
@@ -319,15 +320,8 @@ std::vector<Table> Tables(const Summary& s) {
   return tables;
 }
 
-// The columns UTF-8 text takes: one a character (continuation bytes take none).
-size_t Columns(const std::string& utf8) {
-  size_t columns = 0;
-  for (unsigned char c : utf8) columns += (c & 0xC0) != 0x80;
-  return columns;
-}
-
 std::string Padded(const std::string& utf8, size_t width) {
-  const size_t columns = Columns(utf8);
+  const size_t columns = Glyphs(utf8);
   return columns >= width ? utf8 : utf8 + std::string(width - columns, ' ');
 }
 
@@ -335,7 +329,9 @@ std::string RightAligned(const std::string& s, size_t width) {
   return s.size() >= width ? s : std::string(width - s.size(), ' ') + s;
 }
 
-void WriteText(const Summary& s, std::ostream& out) {
+// On a terminal `width` columns wide (0: none, a pipe) the bars are shortened to fit, then
+// the labels cut with a mark.
+void WriteText(const Summary& s, std::ostream& out, size_t width) {
   out << PeriodText(s) << "\n";
   if (!s.first) return;
   for (const Table& t : Tables(s)) {
@@ -347,15 +343,31 @@ void WriteText(const Summary& s, std::ostream& out) {
     size_t minutes_width = 8;
     for (const Row& r : *t.rows) {
       largest = std::max(largest, r.calls);
-      label_width = std::max(label_width, Columns(r.label));
+      label_width = std::max(label_width, Glyphs(r.label));
       calls_width = std::max(calls_width, std::to_string(r.calls).size() + 2);
       minutes_width = std::max(minutes_width, std::to_string(r.minutes).size() + 2);
     }
+    // On a terminal the bar gives way first, down to kShortestBar, then the label, down
+    // to kNarrowestLabel; `room` is what the label and the bar have.
+    size_t bar_length = kTextBarLength;
+    if (width != 0) {
+      constexpr size_t kShortestBar = 10;
+      constexpr size_t kNarrowestLabel = 8;
+      const size_t numbers = calls_width + (t.with_minutes ? minutes_width + 4 : 0);
+      const size_t room = width > numbers + 4 ? width - numbers - 4 : 0;
+      if (label_width + bar_length > room) {
+        if (room < label_width + kShortestBar) {
+          label_width = std::max(kNarrowestLabel, room > kShortestBar ? room - kShortestBar : 0);
+        }
+        bar_length = room > label_width ? std::min(room - label_width, bar_length) : 0;
+      }
+    }
     for (const Row& r : *t.rows) {
-      out << "  " << Padded(r.label, label_width)
+      out << "  " << Padded(CutWithMark(r.label, label_width), label_width)
           << RightAligned(std::to_string(r.calls), calls_width);
       if (t.with_minutes) out << RightAligned(std::to_string(r.minutes), minutes_width) << " min";
-      const int64_t bar = largest == 0 ? 0 : (r.calls * kTextBarLength + largest - 1) / largest;
+      const int64_t bar =
+          largest == 0 ? 0 : (r.calls * static_cast<int64_t>(bar_length) + largest - 1) / largest;
       if (bar > 0) out << "  " << std::string(static_cast<size_t>(bar), '#');
       out << "\n";
     }
@@ -412,9 +424,9 @@ void RunStats(const StatsOptions& options, Invocation& inv) {
   if (options.html_path) {
     WriteHistoryPage(
         *options.html_path,
-        WithRefresh(Page(summary, BoardTitle(options.title, inv.environment)), options.refresh));
+        FinishedPage(Page(summary, BoardTitle(options.title, inv.environment)), options.refresh));
   } else {
-    WriteText(summary, inv.out);
+    WriteText(summary, inv.out, inv.terminal_columns);
   }
   if (!inv.out.good()) inv.status = kExitNotDone;
 }

@@ -54,9 +54,13 @@ bool ReadNodeConfigFile(QuietPlatform& platform, const std::string& home_dir,
     error = said + fault;
     return false;
   }
+  // A file another process holds is never said as missing.
   if (!FileExists(platform, path)) {
     const std::optional<char> drive = platform.Names().Map().UnmappedDrive(path);
-    error = said + (drive ? UnmappedDriveText(*drive) : "not found (see \"kestrel check\")");
+    const std::string locked = drive ? "" : LockedFault(platform.Names(), path);
+    error = said + (drive             ? UnmappedDriveText(*drive)
+                    : !locked.empty() ? locked
+                                      : "not found (see \"kestrel check\")");
     return false;
   }
   try {
@@ -76,7 +80,9 @@ bool ReadNodeConfigFile(QuietPlatform& platform, const std::string& home_dir,
       return false;
     }
   } catch (const Failure& f) {
-    error = said + "cannot be read (failure " + std::to_string(f.number) + ")";
+    const std::string locked = LockedFault(platform.Names(), path);
+    error = said +
+            (locked.empty() ? "cannot be read (failure " + std::to_string(f.number) + ")" : locked);
     return false;
   }
   return true;

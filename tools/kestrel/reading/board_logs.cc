@@ -61,7 +61,17 @@ bool FindBoardLogs(QuietPlatform& platform, std::optional<int> only_node, BoardL
       board.problems.back() += " " + fault;
       continue;
     }
+    // A file another process holds is never said as missing or short.
+    const auto locked_dat = [&] {
+      std::string locked = LockedFault(platform.Names(), dat);
+      if (!locked.empty()) {
+        board.problems.push_back(said + "PCBOARD.DAT " + ShownPath(platform.Names(), dat));
+        board.problems.back() += " " + locked;
+      }
+      return !locked.empty();
+    };
     if (!FileExists(platform, dat)) {
+      if (locked_dat()) continue;
       HostNames::Resolution r = platform.Names().Resolve(dir);
       board.problems.push_back(
           said + (r.failure == 0 && !IsHostDirectory(r.host_path)
@@ -73,8 +83,10 @@ bool FindBoardLogs(QuietPlatform& platform, std::optional<int> only_node, BoardL
     const int lines =
         ReadPcboardDatLines(platform, dat, pcboard_dat::kCallerLogSuffixLine, said_dat);
     if (lines < pcboard_dat::kCallerLogSuffixLine) {
+      if (locked_dat()) continue;
       board.problems.push_back(said + "PCBOARD.DAT " + ShownPath(platform.Names(), dat) + " has " +
-                               std::to_string(lines) + " lines; the caller log is on " + "lines " +
+                               std::to_string(lines) + (lines == 1 ? " line" : " lines") +
+                               "; the caller log is on lines " +
                                std::to_string(pcboard_dat::kCallerLogPathLine) + " and " +
                                std::to_string(pcboard_dat::kCallerLogSuffixLine));
       continue;
@@ -84,6 +96,13 @@ bool FindBoardLogs(QuietPlatform& platform, std::optional<int> only_node, BoardL
     if (std::string fault = log.empty() ? "" : NotAFile(platform.Names(), log); !fault.empty()) {
       board.problems.push_back(said + "caller log " + ShownPath(platform.Names(), log));
       board.problems.back() += " " + fault;
+      continue;
+    }
+    if (std::string locked =
+            log.empty() || FileExists(platform, log) ? "" : LockedFault(platform.Names(), log);
+        !locked.empty()) {
+      board.problems.push_back(said + "caller log " + ShownPath(platform.Names(), log));
+      board.problems.back() += " " + locked;
       continue;
     }
     if (log.empty() || host.failure != 0 || !FileExists(platform, log)) {
@@ -105,7 +124,8 @@ bool FindBoardLogs(QuietPlatform& platform, std::optional<int> only_node, BoardL
     if (sysop && !sysop->empty()) {
       entry.sysop = Trim(UserRecord::Parse(*sysop).UserName);
     } else {
-      const std::string fault = NotAFile(platform.Names(), users);
+      std::string fault = NotAFile(platform.Names(), users);
+      if (fault.empty()) fault = LockedFault(platform.Names(), users);
       board.notes.push_back(said + "USERS file " + ShownPath(platform.Names(), users) +
                             (fault.empty() ? " cannot be read" : " " + fault) +
                             ": the sysop's calls are not told apart");
