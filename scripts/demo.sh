@@ -73,6 +73,11 @@ pcboard logon 1 2 09:12 14400
 run "JOHN DOE (USERS record 2) logs on to node 1: the bulletin is started" 1:ON
 pcboard logon 2 1 09:30 9600
 run "the sysop (USERS record 1) logs on to node 2: no caller line" 2:ON
+# What the call did, as PCBoard logs it between the log-on and the log-off.
+pcboard detail 1 "Support (1) Conference Joined"
+pcboard detail 1 "(D) SHOWFR11.ZIP  Completed using Z (B)  T/E=0  CPS=1650"
+pcboard detail 1 "Batch Dnld: 1  Bytes: 76526  Avg. CPS: 1650"
+pcboard detail 1 "Message Left: #1234"
 pcboard logoff 1 09:40 28
 run "JOHN DOE leaves node 1: time off and minutes used from the caller log" 1:OFF
 pcboard logoff 2 09:55 25
@@ -81,6 +86,9 @@ pcboard logon 1 3 10:05 2400
 run "JANE ROE logs on to node 1" 1:ON
 pcboard logon 2 4 10:20 14400
 run "BOB SMITH logs on to node 2" 2:ON
+pcboard detail 2 "Opened Door (TW2) at 10:22"
+pcboard detail 2 "Back from DOS at 10:40"
+pcboard detail 2 "(U) NEWGAME.ZIP  Completed using Z  T/E=0  CPS=1420"
 at=10:30
 kestrel who
 pcboard logoff 2 10:45 25

@@ -38,7 +38,7 @@ std::vector<std::string> Header() {
               "@POS:79@@X01\xB3@CLREOL@@X04",
           "@X0B\xB3@X04" + kBulletinRule + "@X01\xB3@CLREOL@@X04",
           std::string("@X0B\xB3@X0E User Name                City, State             Time On  "
-                      "Speed  Node") +
+                      "Speed  Node  Did") +
               "@POS:79@@X01\xB3@CLREOL@@X0F",
           "@X0B\xB3@X04" + kBulletinRule + "@X01\xB3@CLREOL@@X04"};
 }
@@ -49,9 +49,10 @@ std::vector<std::string> DatePair(const std::string& date) {
 }
 
 std::string Caller(const std::string& name_25, const std::string& city_24, const std::string& time,
-                   const std::string& speed_6, const std::string& node) {
-  return "@X0B\xB3@X0F " + name_25 + city_24 + " " + time + "   " + speed_6 + " " + node +
-         "@POS:79@@X01\xB3@CLREOL@";
+                   const std::string& speed_6, const std::string& node,
+                   const std::string& marks = "---") {
+  return "@X0B\xB3@X0F " + name_25 + city_24 + " " + time + "   " + speed_6 + " " + node + " " +
+         marks + "@POS:79@@X01\xB3@CLREOL@";
 }
 
 std::vector<std::string> Join(std::vector<std::vector<std::string>> parts) {

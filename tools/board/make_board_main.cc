@@ -9,6 +9,9 @@
 //   its caller log (dated today).
 // make_board logoff DIR NODE HH:MM MINUTES: what PCBoard does when that caller leaves: the
 //   minutes used, "Off Normally" and the closing rule in the caller log.
+// make_board detail DIR NODE TEXT: what PCBoard writes while the caller is on line: TEXT as
+//   a detail line of the node's caller log (indented by 6), such as "(D) SHOWFR11.ZIP
+//   Completed using Z (B)  T/E=1  CPS=1877" (docs/caller-log-format.md has the forms).
 // make_board rest DIR NODE: what PCBoard does once the log-off's batch step has run: leaves
 //   the node's PCBOARD.SYS at rest, with no caller on line.
 #include <cctype>
@@ -75,7 +78,9 @@ void LogOn(const std::filesystem::path& dir, int node, int record, const std::st
   board::WritePcboardSys(b, NodeDir(node), {time, speed, user.name, static_cast<uint16_t>(record)});
   board::AppendFile(b, CallerLog(node),
                     board::CallerLogOn(LogDate(), time, user.name, speed, user.city,
-                                       {"Opened Conf: Main Board", "Read Messages: 12"}));
+                                       {board::detail::Connect("CONNECT " + speed + "/ARQ"),
+                                        board::detail::CallerNumber(1000 + record),
+                                        board::detail::CallerSecurity(user.security)}));
 }
 
 void LogOff(const std::filesystem::path& dir, int node, const std::string& time, int minutes) {
@@ -87,6 +92,16 @@ void LogOff(const std::filesystem::path& dir, int node, const std::string& time,
   }
   const std::string name = nodlog::Trim(sys.substr(ps::kNamePosition - 1, ps::kNameWidth));
   board::AppendFile(b, CallerLog(node), board::CallerLogOff(LogDate(), time, name, minutes));
+}
+
+void Detail(const std::filesystem::path& dir, int node, const std::string& text) {
+  // Asked before the Board is made, which would make its directory.
+  if (!std::filesystem::is_directory(dir / "c") ||
+      !board::Board(dir / "c").Exists(CallerLog(node))) {
+    throw std::runtime_error("no caller log of node " + std::to_string(node) + " on the board");
+  }
+  board::Board b(dir / "c");
+  board::AppendFile(b, CallerLog(node), board::CallerLogDetails({text}));
 }
 
 void Rest(const std::filesystem::path& dir, int node) {
@@ -101,6 +116,7 @@ constexpr const char* kUsage =
     "usage: make_board DIR [NODES]\n"
     "       make_board logon DIR NODE RECORD HH:MM SPEED\n"
     "       make_board logoff DIR NODE HH:MM MINUTES\n"
+    "       make_board detail DIR NODE TEXT\n"
     "       make_board rest DIR NODE\n";
 
 int Usage() {
@@ -128,8 +144,8 @@ int main(int argc, char** argv) {
     }
   }
   try {
-    if (args.size() == 1 ||
-        (args.size() == 2 && args[0] != "logon" && args[0] != "logoff" && args[0] != "rest")) {
+    if (args.size() == 1 || (args.size() == 2 && args[0] != "logon" && args[0] != "logoff" &&
+                             args[0] != "detail" && args[0] != "rest")) {
       const int nodes = args.size() == 2 ? Number(args[1]) : kSampleNodes;
       if (nodes < 1 || nodes > 32767) throw std::invalid_argument("nodes from 1 to 32767");
       MakeSampleBoard(args[0], nodes);
@@ -139,6 +155,8 @@ int main(int argc, char** argv) {
       LogOn(args[1], Number(args[2]), Number(args[3]), args[4], args[5]);
     } else if (args.size() == 5 && args[0] == "logoff") {
       LogOff(args[1], Number(args[2]), args[3], Number(args[4]));
+    } else if (args.size() == 4 && args[0] == "detail") {
+      Detail(args[1], Number(args[2]), args[3]);
     } else if (args.size() == 3 && args[0] == "rest") {
       Rest(args[1], Number(args[2]));
     } else {

@@ -94,6 +94,8 @@ class BoardCheck {
   void PcboardDatFile(NodeFiles& n);
   void UsersFile(NodeFiles& n);
   void CallerLogFile(NodeFiles& n);
+  // Says how many detail lines of the caller log `dos` are of no known form, and the first.
+  void DetailLines(const std::string& dos);
   void PcboardSysFile(NodeFiles& n);
   void NodeState(NodeFiles& n);
   // The day of the log-on of the call that Who.dat holds for the node, when that is the

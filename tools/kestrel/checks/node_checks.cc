@@ -3,10 +3,13 @@
 #include <vector>
 
 #include "kestrel/checks/board_check.h"
+#include "kestrel/reading/caller_log_reader.h"
+#include "kestrel/reading/caller_log_record.h"
 #include "kestrel/reading/host_access.h"
 #include "kestrel/reading/node_status.h"
 #include "kestrel/reading/package_config.h"
 #include "kestrel/reading/pcboard_dat_lines.h"
+#include "platform/cp437.h"
 #include "records/bulletin_format.h"
 #include "records/node_config_record.h"
 #include "records/package_names.h"
@@ -165,6 +168,7 @@ void BoardCheck::CallerLogFile(NodeFiles& n) {
     return;
   }
   report_.Ok(what + " " + ShownPath(dos, *host) + ": " + Records(records));
+  DetailLines(dos);
   if (records < 2) return;
   const std::string last =
       ReadBytes(dos, caller_log::RecordPosition(records), caller_log::kRecordSize);
@@ -201,6 +205,29 @@ void BoardCheck::CallerLogFile(NodeFiles& n) {
     report_.Warn("caller log: the last call does not end as a log-off reads it: " + there +
                  "; a log-off now writes time off \"" + entry.TimeOff + "\" and minutes \"" +
                  entry.MinutesUsed.value_or("") + "\"");
+  }
+}
+
+void BoardCheck::DetailLines(const std::string& dos) {
+  CallerLogReading reading;
+  try {
+    auto log = platform_.Open(dos, FileMode::kBinary, FileAccess::kRead);
+    reading = ReadLogOnsNewestFirst(
+        *log, [](const CallerLogLine&, int, Call::End, const CallActivity&) { return true; },
+        ReadCallerLogRecord);
+  } catch (const Failure&) {
+    // Its length was read: what a log-off meets is reported above and below.
+    return;
+  }
+  if (reading.unknown_details == 0) return;
+  // A PCBoard of another version may write details that kestrel does not read yet: what
+  // kestrel callers and stats pass over, and a few to see what they are.
+  report_.Warn("caller log: " + std::to_string(reading.unknown_details) +
+               (reading.unknown_details == 1 ? " detail line" : " detail lines") +
+               " of no form kestrel knows; callers and stats count them but read nothing "
+               "from them. The first:");
+  for (const std::string& line : reading.first_unknown) {
+    report_.Info("  \"" + Cp437StringToUtf8(line) + "\"");
   }
 }
 

@@ -1,6 +1,7 @@
 // kestrel stats: the board at a glance, from PCBoard's caller logs.
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -16,6 +17,7 @@
 #include "kestrel/reading/caller_log_reader.h"
 #include "kestrel/reading/caller_log_record.h"
 #include "kestrel/reading/name_table.h"
+#include "kestrel/views/call_activity.h"
 #include "kestrel/views/html_page.h"
 #include "kestrel/views/svg_chart.h"
 #include "kestrel/views/text_table.h"
@@ -40,6 +42,44 @@ struct Summary {
   int64_t calls = 0;
   int64_t minutes = 0;
   std::vector<Row> days, hours, nodes, callers;
+  // What the calls did: `calls` counts the times (files, doors, conferences), the calls
+  // (endings) or the average CPS (speeds).
+  std::vector<Row> downloads, uploads, doors, conferences, speeds, endings;
+};
+
+// Counts by a name (a file, a door, a conference): a row for each, labelled on first sight.
+class Counter {
+ public:
+  // The row of `key`; `label` makes its label (UTF-8) the first time.
+  template <typename Label>
+  Row& At(std::string_view key, const Label& label) {
+    const uint32_t n = names_.Number(key);
+    if (n >= rows_.size()) {
+      rows_.resize(n + 1);
+      rows_[n].label = label();
+    }
+    return rows_[n];
+  }
+  // The rows, most first (then by label), at most `most` of them.
+  std::vector<Row> Most(size_t most) const {
+    std::vector<const Row*> rows;
+    rows.reserve(rows_.size());
+    for (const Row& row : rows_) rows.push_back(&row);
+    std::sort(rows.begin(), rows.end(), [](const Row* a, const Row* b) {
+      if (a->calls != b->calls) return a->calls > b->calls;
+      if (a->minutes != b->minutes) return a->minutes > b->minutes;
+      return a->label < b->label;
+    });
+    if (rows.size() > most) rows.resize(most);
+    std::vector<Row> out;
+    out.reserve(rows.size());
+    for (const Row* r : rows) out.push_back(*r);
+    return out;
+  }
+
+ private:
+  NameTable names_;
+  std::vector<Row> rows_;  // by the number of the name
 };
 
 Row& NodeRow(std::map<int, Row>& per_node, int node) {
@@ -57,7 +97,8 @@ class Tally {
     shown_.assign(names_.Size(), kUnknown);
     return ReadLogOnsNewestFirst(
         log,
-        [this, &node, &filter](const CallerLogLine& log_on, int minutes) {
+        [this, &node, &filter](const CallerLogLine& log_on, int minutes, Call::End end,
+                               const CallActivity& activity) {
           if (filter.TooLate(log_on.date)) return true;
           if (filter.TooEarly(log_on.date)) return false;
           const uint32_t caller = names_.Number(log_on.name);
@@ -65,6 +106,7 @@ class Tally {
           if (shown_[caller] == kUnknown) shown_[caller] = filter.Hides(log_on.name) ? kNo : kYes;
           if (shown_[caller] == kYes) {
             Add(log_on, log_on.node > 0 ? log_on.node : node.node, caller, minutes);
+            AddActivity(log_on, end, activity);
           }
           return true;
         },
@@ -124,6 +166,26 @@ class Tally {
     });
     if (callers.size() > kBusiestShown) callers.resize(kBusiestShown);
     for (const auto* entry : callers) s.callers.push_back(entry->second.row);
+    s.downloads = downloads_.Most(kBusiestShown);
+    s.uploads = uploads_.Most(kBusiestShown);
+    s.doors = doors_.Most(kBusiestShown);
+    s.conferences = conferences_.Most(kBusiestShown);
+    for (const auto& [speed, through] : speeds_) {
+      s.speeds.push_back({std::to_string(speed) + " bps (" + std::to_string(through.files) +
+                              (through.files == 1 ? " file)" : " files)"),
+                          through.cps / through.files, 0});
+    }
+    if (calls_ > 0) {
+      for (size_t e = 0; e < kEndings; ++e) {
+        if (ended_[e] == 0 && e != kCarrierLost && e != kNormalEnd) continue;
+        // Tenths of a percent of the calls, rounded.
+        const int64_t tenths = (ended_[e] * 1000 + calls_ / 2) / calls_;
+        s.endings.push_back({std::string(EndingLabel(static_cast<Ending>(e))) + " (" +
+                                 std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) +
+                                 "%)",
+                             ended_[e], 0});
+      }
+    }
     return s;
   }
 
@@ -160,6 +222,58 @@ class Tally {
     node_rows_[n]->minutes += minutes;
   }
 
+  void AddActivity(const CallerLogLine& log_on, Call::End end, const CallActivity& activity) {
+    ++ended_[EndingOf(end, activity)];
+    if (activity.Empty()) return;
+    // Throughput at the log-on's speed, of the files moved whole.
+    int64_t speed = 0;
+    for (char c : log_on.speed) {
+      if (c < '0' || c > '9' || speed > 100'000'000) {
+        speed = -1;
+        break;
+      }
+      speed = speed * 10 + (c - '0');
+    }
+    for (const CallActivity::Transfer& t : activity.transfers) {
+      if (!t.completed) continue;
+      ++(t.upload ? uploads_ : downloads_)
+            .At(t.file, [&t] { return Cp437StringToUtf8(t.file); })
+            .calls;
+      if (t.cps >= 0 && speed > 0) {
+        Throughput& through = speeds_[speed];
+        ++through.files;
+        through.cps += t.cps;
+      }
+    }
+    for (const CallActivity::Door& d : activity.doors) {
+      Row& row = doors_.At(d.name, [&d] { return Cp437StringToUtf8(d.name); });
+      ++row.calls;
+      row.minutes += std::max(d.minutes, 0);
+    }
+    for (const CallActivity::Conference& c : activity.conferences) {
+      // By name and number: the name, a byte no name holds, the number's 8 bytes.
+      key_.assign(c.name);
+      key_ += '\n';
+      key_.append(reinterpret_cast<const char*>(&c.number), sizeof c.number);
+      ++conferences_
+            .At(key_,
+                [&c] {
+                  return Cp437StringToUtf8(
+                      c.number < 0 ? c.name : c.name + " (" + std::to_string(c.number) + ")");
+                })
+            .calls;
+    }
+  }
+
+  struct Throughput {
+    int64_t files = 0;
+    int64_t cps = 0;  // the sum
+  };
+  Counter downloads_, uploads_, doors_, conferences_;
+  std::string key_;  // a conference's, kept from call to call
+  std::map<int64_t, Throughput> speeds_;
+  std::array<int64_t, kEndings> ended_{};
+
   int64_t calls_ = 0;
   int64_t minutes_ = 0;
   std::map<CallDate, int64_t> per_day_;
@@ -188,10 +302,22 @@ struct Table {
 };
 
 std::vector<Table> Tables(const Summary& s) {
-  return {{"Calls per day", &s.days, false, "#0000AA"},
-          {"Calls per hour of the day", &s.hours, false, "#00AA00"},
-          {"Calls per node", &s.nodes, true, "#AA5500"},
-          {"Busiest callers", &s.callers, true, "#AA0000"}};
+  std::vector<Table> tables = {{"Calls per day", &s.days, false, "#0000AA"},
+                               {"Calls per hour of the day", &s.hours, false, "#00AA00"},
+                               {"Calls per node", &s.nodes, true, "#AA5500"},
+                               {"Busiest callers", &s.callers, true, "#AA0000"}};
+  // What the calls did, where the logs say it.
+  const Table activity[] = {
+      {"Most downloaded files", &s.downloads, false, "#000080"},
+      {"Most uploaded files", &s.uploads, false, "#008000"},
+      {"Doors opened (times, minutes)", &s.doors, true, "#AA00AA"},
+      {"Conferences joined", &s.conferences, false, "#00AAAA"},
+      {"Throughput by connect speed (average CPS)", &s.speeds, false, "#808000"},
+      {"How calls ended", &s.endings, false, "#800000"}};
+  for (const Table& t : activity) {
+    if (!t.rows->empty()) tables.push_back(t);
+  }
+  return tables;
 }
 
 std::string Padded(const std::string& utf8, size_t width) {

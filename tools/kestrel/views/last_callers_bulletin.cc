@@ -1,5 +1,6 @@
 #include "kestrel/views/last_callers_bulletin.h"
 
+#include "kestrel/views/call_activity.h"
 #include "records/bulletin_format.h"
 #include "support/strings.h"
 
@@ -25,9 +26,11 @@ std::string NoLogOffLine(const Call& c) {
              : bulletin_lines::BoxRow("@X07" + indent + "No log-off in the log");
 }
 
-// Who<node>.BLT's caller line with the speed one wider for a suffix such as "14400E", and the
-// node where that has the security level.
-constexpr bulletin_lines::CallerTail kNodeColumn{.speed = 6, .gap = 1, .last = 5};
+// Who<node>.BLT's caller line with the speed one wider for a suffix such as "14400E", and
+// where that has the security level the node, then what the call did (BulletinMarks: U
+// uploaded, D downloaded, M left a message).
+constexpr bulletin_lines::CallerTail kNodeColumn{.speed = 6, .gap = 1, .last = 9};
+constexpr size_t kNodeWidth = 5;
 
 }  // namespace
 
@@ -40,7 +43,7 @@ std::string LastCallersBulletin(const std::vector<Call>& calls) {
       Caption("Last Callers, All Nodes"),
       bulletin_lines::HeaderBottom(7),
       bulletin_lines::ColumnHeader(
-          " User Name                City, State             Time On  Speed  Node"),
+          " User Name                City, State             Time On  Speed  Node  Did"),
       bulletin_lines::HeaderBottom(9)};
   if (calls.empty())
     lines.push_back(bulletin_lines::BoxRow("@X0F" + std::string(30, ' ') + "No calls yet"));
@@ -51,8 +54,10 @@ std::string LastCallersBulletin(const std::vector<Call>& calls) {
       lines.push_back(bulletin_lines::DateLine(DateText(c.date)));
       lines.push_back(bulletin_lines::DateRule());
     }
-    lines.push_back(bulletin_lines::CallerLine(c.name, c.city, c.time_on, c.SpeedShown(),
-                                               std::to_string(c.node), kNodeColumn));
+    lines.push_back(bulletin_lines::CallerLine(
+        c.name, c.city, c.time_on, c.SpeedShown(),
+        FitField(std::to_string(c.node), kNodeWidth) + " " + BulletinMarks(c.activity),
+        kNodeColumn));
     if (!c.time_off.empty()) {
       std::string minutes = c.minutes < 0 ? "" : std::to_string(c.minutes);
       lines.push_back(
