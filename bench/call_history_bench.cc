@@ -127,7 +127,10 @@ void BM_WholeLogReadForStats(benchmark::State& state) {
     auto log = platform.Open(kLog, FileMode::kBinary, FileAccess::kRead);
     int64_t minutes = 0;
     kestrel::ReadLogOnsNewestFirst(
-        *log, [&](const kestrel::CallerLogLine&, int m) { return minutes += m, true; },
+        *log,
+        [&](const kestrel::CallerLogLine&, int m, kestrel::Call::End, const CallActivity&) {
+          return minutes += m, true;
+        },
         kestrel::ReadCallerLogRecord);
     benchmark::DoNotOptimize(minutes);
   }

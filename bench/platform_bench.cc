@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/path_map.h"
+#include "platform/host_names.h"
 #include "platform/screen_buffer.h"
 #include "platform/screen_renderer.h"
 
@@ -89,7 +89,7 @@ class BoardTree {
 
 void BM_MapPath(benchmark::State& state, const char* dos_path) {
   BoardTree tree;
-  PathMap map({"KESTREL_DRIVE_C=" + tree.root()}, tree.root() + "/Pcb/Node3");
+  HostNames map({"KESTREL_DRIVE_C=" + tree.root()}, tree.root() + "/Pcb/Node3");
   for (auto _ : state) benchmark::DoNotOptimize(map.Resolve(dos_path));
 }
 BENCHMARK_CAPTURE(BM_MapPath, exact_case, "C:\\Pcb\\Node3\\PcBoard.Sys");

@@ -6,12 +6,12 @@
 # bench/minimal_program.c (opens one file and ends) and bench/logon_file_work.c (the file
 # work of the same log-on or log-off with plain POSIX calls, host paths given). Then, on each
 # board, a log-on beside 4,096 node directories and one onto a bulletin of 10,000 lines.
-# Beside the static file work, the same file work linked as nodlog is (against the shared C
-# library, so that a preloaded clock such as libfaketime's moves it): what the linking alone
-# costs, which no change inside the program can win back.
+# The yardstick is the file work linked as nodlog is (against the shared C library, so that
+# a preloaded clock such as libfaketime's moves it); the ratio to the same file work linked
+# statically stands beside it: what the linking alone costs.
 # Reports the median CPU time (user + system of the whole process, as the kernel accounts
 # the finished child) and its ratios, the median wall time beside it, peak memory and the
-# system calls of one run (strace, when installed). CPU time is the figure to compare: on a
+# system calls of one run of nodlog and of the linked file work (strace, when installed). CPU time is the figure to compare: on a
 # loaded machine the wait for a core is added to both sides of a wall-time ratio.
 # Usage: bench/time_logon.sh [RUNS] (default 300 of each).
 set -euo pipefail
@@ -57,6 +57,10 @@ for board in sample upper lower; do
   bulletin=$(find "$work/$board-lines/c" -ipath '*/pcb/blt/who1.blt')
   line=$(grep -a -m 1 'SPRINGFIELD' "$bulletin")
   for ((i = 0; i < 10000; ++i)); do printf '%s\n' "$line"; done >>"$bulletin"
+  # A line limit of 30,000 (bytes 27-28 of Kestrel.opt, little-endian) so that the bulletin
+  # keeps its 10,000 lines through every run rather than starting afresh at the board's 200.
+  printf '\x30\x75' | dd of="$(find "$work/$board-lines/c" -ipath '*/kestrel/kestrel.opt')" \
+    bs=1 seek=27 conv=notrunc status=none
 done
 
 # The host path of a file of BOARD named case-blind by its path from drive C:.
@@ -71,31 +75,35 @@ host_path() {
   echo "$dir"
 }
 
-# The system calls of one run of the program, or why there is no count.
+# The system calls of one run of a command, or why there is no count.
 system_calls() {
-  command -v strace >/dev/null || { echo "(no strace)"; return; }
-  strace -f -c -o "$work/strace" "$build/nodlog" "$1" </dev/null >/dev/null 2>&1
+  command -v strace >/dev/null || { echo "-"; return; }
+  strace -f -c -o "$work/strace" "$@" </dev/null >/dev/null 2>&1
   awk '$NF == "total" { print $(NF - 2) }' "$work/strace"
 }
 
 echo "medians of $runs interleaved runs of each; CPU time in ms, (xN) is nodlog's over the yardstick's"
-printf "%-12s %-6s %8s %8s %8s %9s %8s %9s %9s %9s %9s\n" board run nodlog minimal "(xN)" "file work" "(xN)" "wall (xN)" "linked" "peak KiB" syscalls
+printf "%-12s %-6s %8s %8s %8s %9s %8s %9s %8s %9s %9s %9s\n" board run nodlog minimal "(xN)" \
+  linked "(xN)" static "(xN)" "wall (xN)" "peak KiB" syscalls
 # Prints one row: board, run, then "cpu wall" of nodlog, the minimal program, the file work
-# and the file work linked as nodlog; "linked" is the last over the static file work.
+# linked as nodlog is (the yardstick, its wall time too) and the static file work; the
+# system calls are nodlog's and the linked file work's (ARGS, after the fourth).
 row() {
   local board=$1 act=$2 c=$3
-  local peak calls
+  local peak calls floor_calls
   peak=$(cd "$c" && /usr/bin/time -f %M "$build/nodlog" "$act" 2>&1 </dev/null >/dev/null | tail -n 1)
-  calls=$(cd "$c" && system_calls "$act")
+  calls=$(cd "$c" && system_calls "$build/nodlog" "$act")
   read -r a aw <<<"$4"
   read -r m mw <<<"$5"
-  read -r f fw <<<"$6"
-  read -r l lw <<<"$7"
+  read -r l lw <<<"$6"
+  read -r f fw <<<"$7"
+  shift 7
+  floor_calls=$(cd "$c" && system_calls "$@")
   awk -v board="$board" -v act="$act" -v a="$a" -v m="$m" -v f="$f" -v l="$l" -v aw="$aw" \
-    -v fw="$fw" -v peak="$peak" -v calls="$calls" 'BEGIN {
-    printf "%-12s %-6s %8.3f %8.3f %8s %9.3f %8s %9s %9s %9d %9s\n", board, act, a / 1e3, m / 1e3,
-      sprintf("(x%.2f)", a / m), f / 1e3, sprintf("(x%.2f)", a / f), sprintf("(x%.2f)", aw / fw),
-      sprintf("(x%.2f)", l / f), peak, calls
+    -v lw="$lw" -v peak="$peak" -v calls="$calls/$floor_calls" 'BEGIN {
+    printf "%-12s %-6s %8.3f %8.3f %8s %9.3f %8s %9.3f %8s %9s %9d %9s\n", board, act, a / 1e3,
+      m / 1e3, sprintf("(x%.2f)", a / m), l / 1e3, sprintf("(x%.2f)", a / l), f / 1e3,
+      sprintf("(x%.2f)", a / f), sprintf("(x%.2f)", aw / lw), peak, calls
   }'
 }
 for board in sample upper lower sample-dirs upper-dirs lower-dirs sample-lines upper-lines lower-lines; do
@@ -113,10 +121,14 @@ for board in sample upper lower sample-dirs upper-dirs lower-dirs sample-lines u
     -- "$build/nodlog" 1:OFF -- "$work/file_work" OFF "${files[@]}" \
     -- "$work/minimal" \
     -- "$work/file_work_linked" ON "${files[@]}" -- "$work/file_work_linked" OFF "${files[@]}")
-  row "$board" 1:ON "$c" "${medians[0]}" "${medians[4]}" "${medians[1]}" "${medians[5]}"
+  row "$board" 1:ON "$c" "${medians[0]}" "${medians[4]}" "${medians[5]}" "${medians[1]}" \
+    "$work/file_work_linked" ON "${files[@]}"
   if [[ $board != *-* ]]; then
-    row "$board" 1:OFF "$c" "${medians[2]}" "${medians[4]}" "${medians[3]}" "${medians[6]}"
+    row "$board" 1:OFF "$c" "${medians[2]}" "${medians[4]}" "${medians[6]}" "${medians[3]}" \
+      "$work/file_work_linked" OFF "${files[@]}"
   fi
 done
-echo "goal: within x1.5 of the file work in CPU time; 4,096 node directories at most x1.2 of 3"
-echo "linked: the file work linked as nodlog is, over the static file work"
+echo "linked: the file work linked as nodlog is (the yardstick); static: the same, linked statically"
+echo "goal: within x1.25 of linked in CPU time (x1.30 on 10,000 lines); 4,096 node directories"
+echo "at most x1.2 of 3; at most 150 system calls on the sample board; peak at most 2 MiB"
+echo "syscalls: nodlog's/the linked file work's, one run"

@@ -15,7 +15,7 @@ bool FuzzPlatform::Inside(const std::string& path) {
     map_environment_ = environment;
     map_working_dir_ = working_dir;
   }
-  PathMap::Resolution r = map_->Resolve(path);
+  HostNames::Resolution r = map_->Resolve(path);
   if (r.failure != 0) return true;  // the real call reports it
   const std::string host = NormalizeHostPath(r.host_path);
   if (host == root_ || host.rfind(root_ + "/", 0) == 0) return true;

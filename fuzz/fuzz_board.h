@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "fake_platform.h"
-#include "platform/path_map.h"
+#include "platform/host_names.h"
 #include "who_board_fixture.h"
 
 namespace nodlog::fuzz {
@@ -45,7 +45,7 @@ class FuzzPlatform : public testing::FakePlatform {
   std::string root_;
   Outside outside_;
   // The mapping of `environment` and `working_dir` as they were when it was made.
-  std::optional<PathMap> map_;
+  std::optional<HostNames> map_;
   std::vector<std::string> map_environment_;
   std::string map_working_dir_;
 };

@@ -21,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto show = [&path](std::ostream& out, std::ostream& err, const char* color,
                             std::optional<std::string> html_path) {
     Invocation inv{out, err, {}, 0, "kestrel show", {}};
-    const ShowOptions options{path, std::nullopt, std::move(html_path), color};
+    const ShowOptions options{path,  std::nullopt, std::move(html_path),
+                              color, std::nullopt, std::nullopt};
     return nodlog::kestrel::RunCommand([&options](Invocation& i) { RunShow(options, i); }, inv);
   };
   std::ostringstream plain, colored, html, err;

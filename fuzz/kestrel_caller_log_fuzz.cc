@@ -2,6 +2,7 @@
 // of a size the input's first byte picks. Both give the same calls and the same count of
 // lines skipped, and every call holds a real day, times of day and a name; and each line,
 // read at the fixed places of PCBoard's records, reads as the general reading reads it.
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,11 +20,30 @@ bool IsTimeOfDay(const std::string& t) {
   return t.size() == 5 && t[2] == ':' && t >= "00:00" && t <= "23:59" && t[3] <= '5';
 }
 
+std::string ActivitySaid(const nodlog::CallActivity& a) {
+  std::string said = a.connect + "|" + std::to_string(a.connect_speed) + " " +
+                     std::to_string(a.caller_number) + " " + std::to_string(a.security) + " c";
+  for (const auto& c : a.conferences) said += c.name + "(" + std::to_string(c.number) + ")";
+  said += " t";
+  for (const auto& t : a.transfers) {
+    said += t.file + "/" + t.protocol + std::to_string(t.upload) + std::to_string(t.completed) +
+            std::to_string(t.batch) + std::to_string(t.errors) + "/" + std::to_string(t.cps) + ";";
+  }
+  for (const auto& b : a.batches) {
+    said += " b" + std::to_string(b.upload) + std::to_string(b.files) + "/" +
+            std::to_string(b.bytes) + "/" + std::to_string(b.cps);
+  }
+  for (const auto& d : a.doors)
+    said += " d" + d.name + d.opened + d.back + std::to_string(d.minutes);
+  return said + " m" + std::to_string(a.messages) + "/" + std::to_string(a.comments) + " e" +
+         std::to_string(static_cast<int>(a.ended)) + " u" + std::to_string(a.unknown);
+}
+
 std::string Said(const Call& c) {
-  return std::to_string(c.date.year) + "-" + std::to_string(c.date.month) + "-" +
-         std::to_string(c.date.day) + " " + c.time_on + " " + c.time_off + " " +
-         std::to_string(c.minutes) + " " + c.name + "|" + c.city + "|" + c.speed + " " +
-         std::to_string(static_cast<int>(c.end)) + " " + c.end_text;
+  return ActivitySaid(c.activity) + " " + std::to_string(c.date.year) + "-" +
+         std::to_string(c.date.month) + "-" + std::to_string(c.date.day) + " " + c.time_on + " " +
+         c.time_off + " " + std::to_string(c.minutes) + " " + c.name + "|" + c.city + "|" +
+         c.speed + " " + std::to_string(static_cast<int>(c.end)) + " " + c.end_text;
 }
 
 // All that a reading of one line says.
@@ -41,6 +61,15 @@ std::string Read(std::string_view line, nodlog::kestrel::CallerLogLineReader rea
             std::string(l.speed_suffix) + "|" + std::string(l.city);
   }
   if (l.kind == Kind::kEnd) said += std::string(l.said);
+  if (l.kind == Kind::kDetail) {
+    const nodlog::CallerLogDetail& d = l.detail;
+    said += std::to_string(static_cast<int>(d.kind)) + "|" + std::string(l.detail_text) + "|" +
+            std::string(d.text) + "|" + std::string(d.protocol) + "|" + std::string(d.time) + "|" +
+            std::to_string(d.number) + std::to_string(d.upload) + std::to_string(d.completed) +
+            std::to_string(d.batch) + std::to_string(d.comment) + "|" + std::to_string(d.errors) +
+            " " + std::to_string(d.cps) + " " + std::to_string(d.files) + " " +
+            std::to_string(d.bytes) + " " + std::to_string(static_cast<int>(d.ended));
+  }
   return said;
 }
 
@@ -65,6 +94,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   Require(calls.size() == whole.calls.size(), "pieces give another number of calls");
   Require(parser.Skipped() == whole.skipped, "pieces give another count of lines skipped");
+  Require(parser.UnknownDetails() == whole.unknown_details,
+          "pieces give another count of unknown details");
+  int64_t unknown_in_calls = 0;
+  for (const Call& c : calls) {
+    unknown_in_calls += c.activity.unknown;
+    for (const auto& d : c.activity.doors) {
+      Require(d.minutes >= -1 && d.minutes < 1440, "door minutes beyond a day: " + Said(c));
+    }
+  }
+  Require(unknown_in_calls <= whole.unknown_details, "calls hold more unknown details");
+  Require(parser.FirstUnknownDetails().size() ==
+              std::min<size_t>(static_cast<size_t>(whole.unknown_details),
+                               nodlog::kestrel::CallerLogParser::kUnknownKept),
+          "another number of unknown details kept");
   int on_line = 0;
   for (size_t i = 0; i < calls.size(); ++i) {
     const Call& c = calls[i];

@@ -9,6 +9,7 @@
 #include "board/pcboard_files.h"
 #include "fuzz_board.h"
 #include "messages/message_text.h"
+#include "pcboard_sample_call.h"
 #include "records/who_record.h"
 #ifdef NODLOG_SEEDS_KESTREL
 #include "kestrel/reading/package_config.h"
@@ -90,6 +91,32 @@ void PcboardFiles() {
            board::CallerLogRecord("09-06-93 (13:00) JOHN  DOE  (2400) (G)  SPRINGFIELD") +
            board::CallerLogRecord("      Minutes Used: 7 min") +
            board::CallerLogRecord("09-06-93 (13:09) (0) JOHN DOE Carrier Lost"));
+  // What calls did: PCBoard's own sample call, then its detail forms cut at odd places,
+  // spoilt, of no known form, and outside any call.
+  Seed("kestrel_caller_log", "pcboard_sample_call", "\x40" + nodlog::testing::PcboardSampleCall());
+  const char* const odd[] = {
+      "09-06-93 (23:50) JOHN DOE (2400) (G) SPRINGFIELD",
+      "      (U) NEWFILE.ZIP  Aborted using Y  T/E=12  CPS=2",
+      "      (D) AVERYLONGFILENAMEINDEED.ZIP  Completed using Z (B)  T/E=1  CPS=1877",
+      "      Batch Upld: 2  Bytes: 1234567  Avg. CPS: 3300 (3400)",
+      "      Batch Dnld: 1  Byt",
+      "      Caller Number: 1,06x",
+      "      Opened Door (TW2) at 23:55",
+      "      Back from DOS at 00:1",
+      "      Opened Door (LORD",
+      "      Opened Door (LORD) at 00:20",
+      "      Main Board (0) Joined",
+      "      (1) Joined",
+      "      Message Left: #1234",
+      "      Comment Left:",
+      "      Something new in 15.4",
+      "      Keyboard Time Expired!",
+      "      Carrier Lost ...",
+      "      Minutes Used: 31"};
+  std::string log = board::CallerLogRule();
+  for (const char* line : odd) log += board::CallerLogRecord(line);
+  log += board::CallerLogRule() + board::CallerLogRecord("      New after the rule");
+  Seed("kestrel_caller_log", "details_cut_and_spoilt", "\x13" + log);
 }
 
 void RunFiles() {

@@ -7,7 +7,7 @@
 
 #include "frame/main_sequence.h"
 #include "fuzz_board.h"
-#include "platform/path_map.h"
+#include "platform/host_names.h"
 #include "wholog/who_called_run.h"
 
 namespace {
@@ -59,9 +59,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   environment.push_back("KESTREL_DRIVE_C=" + drive_c);
 
-  const nodlog::PathMap map(environment, cwd);
+  nodlog::HostNames map(environment, cwd);
   for (const std::string& path : paths) {
-    const nodlog::PathMap::Resolution r = map.Resolve(path);
+    const nodlog::HostNames::Resolution r = map.Resolve(path);
     nodlog::fuzz::Require(r.failure != 0 || r.host_path.rfind('/', 0) == 0,
                           "\"" + path + "\" maps to a host path that is not absolute");
   }

@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "platform/path_map.h"
+#include "platform/host_names.h"
 #include "platform/posix_files.h"
 
 namespace nodlog::testing {
@@ -95,9 +95,10 @@ void FakePlatform::MaybeFail(const std::string& path, FileOp op) {
   throw Failure{due->number, false, path};
 }
 
-const PosixFiles& FakePlatform::Files() {
+PosixFiles& FakePlatform::Files() {
   if (!files_ || files_environment_ != environment || files_working_dir_ != working_dir) {
-    files_ = std::make_unique<PosixFiles>(PathMap(environment, working_dir));
+    files_.reset();
+    files_ = std::make_unique<PosixFiles>(environment, working_dir);
     files_environment_ = environment;
     files_working_dir_ = working_dir;
   }
@@ -120,7 +121,7 @@ const std::vector<std::string>& FakePlatform::Environment() { return environment
 // A test that forgot to map its board would write into the host's own directories (a
 // KESTREL.ERR in the root, say); such a write is a fault of the test, not a case to run.
 void FakePlatform::RefuseWriteOutsideTemp(const std::string& path) {
-  PathMap::Resolution r = PathMap(environment, working_dir).Resolve(path);
+  HostNames::Resolution r = HostNames(environment, working_dir).Resolve(path);
   if (r.failure != 0) return;
   std::string temp = std::filesystem::temp_directory_path().string();
   if (r.host_path.rfind(temp, 0) != 0) {

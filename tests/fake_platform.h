@@ -113,7 +113,7 @@ class FakePlatform : public HostFilesPlatform {
     MouseState state;
   };
   // The host files as `environment` and `working_dir` now say.
-  const PosixFiles& Files() override;
+  PosixFiles& Files() override;
   Injection* DueInjection(const std::string& path, FileOp op);
 
   std::vector<Injection> injections_;

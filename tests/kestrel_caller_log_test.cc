@@ -8,6 +8,7 @@
 
 #include "board/pcboard_files.h"
 #include "counting_channel.h"
+#include "kestrel/commands/call_history.h"
 #include "kestrel/reading/caller_log_parser.h"
 #include "kestrel/reading/caller_log_reader.h"
 
@@ -267,6 +268,28 @@ TEST(CallerLogParser, TheDayAfter) {
   for (const auto& [day, next] : cases) {
     EXPECT_EQ(IsoDate(NextDay(*ParseCallDate(day))), next) << day;
   }
+}
+
+TEST(CallHistory, DatesAsTheSysopWritesThem) {
+  const CallDate today{2001, 3, 1};
+  const std::pair<const char*, const char*> cases[] = {
+      {"03-06-94", "1994-03-06"},  {"03-06-1994", "1994-03-06"}, {"1994-03-06", "1994-03-06"},
+      {"01-03-27", "2027-01-03"},  {"today", "2001-03-01"},      {"TODAY", "2001-03-01"},
+      {"yesterday", "2001-02-28"}, {"Yesterday", "2001-02-28"},  {"tomorrow", nullptr},
+      {"02-29-01", nullptr},       {"today ", nullptr},
+  };
+  for (const auto& [text, iso] : cases) {
+    const std::optional<CallDate> d = ParseDateOption(text, today);
+    if (iso == nullptr) {
+      EXPECT_FALSE(d) << text;
+    } else {
+      ASSERT_TRUE(d) << text;
+      EXPECT_EQ(IsoDate(*d), iso) << text;
+    }
+  }
+  // Over a year's end and a leap day.
+  EXPECT_EQ(IsoDate(*ParseDateOption("yesterday", CallDate{2027, 1, 1})), "2026-12-31");
+  EXPECT_EQ(IsoDate(*ParseDateOption("yesterday", CallDate{2024, 3, 1})), "2024-02-29");
 }
 
 using testing::CountingChannel;

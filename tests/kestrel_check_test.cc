@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -18,6 +19,7 @@
 #include "board/pcboard_files.h"
 #include "platform_lock_holder.h"
 #include "process.h"
+#include "records/node_config_record.h"
 #include "who_board_fixture.h"
 
 namespace nodlog {
@@ -299,7 +301,9 @@ INSTANTIATE_TEST_SUITE_P(Faults, CheckFaultTest, ::testing::ValuesIn(kBoardFault
                            return std::string(info.param.name);
                          });
 
-// A lock another process holds is a lock, not a missing file: nodlog would wait it out.
+// A lock another process holds is a lock, not a missing file: nodlog cannot read the file
+// now (it retries, then ends with failure 70), so it fails the check; the holder is named
+// where the host tells it.
 TEST_F(CheckTest, LockedFilesAreReportedAsLocked) {
   using Kind = testing::LockHolder::Kind;
   struct Case {
@@ -317,14 +321,20 @@ TEST_F(CheckTest, LockedFilesAreReportedAsLocked) {
        "a write lock from byte 0"},
       {"C:\\PCB\\NODE1\\PCBOARD.SYS", "PCBOARD.SYS", "C:\\PCB\\NODE1\\pcboard.sys", Kind::kFlock,
        "an exclusive flock"},
+      {"C:\\KESTREL\\Who.dat", "Who.dat", "C:\\KESTREL\\Who.dat", Kind::kFlock,
+       "an exclusive flock"},
   };
+  board_.board.WriteFile("C:\\KESTREL\\Who.dat", "");  // made by the first run
   for (const Case& c : cases) {
     testing::LockHolder holder(board_.board.Host(c.file).string(), c.kind, F_WRLCK);
     ASSERT_TRUE(holder.held()) << c.dos;
     ProcessResult r = Check({"1"});
-    EXPECT_THAT(r.out, HasSubstr("warn  " + c.what + " " + c.dos + " ("));
-    EXPECT_THAT(r.out, HasSubstr("is locked by another process (" + c.lock +
-                                 "): nodlog retries (failure 70) until it is free"))
+    EXPECT_EQ(r.status, 1) << c.dos;
+    EXPECT_THAT(r.out, HasSubstr("FAIL  " + c.what + " " + c.dos + " ("));
+    const std::string by =
+        c.kind == Kind::kOpenFileDescription ? "" : ", process " + std::to_string(holder.pid());
+    EXPECT_THAT(r.out, HasSubstr("is locked by another process (" + c.lock + by +
+                                 "): nodlog retries (failure 70) and ends if it stays so"))
         << c.dos;
     EXPECT_THAT(r.out, Not(HasSubstr("not found"))) << r.out;
   }
@@ -439,6 +449,46 @@ TEST_F(CheckTest, NamesEachStateOfACorrectNodeAndPassesIt) {
     EXPECT_THAT(r.out, Not(HasSubstr("warn"))) << s.step << "\n" << r.out;
   }
   EXPECT_THAT(board_.Bulletin(2), HasSubstr("Time off : 09:30"));
+}
+
+// A call that Who.dat holds from an earlier day (the node went down in it) is no call on line
+// like another: check warns of it and says how to clear it. One record is "1 record".
+TEST_F(CheckTest, AStaleCallIsShownAsStale) {
+  ASSERT_EQ(Nodlog("1:ON"), 0) << screen_;
+  ProcessResult today = Check();
+  EXPECT_THAT(today.out, HasSubstr("\n        node 1: caller on line: JOHN DOE since 14:35\n"));
+  EXPECT_THAT(today.out,
+              HasSubstr("CALLER2 (" + board_.board.Host(WhoBoard::CallerLog(2)).string() +
+                        "): 1 record\n"));
+
+  std::vector<std::string> env = env_;
+  for (std::string& e : testing::FakedClock("+2d")) env.push_back(std::move(e));
+  ProcessResult later = RunProcess({KestrelProgram(), "check", "1"}, env, board_.root.string());
+  EXPECT_EQ(later.status, 0) << later.out;
+  char day[16];  // of the log-on: today
+  const std::time_t now = std::time(nullptr);
+  std::strftime(day, sizeof day, "%m-%d-%Y", std::localtime(&now));
+  EXPECT_THAT(later.out, HasSubstr("  warn  node 1: caller on line since an earlier day: JOHN DOE "
+                                   "since " +
+                                   std::string(day) +
+                                   " 14:35, stale: no log-off since (kestrel who --clear 1)\n"));
+}
+
+// A host path in Kestrel.cfg (where nodlog reads a DOS path, a leading "/" a separator) is
+// said to be one, with the DOS path of that place.
+TEST_F(CheckTest, AHostPathInKestrelCfgIsNamedAsOne) {
+  const std::string host = board_.board.Host(WhoBoard::NodeDir(1)).string();
+  ASSERT_LE(host.size(), NodeConfigRecord::kPcboardDirWidth);
+  std::string cfg = board_.board.ReadFile("C:\\KESTREL\\Kestrel.cfg");
+  std::string field = host;
+  field.resize(NodeConfigRecord::kPcboardDirWidth, ' ');
+  cfg.replace(NodeConfigRecord::kPcboardDirOffset, field.size(), field);
+  board_.board.WriteFile("C:\\KESTREL\\Kestrel.cfg", cfg);
+  ProcessResult r = Check({"1"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_THAT(r.out, HasSubstr("does not exist; Kestrel.cfg holds the host path " + host +
+                               ", where nodlog reads a DOS path: that place is C:\\PCB\\NODE1\n"))
+      << r.out;
 }
 
 // Before the first call PCBoard may not have started the caller log either.

@@ -80,15 +80,36 @@ TEST_F(HistoryTest, CallersNewestFirstOnEveryNode) {
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.out,
             "Date        On     Off     Min  Node  Name                      City"
-            "                     Speed\n"
+            "                     Speed  Did\n"
             "03-07-1994  10:00  -               2  BOB SMITH                 AUSTIN, TX"
-            "               28800  on line\n"
+            "               28800       on line\n"
             "03-07-1994  08:00  08:30    30     1  JOHN DOE                  SPRINGFIELD, IL"
-            "          14400  Carrier Lost\n"
+            "          14400       Carrier Lost\n"
             "03-06-1994  15:02  15:09     7     2  JANE ROE                  DAYTON, OH"
             "               2400\n"
             "03-06-1994  14:35  14:50    15     1  JOHN DOE                  SPRINGFIELD, IL"
             "          14400\n");
+}
+
+// What a caller wrote never reaches the terminal raw: in text and CSV a control byte shows as
+// the PC's glyph for it, in JSON as an escape (DEL too, which JSON lets stand).
+TEST_F(HistoryTest, CallerTextNeverReachesTheTerminalRaw) {
+  board_.LogOn(3, 2, "11:00", "14400", "EVIL\x1b]0;OWNED\x07\x7f");
+  for (const char* form : {"", "--csv", "--json"}) {
+    std::vector<std::string> args = {"callers", "--node", "3"};
+    if (*form != '\0') args.push_back(form);
+    ProcessResult r = Kestrel(args);
+    ASSERT_EQ(r.status, 0) << form << r.err;
+    for (char c : r.out) {
+      EXPECT_TRUE(c == '\n' || c == '\r' || (static_cast<unsigned char>(c) >= 0x20 && c != 0x7f))
+          << form << ": byte " << static_cast<int>(c);
+    }
+    if (std::string(form) == "--json") {
+      EXPECT_THAT(r.out, HasSubstr(R"("name":"EVIL\u001b]0;OWNED\u0007\u007f")"));
+    } else {
+      EXPECT_THAT(r.out, HasSubstr("EVIL\u2190]0;OWNED\u2022\u2302")) << form;
+    }
+  }
 }
 
 TEST_F(HistoryTest, CallersChosenByTheOptions) {
@@ -103,6 +124,12 @@ TEST_F(HistoryTest, CallersChosenByTheOptions) {
       {{"--node", "1"}, {"JOHN DOE@1", "JOHN DOE@1"}},
       {{"--node", "3"}, {}},
       {{"--since", "03-07-1994"}, {"BOB SMITH@2", "JOHN DOE@1"}},
+      // The caller log's own form of a day.
+      {{"--since", "03-07-94"}, {"BOB SMITH@2", "JOHN DOE@1"}},
+      {{"--until", "03-06-94", "--last", "1"}, {"JANE ROE@2"}},
+      // The board's days lie long before the host's today.
+      {{"--since", "yesterday"}, {}},
+      {{"--until", "today", "--last", "1"}, {"BOB SMITH@2"}},
       {{"--since", "1994-03-07", "--last", "1"}, {"BOB SMITH@2"}},
       {{"--until", "03-06-1994"}, {"JANE ROE@2", "JOHN DOE@1"}},
       {{"--since", "1994-03-06", "--until", "1994-03-06", "--last", "1"}, {"JANE ROE@2"}},
@@ -206,10 +233,14 @@ TEST_F(HistoryTest, CallersAsCsv) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(
       r.out,
-      "date,time_on,time_off,minutes,node,name,city,speed,end,end_text\r\n"
-      "1994-03-07,11:00,,,3,\"SAY \"\"HI\"\"\",\"AUSTIN, TX\",9600,on_line,\r\n"
-      "1994-03-07,10:00,,,2,BOB SMITH,\"AUSTIN, TX\",28800,on_line,\r\n"
-      "1994-03-07,08:00,08:30,30,1,JOHN DOE,\"SPRINGFIELD, IL\",14400,other,Carrier Lost\r\n");
+      "date,time_on,time_off,minutes,node,name,city,speed,end,end_text,ended,connect,"
+      "caller_number,security,conferences,downloads,download_bytes,uploads,upload_bytes,doors,"
+      "messages,comments,lines_not_understood\r\n"
+      "1994-03-07,11:00,,,3,\"SAY \"\"HI\"\"\",\"AUSTIN, TX\",9600,on_line,,on_line,,,,,,,,,,0,0,"
+      "0\r\n"
+      "1994-03-07,10:00,,,2,BOB SMITH,\"AUSTIN, TX\",28800,on_line,,on_line,,,,,,,,,,0,0,0\r\n"
+      "1994-03-07,08:00,08:30,30,1,JOHN DOE,\"SPRINGFIELD, IL\",14400,other,Carrier Lost,"
+      "carrier_lost,,,,,,,,,,0,0,0\r\n");
   EXPECT_EQ(Kestrel({"callers", "--csv", "--json"}).status, 2);
 }
 
@@ -225,13 +256,25 @@ TEST_F(HistoryTest, YearsOfTwoDigitsSortAcrossTheCentury) {
 TEST_F(HistoryTest, CallersAsJson) {
   ProcessResult r = Kestrel({"callers", "--json", "--last", "2"});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out,
-            "{\"date\":\"1994-03-07\",\"time_on\":\"10:00\",\"time_off\":null,\"minutes\":null,"
-            "\"node\":2,\"name\":\"BOB SMITH\",\"city\":\"AUSTIN, TX\",\"speed\":\"28800\","
-            "\"end\":\"on_line\"}\n"
-            "{\"date\":\"1994-03-07\",\"time_on\":\"08:00\",\"time_off\":\"08:30\",\"minutes\":30,"
-            "\"node\":1,\"name\":\"JOHN DOE\",\"city\":\"SPRINGFIELD, IL\",\"speed\":\"14400\","
-            "\"end\":\"other\",\"end_text\":\"Carrier Lost\"}\n");
+  // The board's logs have no detail lines but the minutes.
+  const std::string kNoActivity =
+      "{\"connect\":null,\"caller_number\":null,\"security\":null,\"conferences\":[],"
+      "\"downloads\":[],\"uploads\":[],\"batches\":[],\"doors\":[],\"messages\":0,"
+      "\"comments\":0,\"ended_by\":null,\"lines_not_understood\":0}";
+  EXPECT_EQ(
+      r.out,
+      "{\"date\":\"1994-03-07\",\"time_on\":\"10:00\",\"time_off\":null,\"minutes\":null,"
+      "\"node\":2,\"name\":\"BOB SMITH\",\"city\":\"AUSTIN, TX\",\"speed\":\"28800\","
+      "\"end\":\"on_line\",\"ended\":\"on_line\",\"activity\":" +
+          kNoActivity +
+          "}\n"
+          "{\"date\":\"1994-03-07\",\"time_on\":\"08:00\",\"time_off\":\"08:30\",\"minutes\":30,"
+          "\"node\":1,\"name\":\"JOHN DOE\",\"city\":\"SPRINGFIELD, IL\",\"speed\":\"14400\","
+          "\"end\":\"other\",\"end_text\":\"Carrier Lost\",\"ended\":\"carrier_lost\","
+          "\"activity\":" +
+          std::string(kNoActivity)
+              .replace(kNoActivity.find("\"ended_by\":null"), 15, "\"ended_by\":\"carrier_lost\"") +
+          "}\n");
 }
 
 TEST_F(HistoryTest, CallersAsAPage) {
@@ -320,7 +363,7 @@ TEST_F(HistoryTest, WhatIsWrongIsSaidAndTheRestShown) {
   EXPECT_EQ(r.status, 1);
   EXPECT_THAT(r.err, HasSubstr("node 4: Kestrel.cfg holds nodes 1 to 3"));
 
-  for (const char* bad : {"13-01-1994", "03-06-94", "yesterday"}) {
+  for (const char* bad : {"13-01-1994", "02-30-94", "tomorrow"}) {
     r = Kestrel({"stats", "--since", bad});
     EXPECT_EQ(r.status, 2) << bad;
     EXPECT_THAT(r.err, HasSubstr(std::string(bad) + " is not a day")) << bad;
@@ -344,6 +387,120 @@ TEST_F(HistoryTest, NodesSharingOneLogAreReadOnce) {
   EXPECT_THAT(r.err, HasSubstr("nodes 1, 2 share the caller log C:\\PCB\\MAIN\\CALLER1: its calls "
                                "are shown under node 1"));
   EXPECT_THAT(Listed({}), ElementsAre("JOHN DOE@1", "JOHN DOE@1"));
+}
+
+// Calls on node 3 that did things, as the board builder writes PCBoard's detail lines.
+class ActivityTest : public HistoryTest {
+ protected:
+  ActivityTest() {
+    namespace d = board::detail;
+    board_.date8 = "03-07-94";
+    const struct {
+      const char* on;
+      const char* off;
+      int minutes;
+      std::vector<std::string> details;
+      bool lost;
+    } calls[] = {
+        {"11:00",
+         "11:20",
+         20,
+         {d::Connect("CONNECT 14400/ARQ/V32"), d::CallerNumber(1061432), d::CallerSecurity(20),
+          d::ConferenceJoined("Support", 1),
+          d::Transfer(false, "SHOWFR11.ZIP", true, "Z", true, 1, 1800),
+          d::Transfer(false, "PKZ204G.EXE", true, "Z", true, 0, 1600),
+          d::Batch(false, 2, 250000, 1700), d::OpenedDoor("MAIL", "11:10"), d::BackFromDos("11:15"),
+          "Message Left: #12"},
+         false},
+        {"12:00",
+         "",
+         0,
+         {d::Connect("CONNECT 2400"), d::Transfer(true, "NEWGAME.ZIP", true, "Y", false, 3, 230),
+          d::Transfer(false, "SHOWFR11.ZIP", false, "X", false, 9, 20),
+          "Something PCBoard 15.4 wrote", std::string(d::kCarrierLost), "Minutes Used: 9"},
+         true},
+    };
+    for (const auto& c : calls) {
+      board_.LogOn(3, 3, c.on, c.lost ? "2400" : "14400");
+      board::AppendFile(board_.board, WhoBoard::CallerLog(3), board::CallerLogDetails(c.details));
+      if (c.lost) {
+        board::AppendFile(board_.board, WhoBoard::CallerLog(3), board::CallerLogRule());
+      } else {
+        board_.LogOff(3, 3, c.off, c.minutes);
+      }
+    }
+  }
+};
+
+TEST_F(ActivityTest, CallersCarryWhatEachCallDid) {
+  ProcessResult r = Kestrel({"callers", "--json", "--node", "3"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const size_t lf = r.out.find('\n');
+  ASSERT_NE(lf, std::string::npos);
+  const auto lost = nlohmann::json::parse(r.out.substr(0, lf));
+  const auto whole = nlohmann::json::parse(r.out.substr(lf + 1, r.out.find('\n', lf + 1) - lf - 1));
+  EXPECT_EQ(lost["ended"], "carrier_lost");
+  EXPECT_EQ(lost["activity"]["uploads"][0]["file"], "NEWGAME.ZIP");
+  EXPECT_EQ(lost["activity"]["downloads"][0]["completed"], false);
+  EXPECT_EQ(lost["activity"]["lines_not_understood"], 1);
+  EXPECT_EQ(whole["ended"], "normal");
+  EXPECT_EQ(whole["activity"]["connect"], "CONNECT 14400/ARQ/V32");
+  EXPECT_EQ(whole["activity"]["caller_number"], 1061432);
+  EXPECT_EQ(whole["activity"]["security"], 20);
+  EXPECT_EQ(whole["activity"]["conferences"][0]["name"], "Support");
+  EXPECT_EQ(whole["activity"]["downloads"].size(), 2u);
+  EXPECT_EQ(whole["activity"]["batches"][0]["bytes"], 250000);
+  EXPECT_EQ(whole["activity"]["doors"][0]["minutes"], 5);
+  EXPECT_EQ(whole["activity"]["messages"], 1);
+
+  r = Kestrel({"callers", "--node", "3"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "Date        On     Off     Min  Node  Name                      City"
+            "                     Speed  Did\n"
+            "03-07-1994  12:00  -         9     3  JANE ROE                  DAYTON, OH"
+            "               2400   U    carrier lost\n"
+            "03-07-1994  11:00  11:20    20     3  JANE ROE                  DAYTON, OH"
+            "               14400   DMO\n");
+
+  r = Kestrel({"callers", "--csv", "--node", "3", "--last", "1"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_THAT(r.out, HasSubstr("\r\n1994-03-07,12:00,,9,3,JANE ROE,\"DAYTON, OH\",2400,none,,"
+                               "carrier_lost,CONNECT 2400,,,,,,NEWGAME.ZIP,,,0,0,1\r\n"));
+}
+
+TEST_F(ActivityTest, StatsTellWhatCallsDid) {
+  ProcessResult r = Kestrel({"stats", "--sysop"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_THAT(r.out, HasSubstr("Most downloaded files\n"
+                               "  PKZ204G.EXE      1  ########################################\n"
+                               "  SHOWFR11.ZIP     1  ########################################\n"));
+  EXPECT_THAT(r.out, HasSubstr("Most uploaded files\n"
+                               "  NEWGAME.ZIP     1  ########################################\n"));
+  EXPECT_THAT(r.out,
+              HasSubstr("Doors opened (times, minutes)\n"
+                        "  MAIL     1       5 min  ########################################\n"));
+  EXPECT_THAT(r.out, HasSubstr("Conferences joined\n"
+                               "  Support (1)     1  ########################################\n"));
+  // 1800 and 1600 at 14400, 230 at 2400 (the aborted one counts no throughput).
+  EXPECT_THAT(r.out,
+              HasSubstr("Throughput by connect speed (average CPS)\n"
+                        "  2400 bps (1 file)     230  ######\n"
+                        "  14400 bps (2 files)  1700  ########################################\n"));
+  // Seven calls: five ended by the caller, JOHN DOE's end line and JANE ROE's detail
+  // line say the carrier was lost, BOB SMITH is on line.
+  EXPECT_THAT(r.out,
+              HasSubstr("How calls ended\n"
+                        "  normal log-off (57.1%)     4  ########################################\n"
+                        "  carrier lost (28.6%)       2  ####################\n"
+                        "  on line (14.3%)            1  ##########\n"));
+}
+
+TEST_F(ActivityTest, CheckSaysWhatItDoesNotUnderstand) {
+  ProcessResult r = Kestrel({"check"});
+  EXPECT_THAT(r.out, HasSubstr("caller log: 1 detail line of no form kestrel knows; callers and "
+                               "stats count them but read nothing from them. The first:\n"));
+  EXPECT_THAT(r.out, HasSubstr("  \"Something PCBoard 15.4 wrote\"\n"));
 }
 
 TEST_F(HistoryTest, StatsAsTables) {

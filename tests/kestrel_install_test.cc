@@ -88,7 +88,7 @@ TEST(KestrelInstall, BashCompletesCommandsAndOptions) {
       // Every command's options, as its table declares them.
       {"kestrel callers --b", "--bulletin"},
       {"kestrel callers --r", "--refresh"},
-      {"kestrel who --", "--help --json --clear --force --html --refresh --watch"},
+      {"kestrel who --", "--help --json --clear --force --html --refresh --title --watch"},
       {"kestrel init --", "--help --config --force"},
       {"kestrel show --c", "--color"},
       // A value: the choices, or nothing to offer for a number or a date.

@@ -18,6 +18,7 @@
 namespace nodlog {
 namespace {
 
+using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using testing::kBulletinRule;
 using testing::ProcessResult;
@@ -31,15 +32,13 @@ std::vector<std::string> Header() {
   const std::string title =
       "@X1F        KestrelKit v1.0  Who Called - the board's last callers, newest first "
       "@X1F@CLREOL@";
-  return {"@X0F@CLS@@PON@",
-          title,
-          "@X0F@CLREOL@",
-          "@X0B\xDA" + kBulletinRule + "@X01\xBF@CLREOL@",
-          std::string("@X0B\xB3@X0F                              Last Callers, All Nodes") +
+  return {"@X0F@CLS@@PON@", title, "@X0F@CLREOL@", "@X0B\xDA" + kBulletinRule + "@X01\xBF@CLREOL@",
+          // Centred in the box, as the nodes' "Who Called Node N" is.
+          std::string("@X0B\xB3@X0F                           Last Callers, All Nodes") +
               "@POS:79@@X01\xB3@CLREOL@@X04",
           "@X0B\xB3@X04" + kBulletinRule + "@X01\xB3@CLREOL@@X04",
           std::string("@X0B\xB3@X0E User Name                City, State             Time On  "
-                      "Speed  Node") +
+                      "Speed  Node  Did") +
               "@POS:79@@X01\xB3@CLREOL@@X0F",
           "@X0B\xB3@X04" + kBulletinRule + "@X01\xB3@CLREOL@@X04"};
 }
@@ -50,9 +49,10 @@ std::vector<std::string> DatePair(const std::string& date) {
 }
 
 std::string Caller(const std::string& name_25, const std::string& city_24, const std::string& time,
-                   const std::string& speed_6, const std::string& node) {
-  return "@X0B\xB3@X0F " + name_25 + city_24 + " " + time + "   " + speed_6 + " " + node +
-         "@POS:79@@X01\xB3@CLREOL@";
+                   const std::string& speed_6, const std::string& node,
+                   const std::string& marks = "---") {
+  return "@X0B\xB3@X0F " + name_25 + city_24 + " " + time + "   " + speed_6 + " " + node + " " +
+         marks + "@POS:79@@X01\xB3@CLREOL@";
 }
 
 std::vector<std::string> Join(std::vector<std::vector<std::string>> parts) {
@@ -110,8 +110,11 @@ TEST_F(LastCallersTest, EveryNodesCallsNewestFirstUnderTheirDays) {
             testing::Text(Join({
                 Header(),
                 DatePair("03-07-1994"),
-                // On line still: no log-off pair. "@" and the control byte are made harmless.
-                {Caller("AL *X0CRED  GUY          ", blank_city, "10:00", "28800 ", "2    ")},
+                // On line still: said so in place of the log-off line, and ruled off as every
+                // call is. "@" and the control byte are made harmless.
+                {Caller("AL *X0CRED  GUY          ", blank_city, "10:00", "28800 ", "2    "),
+                 "@X0B\xB3@X0A           On line now@POS:79@@X01\xB3@CLREOL@",
+                 "@X0B\xB3@X0C" + kBulletinRule + "@X01\xB3@CLREOL@@X04"},
                 DatePair("03-06-1994"),
                 {Caller("JANE ROE                 ", "DAYTON, OH              ", "15:02", "2400  ",
                         "2    ")},
@@ -120,6 +123,36 @@ TEST_F(LastCallersTest, EveryNodesCallsNewestFirstUnderTheirDays) {
                         "1    ")},
                 testing::LogOffLines("14:50", "15"),
             })));
+}
+
+// Calls on line on several nodes, and one that later calls followed without a log-off: each
+// caller line is followed by what became of the call and a rule, so no two calls read as one.
+TEST_F(LastCallersTest, EachCallStandsInABlockOfItsOwn) {
+  board_.LogOn(1, 2, "11:00");
+  board_.LogOn(3, 4, "11:15");
+  board_.LogOn(3, 4, "11:40");
+  ASSERT_EQ(Kestrel({"callers", "--bulletin", kLastCalls}).status, 0);
+  std::vector<std::string> lines;
+  const std::string text = Bulletin();
+  for (size_t start = 0, end; (end = text.find("\r\n", start)) != std::string::npos;
+       start = end + 2) {
+    lines.push_back(text.substr(start, end - start));
+  }
+  const std::string caller = "@X0B\xB3@X0F ";
+  const std::string rule = "@X0B\xB3@X0C" + kBulletinRule + "@X01\xB3@CLREOL@@X04";
+  std::vector<std::string> ends;
+  for (size_t i = 0; i + 2 < lines.size(); ++i) {
+    if (lines[i].rfind(caller, 0) != 0 || lines[i][caller.size()] == ' ') continue;
+    const std::string& end = lines[i + 1];
+    ends.push_back(end.find("On line now") != std::string::npos             ? "on line"
+                   : end.find("No log-off in the log") != std::string::npos ? "none"
+                   : end.find("Time off : ") != std::string::npos           ? "off"
+                                                                            : end);
+    EXPECT_EQ(lines[i + 2], rule) << lines[i];
+  }
+  // BOB SMITH 11:40, BOB SMITH 11:15, JOHN DOE 11:00, AL 10:00; then the first day's three
+  // (the sysop's call is never listed).
+  EXPECT_THAT(ends, ElementsAre("on line", "none", "on line", "on line", "off", "off", "off"));
 }
 
 TEST_F(LastCallersTest, HidesAsTheListDoesAndNeverListsTheSysop) {
@@ -160,7 +193,9 @@ TEST_F(LastCallersTest, KestrelShowPreviewsIt) {
   ASSERT_EQ(Kestrel({"callers", "--bulletin", kLastCalls}).status, 0);
   ProcessResult r = Kestrel({"show", kLastCalls, "--color", "never"});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_THAT(r.out, HasSubstr("│                              Last Callers, All Nodes"));
+  EXPECT_THAT(r.out, HasSubstr("│                           Last Callers, All Nodes"));
+  // A call still on line stands in a block of its own.
+  EXPECT_THAT(r.out, HasSubstr("│           On line now"));
   EXPECT_THAT(r.out, HasSubstr("│ BOB SMITH                AUSTIN, TX               16:00   "
                                "14400  3"));
   EXPECT_THAT(r.out, HasSubstr("│           Time off : 16:30                    Min used : 30"));

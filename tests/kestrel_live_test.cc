@@ -9,16 +9,23 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "headless_chromium.h"
+#include "kestrel/views/text_table.h"
+#include "nodlog_process.h"
 #include "process.h"
+#include "records/who_record.h"
+#include "tmux_capture.h"
 #include "who_board_fixture.h"
 
 namespace nodlog {
@@ -45,9 +52,9 @@ std::string ReadAll(const std::filesystem::path& path) {
 // A tmux server of its own with one pane running `command`; stopped by its process id.
 class Tmux {
  public:
-  Tmux(const std::filesystem::path& dir, const std::string& command)
+  Tmux(const std::filesystem::path& dir, const std::string& command, int cols = 100, int rows = 25)
       : base_({NODLOG_TMUX, "-u", "-S", (dir / "tmux.sock").string(), "-f", "/dev/null"}) {
-    Run({"new-session", "-d", "-x", "100", "-y", "25", command});
+    Run({"new-session", "-d", "-x", std::to_string(cols), "-y", std::to_string(rows), command});
     const std::string pid = Run({"display", "-p", "#{pid}"}).out;
     pid_ = pid.empty() ? 0 : static_cast<pid_t>(std::stol(pid));
   }
@@ -63,6 +70,17 @@ class Tmux {
 
   bool Started() const { return pid_ > 0; }
   std::string Capture() { return Run({"capture-pane", "-p"}).out; }
+  // The lines of the pane (with `history`, every line it has shown), a line the terminal
+  // wrapped joined again.
+  std::string CaptureJoined(bool history) {
+    return history ? Run({"capture-pane", "-p", "-J", "-S", "-"}).out
+                   : Run({"capture-pane", "-p", "-J"}).out;
+  }
+  // Every line the pane has shown, with its colours as SGR codes.
+  std::string CaptureColours() { return Run({"capture-pane", "-p", "-e", "-S", "-"}).out; }
+  void Resize(int cols, int rows) {
+    Run({"resize-window", "-x", std::to_string(cols), "-y", std::to_string(rows)});
+  }
   void Keys(const std::string& keys) { Run({"send-keys", keys}); }
   // Waits (up to 10 s) for the pane to show `text`; the last capture.
   std::string WaitFor(const std::string& text) {
@@ -140,6 +158,128 @@ TEST(KestrelWatch, WantsATerminal) {
                                board.board.Environment("C:\\KESTREL"), board.root.string());
   EXPECT_EQ(r.status, 1);
   EXPECT_THAT(r.err, HasSubstr("--watch draws on a terminal"));
+}
+
+// The glyphs of the longest line of a capture.
+size_t Widest(const std::string& capture) {
+  size_t widest = 0;
+  size_t start = 0;
+  for (size_t end; (end = capture.find('\n', start)) != std::string::npos; start = end + 1) {
+    widest = std::max(widest, kestrel::Glyphs(capture.substr(start, end - start)));
+  }
+  return widest;
+}
+
+// `command` run in the board's drive C: with the board's environment.
+std::string OnTheBoard(const WhoBoard& board, const std::string& command) {
+  std::string line = "cd " + Quote(board.board.DriveC().string()) + " && env";
+  for (const std::string& e : board.board.Environment("C:\\KESTREL")) line += " " + Quote(e);
+  return line + " TERM=screen " + command;
+}
+
+// A board with a long name on line on node 1 since 09:15 today, as Who.dat and PCBOARD.SYS
+// hold it, and a stale call on node 2.
+void LongNamesOnLine(WhoBoard& board) {
+  board.LogOn(1, 2, "09:15", "14400", "MARGARET THATCHERSON JR");
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  std::string who;
+  for (int node = 1; node <= 2; ++node) {
+    WhoRecord r = WhoRecord::Empty(0);
+    r.DayStamp =
+        static_cast<int16_t>(local.tm_yday + 1 + (node == 2 ? (local.tm_yday > 0 ? -1 : 1) : 0));
+    r.CallerName = node == 1 ? "MARGARET THATCHERSON JR" : "JANE ROE";
+    r.CallerCity = "SPRINGFIELD HEIGHTS, IL";
+    r.CallerSecurity = 20;
+    r.CallerSpeed = "14400";
+    r.UserPos = static_cast<int16_t>(node + 1);
+    who += r.Serialize();
+  }
+  board.board.WriteFile("C:\\KESTREL\\Who.dat", who);
+}
+
+// On a terminal of 80 and of 100 columns every command fits, with the columns that matter;
+// into a pipe the same command keeps every column.
+TEST(KestrelOnATerminal, EveryCommandFitsItsWidth) {
+  for (const auto& [cols, rows] : {std::pair{80, 24}, std::pair{100, 30}}) {
+    SCOPED_TRACE(cols);
+    WhoBoard board(2);
+    LongNamesOnLine(board);
+    // A fault for check to find: node 2's PCBOARD.DAT is gone.
+    std::filesystem::remove(board.board.Host(WhoBoard::NodeDir(2) + "\\PCBOARD.DAT"));
+    const std::string kestrel = std::string(KESTREL_BINARY);
+    Tmux tmux(board.root,
+              // A complaint on standard error is one line, however wide: it goes elsewhere.
+              OnTheBoard(board, "sh -c " + Quote("exec 2>/dev/null; " + kestrel + " who; " +
+                                                 kestrel + " callers; " + kestrel + " stats; " +
+                                                 kestrel + " check; echo DONE; sleep 30")),
+              cols, rows);
+    ASSERT_TRUE(tmux.Started());
+    tmux.WaitFor("DONE");
+    const std::string all = tmux.CaptureJoined(true);
+    EXPECT_LE(Widest(all), static_cast<size_t>(cols)) << all;
+    EXPECT_THAT(all, HasSubstr("Since       On     Min")) << all;
+    EXPECT_THAT(all, HasSubstr("Min  Node  Name")) << all;
+    EXPECT_THAT(all, HasSubstr("stale")) << all;
+    EXPECT_THAT(all, HasSubstr("Busiest callers\n  MARGARET THATCHERSON JR")) << all;
+    EXPECT_THAT(all, HasSubstr(cols == 80 ? "MARGARET THATCH" : "MARGARET THATCHERSON JR")) << all;
+    // What a long check line says goes on under it, not off the screen.
+    EXPECT_THAT(all, HasSubstr("\n          ")) << all;
+    // FAIL stands out in red.
+    int fails = 0;
+    for (const testing::CapturedRow& row : testing::ParseTmuxCapture(tmux.CaptureColours())) {
+      const std::string text = testing::RowText(row);
+      const size_t at = text.find("  FAIL  ");
+      if (at == std::string::npos) continue;
+      ++fails;
+      EXPECT_EQ(row[at + 2].fg, 4) << text;
+      EXPECT_EQ(row[at + 8].fg, -1) << text;
+    }
+    EXPECT_GT(fails, 0) << all;
+  }
+  WhoBoard board(2);
+  LongNamesOnLine(board);
+  ProcessResult piped = RunProcess({KESTREL_BINARY, "who"}, board.board.Environment("C:\\KESTREL"),
+                                   board.root.string());
+  EXPECT_THAT(piped.out, HasSubstr("MARGARET THATCHERSON JR    SPRINGFIELD HEIGHTS, IL   20   "));
+  EXPECT_THAT(piped.out, HasSubstr("  stale: no log-off since (kestrel who --clear 2)\n"));
+}
+
+// The watch fits the terminal and draws again when it is resized; and when the board is
+// moved away and a copy put in its place, it follows the copy.
+TEST(KestrelWatch, RedrawsOnAResizeAndFollowsAMovedBoard) {
+  WhoBoard board(2);
+  LongNamesOnLine(board);
+  Tmux tmux(board.root, OnTheBoard(board, std::string(KESTREL_BINARY) + " who --watch"), 100, 30);
+  ASSERT_TRUE(tmux.Started());
+  std::string pane = tmux.WaitFor("q: quit");
+  EXPECT_THAT(pane, HasSubstr("MARGARET THATCHERSON JR")) << pane;
+  EXPECT_THAT(pane, HasSubstr("  09:15  ")) << pane;
+
+  tmux.Resize(80, 24);
+  for (int i = 0; i < 250 && Widest(pane) > 80; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    pane = tmux.Capture();
+  }
+  pane = tmux.WaitFor("MARGARET THA");
+  const std::string joined = tmux.CaptureJoined(false);
+  EXPECT_LE(Widest(joined), 80u) << joined;
+  EXPECT_EQ(pane.rfind("kestrel who --watch: ", 0), 0u) << pane;
+  EXPECT_THAT(pane, HasSubstr("\nNode  Name")) << pane;
+  EXPECT_THAT(pane, HasSubstr("On     Min\n")) << pane;
+  EXPECT_THAT(pane, HasSubstr("  09:15  ")) << pane;
+
+  // The board's drive is renamed away and a copy put in its place; node 1 logs off there.
+  const std::filesystem::path c = board.board.DriveC();
+  const std::filesystem::path away = board.root / "c.moved";
+  std::filesystem::rename(c, away);
+  std::filesystem::copy(away, c, std::filesystem::copy_options::recursive);
+  board.LogOff(1, 2, "09:40", 25);
+  ASSERT_EQ(testing::RunProcess(board, "1:OFF"), 0);
+  pane = tmux.WaitFor("1     free");
+  EXPECT_THAT(pane, HasSubstr("1     free")) << pane;
+  tmux.Keys("q");
 }
 
 // A web server on loopback that serves one file, read afresh for every request, and counts

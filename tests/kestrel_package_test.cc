@@ -1,4 +1,5 @@
 // kestrel init and kestrel dump, run as the built command.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -10,11 +11,13 @@
 #include "board/board.h"
 #include "platform_temp_tree.h"
 #include "process.h"
+#include "records/node_config_record.h"
 #include "records/options_record.h"
 
 namespace nodlog {
 namespace {
 
+using ::testing::HasSubstr;
 using testing::ProcessResult;
 using testing::RunProcess;
 using testing::TempTree;
@@ -220,6 +223,10 @@ TEST(KestrelInit, RefusesWhatDoesNotFitAndWritesNothing) {
       {with("C:\\PCB\\NODE1", "PCB\\NODE1"),
        {"[[node]] 1: pcboard_dir = 'PCB\\NODE1' is relative"}},
       {with("C:\\PCB\\NODE1", ""), {"[[node]] 1: pcboard_dir = '' names no directory"}},
+      // A host path where nodlog reads a DOS path, with no drive to take it back through.
+      {with("C:\\PCB\\NODE1", "/srv/bbs/c/PCB/NODE1"),
+       {"[[node]] 1: pcboard_dir = '/srv/bbs/c/PCB/NODE1' is a host path, where nodlog reads a "
+        "DOS path; it lies on no mapped drive (none is: KESTREL_DRIVE_C=/dir maps C: to /dir)"}},
       // A DOS path in double quotes: its backslashes are escapes.
       {with("'C:\\PCB\\GEN\\'", "\"C:\\PCB\\GEN\\\""),
        {"site.toml:5", "escape", "write a DOS path in single quotes"}},
@@ -262,6 +269,53 @@ TEST(KestrelInit, RefusesWhatDoesNotFitAndWritesNothing) {
 }
 
 // The configuration itself: a regular file of at most 16 MiB, read without waiting.
+// A host path given where a DOS path belongs is written as the DOS path of the same place
+// when a drive holds it, and refused, naming the drives, when none does.
+TEST(KestrelInit, KeepsDosPathsDosPaths) {
+  TempTree tree;
+  const std::string c = tree.Path("c");
+  const std::vector<std::string> env = {"PATH=/usr/bin:/bin", "KESTREL_DRIVE_C=" + c,
+                                        "KESTREL_DRIVE_D=" + c + "/PCB/NODE2"};
+  const auto init = [&](const std::string& bulletin_dir, const std::string& pcboard_dir) {
+    const std::string config =
+        tree.Write("site.toml",
+                   "[options]\nbeep_frequency = 440\nsound = true\nbulletin_max_lines = 200\n"
+                   "bulletin_dir = '" +
+                       bulletin_dir + "'\n[[node]]\npcboard_dir = '" + pcboard_dir +
+                       "'\n[[node]]\npcboard_dir = '" + c + "/PCB/NODE2/X'\n");
+    std::filesystem::remove_all(tree.Path("home"));
+    return RunProcess({KESTREL_BINARY, "init", tree.Path("home"), "--config", config}, env, ".");
+  };
+  ProcessResult r = init(c + "/PCB/./BLT/", c + "/PCB/NODE1");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "kestrel init: note: options.bulletin_dir = '" + c +
+                       "/PCB/./BLT/' is written as the "
+                       "DOS path C:\\PCB\\BLT\\\n"
+                       "kestrel init: note: [[node]] 1: pcboard_dir = '" +
+                       c +
+                       "/PCB/NODE1' is written as the "
+                       "DOS path C:\\PCB\\NODE1\n"
+                       // The deepest drive that holds it.
+                       "kestrel init: note: [[node]] 2: pcboard_dir = '" +
+                       c +
+                       "/PCB/NODE2/X' is written as "
+                       "the DOS path D:\\X\n");
+  EXPECT_EQ(OptionsRecord::Parse(ReadHost(tree.Path("home/Kestrel.opt"))).BulletinDir,
+            Padded("C:\\PCB\\BLT\\", OptionsRecord::kBulletinDirWidth, ' '));
+  const std::string cfg = ReadHost(tree.Path("home/Kestrel.cfg"));
+  EXPECT_EQ(NodeConfigRecord::Parse(cfg).PcboardDir,
+            Padded("C:\\PCB\\NODE1", NodeConfigRecord::kPcboardDirWidth, ' '));
+
+  r = init("C:\\PCB\\BLT\\", "/srv/bbs/c/PCB/NODE1");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_THAT(r.err, HasSubstr("[[node]] 1: pcboard_dir = '/srv/bbs/c/PCB/NODE1' is a host path, "
+                               "where nodlog reads a DOS path; it lies on no mapped drive "
+                               "(KESTREL_DRIVE_C=" +
+                               c + ", KESTREL_DRIVE_D=" + c +
+                               "/PCB/NODE2): give the DOS path (C:\\PCB\\NODE1)"));
+  EXPECT_FALSE(std::filesystem::exists(tree.Path("home")));
+}
+
 TEST(KestrelInit, RefusesAConfigurationThatIsNoFileOrTooLarge) {
   TempTree tree;
   ASSERT_EQ(mkfifo(tree.Path("fifo").c_str(), 0600), 0);

@@ -42,7 +42,7 @@ TEST(KestrelSample, RefusesWhatWouldTouchAnotherBoardOrMakeNoCall) {
   } cases[] = {
       {{"sample", "full"}, {}, 1, "full: not an empty directory"},
       {{"sample", "file"}, {}, 1, "file: not an empty directory"},
-      {{"sample"}, {}, 2, "DIR, or a call: logon, logoff or rest is required"},
+      {{"sample"}, {}, 2, "DIR, or a call: logon, logoff, detail or rest is required"},
       {{"sample", "logon", "1", "2", "09:12", "14400"}, {}, 1, "drive C: is not mapped"},
       {{"sample", "logon", "1", "2", "09:12", "14400"},
        {"KESTREL_DRIVE_C=" + tree.Path("other/c")},

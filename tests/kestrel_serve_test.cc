@@ -236,8 +236,13 @@ TEST_F(KestrelServe, PagesAndJsonAreTheCommandsOwn) {
   const nlohmann::json calls = nlohmann::json::parse(BodyOf(Get(port, "/api/callers?last=2")));
   std::vector<nlohmann::json> expected;
   std::istringstream lines(Kestrel({"callers", "--json", "--last", "2"}).out);
-  for (std::string line; std::getline(lines, line);)
+  for (std::string line; std::getline(lines, line);) {
     expected.push_back(nlohmann::json::parse(line));
+    // The sysop's own of what a call did are not for callers to see.
+    for (const char* sysops : {"connect", "caller_number", "security"}) {
+      expected.back()["activity"].erase(sysops);
+    }
+  }
   ASSERT_EQ(calls.size(), 2U);
   EXPECT_EQ(calls[0], expected[0]);
   EXPECT_EQ(calls[1], expected[1]);

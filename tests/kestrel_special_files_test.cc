@@ -111,6 +111,78 @@ TEST(KestrelSpecialFilesTest, AFifoInPlaceOfAFileIsNamedAndRefused) {
   }
 }
 
+// A file another process holds is said as held, with the holder's process where the host
+// tells it (a process's record lock and a flock, not an open file description's lock), and
+// never as missing, empty or free: exit 1 and one line.
+TEST(KestrelSpecialFilesTest, ALockedFileIsNeverMissingEmptyOrFree) {
+  struct Case {
+    std::string file;
+    LockHolder::Kind kind;
+    std::vector<std::string> args;
+    std::string said;  // "@" stands for the lock and its holder
+  };
+  const std::vector<Case> cases = {
+      {"C:\\KESTREL\\Kestrel.cfg",
+       LockHolder::Kind::kRecord,
+       {"callers"},
+       "kestrel callers: C:\\KESTREL\\Kestrel.cfg: locked by another process (@)\n"},
+      {"C:\\KESTREL\\Kestrel.cfg",
+       LockHolder::Kind::kFlock,
+       {"stats"},
+       "kestrel stats: C:\\KESTREL\\Kestrel.cfg: locked by another process (@)\n"},
+      {"C:\\KESTREL\\Kestrel.cfg",
+       LockHolder::Kind::kRecord,
+       {"who"},
+       "kestrel who: C:\\KESTREL\\Kestrel.cfg: locked by another process (@)\n"},
+      {"C:\\PCB\\NODE1\\PCBOARD.DAT",
+       LockHolder::Kind::kRecord,
+       {"callers"},
+       "kestrel callers: node 1: PCBOARD.DAT C:\\PCB\\NODE1\\pcboard.dat (*) locked by another "
+       "process (@)\n"},
+      {"C:\\KESTREL\\Kestrel.opt",
+       LockHolder::Kind::kRecord,
+       {"show", "--node", "1"},
+       "kestrel show: C:\\KESTREL\\Kestrel.opt: locked by another process (@)\n"},
+      {"C:\\KESTREL\\Who.dat",
+       LockHolder::Kind::kFlock,
+       {"who"},
+       "kestrel who: C:\\KESTREL\\Who.dat: locked by another process (@)\n"},
+      {"C:\\KESTREL\\Who.dat",
+       LockHolder::Kind::kOpenFileDescription,
+       {"who", "--json"},
+       "kestrel who: C:\\KESTREL\\Who.dat: locked by another process (a write lock from byte "
+       "0)\n"},
+      {"C:\\KESTREL\\Who.dat",
+       LockHolder::Kind::kFlock,
+       {"who", "--clear", "1", "--force"},
+       "kestrel who: C:\\KESTREL\\Who.dat: locked by another process (@), still after 5 "
+       "seconds; node 1's record is left as it is\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file + " " + c.args[0]);
+    WhoBoard board(1);
+    Prepare(board);
+    const std::string before = board.WhoDat();
+    const std::filesystem::path host = board.board.Host(c.file);
+    LockHolder holder(host.string(), c.kind, F_WRLCK);
+    ASSERT_TRUE(holder.held());
+    const ProcessResult r = Kestrel(board, c.args);
+    EXPECT_EQ(r.status, 1);
+    std::string said = c.said;
+    if (const size_t at = said.find('@'); at != std::string::npos) {
+      said.replace(at, 1,
+                   (c.kind == LockHolder::Kind::kFlock ? std::string("an exclusive flock")
+                                                       : std::string("a write lock from byte 0")) +
+                       ", process " + std::to_string(holder.pid()));
+    }
+    if (const size_t at = said.find('*'); at != std::string::npos) {
+      said.replace(at, 1, host.string());
+    }
+    EXPECT_EQ(r.err, said);
+    EXPECT_EQ(board.WhoDat(), before);
+  }
+}
+
 // A lock on Who.dat that is never let go: --clear keeps trying for a bounded while, then
 // names the file and the lock and leaves the record as it is.
 TEST(KestrelSpecialFilesTest, ClearGivesUpOnAWhoDatThatStaysLocked) {

@@ -32,6 +32,17 @@ std::string Shown(std::string_view line, CallerLogLineReader read) {
   switch (l.kind) {
     case Kind::kNothing:
       return "nothing";
+    case Kind::kDetail: {
+      const CallerLogDetail& d = l.detail;
+      return "detail " + std::to_string(static_cast<int>(d.kind)) + " [" +
+             std::string(l.detail_text) + "] [" + std::string(d.text) + "] [" +
+             std::string(d.protocol) + "] [" + std::string(d.time) + "] " +
+             std::to_string(d.number) + " " + std::to_string(d.upload) +
+             std::to_string(d.completed) + std::to_string(d.batch) + std::to_string(d.comment) +
+             " " + std::to_string(d.errors) + " " + std::to_string(d.cps) + " " +
+             std::to_string(d.files) + " " + std::to_string(d.bytes) + " " +
+             std::to_string(static_cast<int>(d.ended));
+    }
     case Kind::kRule:
       return "rule";
     case Kind::kNotUnderstood:
@@ -58,6 +69,33 @@ TEST(CallerLogRecord, ReadsEveryLineAsTheGeneralReading) {
       "      ******",
       "",
       "      Opened Conf: Main Board",
+      // The detail lines of PCBoard's own sample call, then cut and spoilt ones.
+      "      => CONNECT 14400/ARQ/V32/LAPM/V42BIS",
+      "      Caller Number: 1,061,432",
+      "      Caller Security: 30",
+      "      Support (1) Conference Joined",
+      "      (D) SHOWFR11.ZIP  Completed using Z (B)  T/E=1  CPS=1877",
+      "      Batch Dnld: 1  Bytes: 76526  Avg. CPS: 1877",
+      "      Opened Door (MAIL) at 12:46",
+      "      Back from DOS at 12:47",
+      "      (U) NEWFILE.ZIP  Aborted using Y  T/E=12  CPS=2",
+      "      (D) AVERYLONGFILENAME.ZIP  Completed using Z (B)  T/E=1  CPS=18770",
+      "      Batch Upld: 2  Bytes: 1234567  Avg. CPS: 3300 (3400)",
+      "      Batch Dnld: 1  Bytes: 7652",
+      "      Caller Number: 1,06x",
+      "      Caller Security:",
+      "      (D) SHOWFR11.ZIP",
+      "      Opened Door (MAIL",
+      "      Back from DOS at 12:4",
+      "      Carrier Lost ...",
+      "      Keyboard Time Expired!",
+      "      Time Limit Exceeded.",
+      "      Message Left: #1234",
+      "      Comment Left:",
+      "      (1) Joined",
+      "      Joined",
+      "      Bulletin Read: 3",
+      "      Something new in 15.4",
       "      Minutes Used: 15",
       "      Minutes Used:   7",
       "      Minutes Used: 123456789",
@@ -189,7 +227,7 @@ Read Fixed(const std::string& log, CallDate since) {
   Read read;
   read.skipped = ReadLogOnsNewestFirst(
                      channel,
-                     [&](const CallerLogLine& l, int minutes) {
+                     [&](const CallerLogLine& l, int minutes, Call::End, const CallActivity&) {
                        if (l.date < since) return false;
                        read.calls.push_back(
                            CallText(l.date, l.time, l.node > 0 ? l.node : 1, l.name, minutes));

@@ -3,13 +3,18 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "fake_platform.h"
+#include "kestrel/reading/node_status.h"
+#include "kestrel/views/node_table.h"
+#include "kestrel/views/text_table.h"
 #include "process.h"
 #include "who_board_fixture.h"
 
@@ -17,6 +22,7 @@ namespace nodlog {
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 using testing::ProcessResult;
 using testing::RunProcess;
 using testing::WhoBoard;
@@ -141,6 +147,79 @@ TEST_F(WhoTest, WithoutWhoDatEveryNodeIsFree) {
   ProcessResult clear = Kestrel({"who", "--clear", "1"});
   EXPECT_EQ(clear.status, 0) << clear.err;
   EXPECT_FALSE(WhoExists());
+}
+
+// Every page takes every page option (--title, --refresh), and says when it was made, so that
+// a page that reloads itself shows how old what it shows is.
+TEST_F(WhoTest, EveryPageTakesEveryPageOptionAndSaysWhenItWasMade) {
+  board_.board.WriteFile(WhoBoard::BulletinFile(1), "JOHN DOE\r\n");
+  const std::string page = (board_.root / "page.html").string();
+  const struct {
+    std::vector<std::string> args;
+    std::string title;
+  } pages[] = {
+      {{"who"}, "Byte Barn: Who is on line"},
+      {{"callers"}, "Byte Barn: Last callers"},
+      {{"stats"}, "Byte Barn: The board at a glance"},
+      {{"show", "--node", "1"}, "Byte Barn: Who1.BLT"},
+  };
+  for (const auto& p : pages) {
+    std::vector<std::string> args = p.args;
+    args.insert(args.end(), {"--html", page, "--title", "Byte Barn", "--refresh", "30"});
+    ProcessResult r = Kestrel(args);
+    ASSERT_EQ(r.status, 0) << p.args[0] << ": " << r.err;
+    std::ifstream in(page, std::ios::binary);
+    const std::string html((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_THAT(html, HasSubstr("<title>" + p.title + "</title>")) << p.args[0];
+    EXPECT_THAT(html, HasSubstr("<meta http-equiv=\"refresh\" content=\"30\">")) << p.args[0];
+    EXPECT_THAT(html, HasSubstr("<p class=\"made\">Made 03-10-2026 12:00:")) << p.args[0];
+    EXPECT_THAT(html, HasSubstr("</p>\n</body>\n</html>\n")) << p.args[0];
+  }
+}
+
+// The node table in a pipe keeps every column; on a terminal it fits the width: the name and
+// city narrowed first (cut with a mark), then columns left out, the least needed first.
+TEST(NodeTable, FitsTheTerminalAndKeepsEveryColumnInAPipe) {
+  std::vector<kestrel::NodeLine> lines(3);
+  for (int i = 0; i < 3; ++i) lines[i].node = i + 1;
+  lines[0].on_line = true;
+  lines[0].who = WhoRecord::Parse(Record(kToday, "MARGARET THATCHERSON JR"));
+  lines[0].who.CallerCity = "SPRINGFIELD HEIGHTS, IL";
+  lines[0].since = std::chrono::year(2026) / 3 / 10;
+  lines[0].time_on = "11:15";
+  lines[0].minutes = 45;
+  lines[1] = lines[0];
+  lines[1].node = 2;
+  lines[1].stale = true;
+  lines[1].since = std::chrono::year(2026) / 3 / 1;
+  lines[1].minutes = 12345;
+  const std::string head =
+      "Node  Name                       City                      Sec  Speed  Since       On     "
+      "Min\n";
+  EXPECT_EQ(kestrel::NodeTable(lines, 0),
+            head +
+                "1     MARGARET THATCHERSON JR    SPRINGFIELD HEIGHTS, IL   20   14400  "
+                "03-10-2026  11:15  45\n"
+                "2     MARGARET THATCHERSON JR    SPRINGFIELD HEIGHTS, IL   20   14400  "
+                "03-01-2026  11:15  12345  stale: no log-off since (kestrel who --clear 2)\n"
+                "3     free\n");
+  EXPECT_EQ(kestrel::NodeTable(lines, 80),
+            "Node  Name           City            Sec  Speed  Since       On     Min\n"
+            "1     MARGARET THA…  SPRINGFIELD H…  20   14400  03-10-2026  11:15  45\n"
+            "2     MARGARET THA…  SPRINGFIELD H…  20   14400  03-01-2026  11:15  12345  stale\n"
+            "3     free\n");
+  for (size_t width : {100, 80, 60, 40, 24}) {
+    const std::string table = kestrel::NodeTable(lines, width);
+    size_t start = 0;
+    for (size_t end; (end = table.find('\n', start)) != std::string::npos; start = end + 1) {
+      EXPECT_LE(kestrel::Glyphs(table.substr(start, end - start)), width) << width << ":\n"
+                                                                          << table;
+    }
+    // The node and the name always stay.
+    EXPECT_THAT(table, HasSubstr("Node  Name")) << width;
+  }
+  EXPECT_THAT(kestrel::NodeTable(lines, 40), Not(HasSubstr("Sec")))
+      << kestrel::NodeTable(lines, 40);
 }
 
 // Control bytes in a name reach JSON escaped, 0x7F included, so no terminal acts on them.

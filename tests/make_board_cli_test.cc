@@ -27,6 +27,9 @@ TEST(MakeBoardCommandLine, OptionsAreNeverDirectories) {
       {{"--nodes", "3"}, 2, "make_board: unknown option: --nodes\nusage: make_board DIR"},
       {{"logon", "-x", "1", "2", "14:00", "2400"}, 2, "make_board: unknown option: -x\n"},
       {{"board", "-3"}, 1, "make_board: nodes from 1 to 32767\n"},
+      {{"detail", "board", "9", "Carrier Lost ..."},
+       1,
+       "make_board: no caller log of node 9 on the board\n"},
       {{"board"}, 0, ""},
   };
   for (const Case& c : cases) {

@@ -3,20 +3,12 @@
 #include <functional>
 #include <span>
 
+#include "failure_of.h"
 #include "fake_platform.h"
 #include "platform_temp_tree.h"
 
 namespace nodlog::testing {
 namespace {
-
-int FailureOf(const std::function<void()>& body) {
-  try {
-    body();
-  } catch (const Failure& f) {
-    return f.number;
-  }
-  return 0;
-}
 
 TEST(FakePlatformTest, FilesFollowEnvironmentAndWorkingDirSetAfterConstruction) {
   TempTree tree;

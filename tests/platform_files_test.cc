@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "failure_of.h"
 #include "platform/file_locks.h"
 #include "platform/posix_files.h"
 #include "platform_lock_holder.h"
@@ -24,23 +25,14 @@
 namespace nodlog {
 namespace {
 
+using testing::FailureOf;
 using testing::LockHolder;
 using testing::RunUnprivileged;
 using testing::TempTree;
 
-// The failure number thrown by `body`, 0 when it succeeds.
-int FailureOf(const std::function<void()>& body) {
-  try {
-    body();
-  } catch (const Failure& f) {
-    return f.number;
-  }
-  return 0;
-}
-
 class PosixFilesTest : public ::testing::Test {
  protected:
-  PosixFilesTest() : files(PathMap({"KESTREL_DRIVE_C=" + tree.Path("c")}, tree.Path("c"))) {
+  PosixFilesTest() : files({"KESTREL_DRIVE_C=" + tree.Path("c")}, tree.Path("c")) {
     tree.Write("c/Data/Mixed.Txt", "mixed");
     tree.Write("c/Data/Hundred.dat", std::string(100, 'x'));
     tree.MakeDir("c/Data/SubDir");
@@ -214,9 +206,15 @@ TEST_F(PosixFilesTest, AnOpenAfterATestOfTheSameFileStillFollowsTheDisk) {
   // After a wait the file is opened anew: here another process has put a new one in its place.
   tree.Write("c/Data/Hundred.dat", "older");
   ASSERT_TRUE(files.CanOpenForReading(path));
-  std::this_thread::sleep_for(PosixFiles::kProbeLife + std::chrono::milliseconds(100));
+  std::this_thread::sleep_for(HostNames::kProbeLife + std::chrono::milliseconds(100));
   std::filesystem::rename(tree.Write("c/Data/New.dat", "newer"), Host("Data/Hundred.dat"));
   EXPECT_EQ(read_first(path), "newer");
+
+  // So without a wait: a file renamed into the path between the test and the open is the one
+  // read, not the one the test found.
+  ASSERT_TRUE(files.CanOpenForReading(path));
+  std::filesystem::rename(tree.Write("c/Data/New.dat", "fresh"), Host("Data/Hundred.dat"));
+  EXPECT_EQ(read_first(path), "fresh");
 }
 
 // What the host refused, as the failure thrown by `body` says it; "no failure" when none is.
@@ -650,7 +648,7 @@ TEST_F(PosixFilesTest, ExactlyOneOfTheOpenersOfANewFileMadeIt) {
     const pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-      PosixFiles own(PathMap({"KESTREL_DRIVE_C=" + tree.Path("c")}, tree.Path("c")));
+      PosixFiles own({"KESTREL_DRIVE_C=" + tree.Path("c")}, tree.Path("c"));
       auto ch = own.Open("C:\\DATA\\WHO.DAT", FileMode::kBinary, FileAccess::kReadWrite);
       _exit(ch->CreatedByOpen() ? 1 : 0);
     }

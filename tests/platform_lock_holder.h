@@ -61,6 +61,8 @@ class LockHolder {
   LockHolder& operator=(const LockHolder&) = delete;
 
   bool held() const { return held_; }
+  // The process that holds the lock.
+  pid_t pid() const { return pid_; }
 
  private:
   pid_t pid_ = -1;

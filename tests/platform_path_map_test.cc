@@ -1,11 +1,15 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/host_names.h"
 #include "platform/path_map.h"
 #include "platform_temp_tree.h"
 
@@ -40,10 +44,12 @@ class PathMapTest : public ::testing::Test {
     tree.Write("d/Data/Who.dat", "who");
     tree.MakeDir("host/sub");
   }
-  PathMap Map(const std::string& working_dir) const {
-    return PathMap({"PATH=/bin", "KESTREL_DRIVE_C=" + tree.Path("c"),
-                    "KESTREL_DRIVE_D=" + tree.Path("d") + "/", "KESTREL_DRIVE_C=/elsewhere"},
-                   working_dir);
+  std::unique_ptr<HostNames> Map(const std::string& working_dir) const {
+    return std::make_unique<HostNames>(
+        std::vector<std::string>{"PATH=/bin", "KESTREL_DRIVE_C=" + tree.Path("c"),
+                                 "KESTREL_DRIVE_D=" + tree.Path("d") + "/",
+                                 "KESTREL_DRIVE_C=/elsewhere"},
+        working_dir);
   }
 
   TempTree tree;
@@ -91,18 +97,18 @@ TEST_F(PathMapTest, ResolvesDosPaths) {
       {"C:\\", "c"},
       {"C:", "c/PCB/Node3"},
   };
-  PathMap map = Map(tree.Path("c/PCB/Node3"));
+  const std::unique_ptr<HostNames> map = Map(tree.Path("c/PCB/Node3"));
   for (const Case& c : cases) {
-    PathMap::Resolution r = map.Resolve(c.dos);
+    HostNames::Resolution r = map->Resolve(c.dos);
     EXPECT_EQ(r.failure, 0) << c.dos;
     EXPECT_EQ(r.host_path, tree.Path(c.host)) << c.dos;
-    // Told that the path as written is not there (an open has just missed it), a map that
-    // remembers nothing ends in the same place.
-    PathMap fresh = Map(tree.Path("c/PCB/Node3"));
-    const std::optional<std::string> written = fresh.AsWrittenIfUnknown(c.dos);
-    if (written && !std::filesystem::exists(*written)) {
-      EXPECT_EQ(fresh.Resolve(c.dos, true).host_path, tree.Path(c.host)) << c.dos << ", told";
-    }
+    // An open that remembers nothing first tries the path as written, and when it misses,
+    // looks it up knowing that: it ends in the same place.
+    const std::unique_ptr<HostNames> fresh = Map(tree.Path("c/PCB/Node3"));
+    std::string host;
+    const RegularOpen opened = fresh->Open(c.dos, host, O_RDONLY | O_CLOEXEC);
+    if (opened.fd >= 0) close(opened.fd);
+    EXPECT_EQ(host, tree.Path(c.host)) << c.dos << ", opened";
   }
 }
 
@@ -112,7 +118,8 @@ TEST_F(PathMapTest, ResolvesDosPaths) {
 TEST_F(PathMapTest, RememberedDirectoriesFollowTheDisk) {
   tree.Write("c/work/one.txt", "1");
   tree.Write("c/work/TWO.TXT", "2");
-  PathMap map = Map(tree.Path("c/PCB/Node3"));
+  const std::unique_ptr<HostNames> names = Map(tree.Path("c/PCB/Node3"));
+  HostNames& map = *names;
   struct Step {
     std::function<void()> before;
     std::string dos;
@@ -131,7 +138,7 @@ TEST_F(PathMapTest, RememberedDirectoriesFollowTheDisk) {
   };
   for (const Step& step : steps) {
     if (step.before) step.before();
-    const PathMap::Resolution r = map.Resolve(step.dos);
+    const HostNames::Resolution r = map.Resolve(step.dos);
     EXPECT_EQ(r.failure, 0) << step.dos;
     EXPECT_EQ(r.host_path, tree.Path(step.host)) << step.dos;
     EXPECT_EQ(r.found, step.found) << step.dos;
@@ -139,16 +146,17 @@ TEST_F(PathMapTest, RememberedDirectoriesFollowTheDisk) {
 }
 
 TEST_F(PathMapTest, HostPathsStartWithSlashAndAreMatchedCaseBlind) {
-  PathMap map = Map(tree.Path("c"));
+  const std::unique_ptr<HostNames> names = Map(tree.Path("c"));
+  HostNames& map = *names;
   EXPECT_EQ(map.Resolve(tree.root() + "/C/pcb\\NODE3/pcboard.SYS").host_path,
             tree.Path("c/PCB/Node3/PCBOARD.SYS"));
 }
 
 TEST_F(PathMapTest, CurrentDriveIsTheDeepestMappingHoldingTheWorkingDirectory) {
-  PathMap nested({"KESTREL_DRIVE_C=" + tree.root(), "KESTREL_DRIVE_E=" + tree.Path("c/PCB")},
-                 tree.Path("c/PCB/Node3"));
-  ASSERT_TRUE(nested.CurrentDrive().has_value());
-  EXPECT_EQ(*nested.CurrentDrive(), 'E');
+  HostNames nested({"KESTREL_DRIVE_C=" + tree.root(), "KESTREL_DRIVE_E=" + tree.Path("c/PCB")},
+                   tree.Path("c/PCB/Node3"));
+  ASSERT_TRUE(nested.Map().CurrentDrive().has_value());
+  EXPECT_EQ(*nested.Map().CurrentDrive(), 'E');
   EXPECT_EQ(nested.Resolve("\\node3\\pcboard.dat").host_path, tree.Path("c/PCB/Node3/pcboard.dat"));
 }
 
@@ -176,10 +184,10 @@ TEST_F(PathMapTest, WorkingDirectoryOnNoDrive) {
     for (const std::string& d : c.drives) {
       env.push_back("KESTREL_DRIVE_" + d + "=" + tree.Path(d == "C" ? "c" : d == "D" ? "d" : "z"));
     }
-    PathMap map(env, tree.Path("host/sub"));
-    EXPECT_EQ(map.CurrentDrive(), c.current) << c.dos;
-    EXPECT_FALSE(map.WorkingDirOnDrive());
-    PathMap::Resolution r = map.Resolve(c.dos);
+    HostNames map(env, tree.Path("host/sub"));
+    EXPECT_EQ(map.Map().CurrentDrive(), c.current) << c.dos;
+    EXPECT_FALSE(map.Map().WorkingDirOnDrive());
+    HostNames::Resolution r = map.Resolve(c.dos);
     if (c.host.empty()) {
       EXPECT_EQ(r.failure, 76) << c.dos;
     } else {
@@ -193,32 +201,34 @@ TEST_F(PathMapTest, WorkingDirectoryOnNoDrive) {
 // without it: rooted paths are on that drive, and `..` stops at its root.
 TEST_F(PathMapTest, DriveMappedThroughASymbolicLinkIsTheCurrentDrive) {
   std::filesystem::create_directory_symlink(tree.Path("c"), tree.Path("link"));
-  PathMap map({"KESTREL_DRIVE_C=" + tree.Path("link")}, tree.Path("c/PCB/Node3"));
-  ASSERT_TRUE(map.CurrentDrive().has_value());
-  EXPECT_EQ(*map.CurrentDrive(), 'C');
-  EXPECT_EQ(map.WorkingDir(), tree.Path("link/PCB/Node3"));
+  HostNames map({"KESTREL_DRIVE_C=" + tree.Path("link")}, tree.Path("c/PCB/Node3"));
+  ASSERT_TRUE(map.Map().CurrentDrive().has_value());
+  EXPECT_EQ(*map.Map().CurrentDrive(), 'C');
+  EXPECT_EQ(map.Map().WorkingDir(), tree.Path("link/PCB/Node3"));
   EXPECT_EQ(map.Resolve("\\KESTREL.ERR").host_path, tree.Path("link/KESTREL.ERR"));
   EXPECT_EQ(map.Resolve("..\\..\\..\\..\\KESTREL.ERR").host_path, tree.Path("link/KESTREL.ERR"));
   EXPECT_EQ(map.Resolve("pcboard.sys").host_path, tree.Path("link/PCB/Node3/PCBOARD.SYS"));
 }
 
 TEST_F(PathMapTest, UnmappedDriveAndUnusableNamesFail) {
-  PathMap map = Map(tree.Path("c"));
+  const std::unique_ptr<HostNames> names = Map(tree.Path("c"));
+  HostNames& map = *names;
   EXPECT_EQ(map.Resolve("E:\\FILE.TXT").failure, 76);
   EXPECT_EQ(map.Resolve("e:file.txt").failure, 76);
   EXPECT_EQ(map.Resolve("").failure, 64);
   EXPECT_EQ(map.Resolve(std::string("A\0B", 3)).failure, 64);
-  EXPECT_FALSE(map.DriveRoot('E').has_value());
+  EXPECT_FALSE(map.Map().DriveRoot('E').has_value());
   // The first string of a name counts; a relative mapping is taken from the working dir.
-  EXPECT_EQ(map.DriveRoot('c'), tree.Path("c"));
-  EXPECT_EQ(map.DriveRoot('D'), tree.Path("d"));
+  EXPECT_EQ(map.Map().DriveRoot('c'), tree.Path("c"));
+  EXPECT_EQ(map.Map().DriveRoot('D'), tree.Path("d"));
   PathMap relative({"KESTREL_DRIVE_F=d/./Data"}, tree.root());
   EXPECT_EQ(relative.DriveRoot('F'), tree.Path("d/Data"));
 }
 
 // Which drive a path is on when that drive has no mapping, and the one text that says so.
 TEST_F(PathMapTest, UnmappedDriveOfAPath) {
-  PathMap map = Map(tree.Path("c"));
+  const std::unique_ptr<HostNames> names = Map(tree.Path("c"));
+  const PathMap& map = names->Map();
   EXPECT_EQ(map.UnmappedDrive("E:\\FILE.TXT"), 'E');
   EXPECT_EQ(map.UnmappedDrive("e:file.txt"), 'E');
   for (const char* mapped : {"C:\\KESTREL\\Kestrel.opt", "\\KESTREL.ERR", "Who.dat", "/tmp/x"}) {

@@ -25,12 +25,6 @@ std::optional<int64_t> ConflictingLockStart(int fd, LockUse use, int64_t start, 
 // True when another open file holds an exclusive flock on the file.
 bool ExclusiveFlockHeldByOther(int fd);
 
-// True when the file system of `fd` carries flock as a byte-range lock over the whole
-// file, shared with every other machine (NFS, SMB/CIFS, FUSE, 9p, Ceph): there an
-// exclusive flock cannot be told from a record lock of another process, and any write
-// record lock refuses a shared flock. Told by the file system's type, one fstatfs.
-bool FlockIsByteRange(int fd);
-
 // How long TakeGuard keeps trying while another holds the guard byte. Guards are held for a
 // few system calls (longer on a network file system), so nodes' own guards never outlast it.
 inline constexpr std::chrono::milliseconds kGuardPatience{2000};

@@ -26,7 +26,7 @@ class HostFilesPlatform : public Platform {
 
  protected:
   // The host's files through the drive mapping this platform stands for.
-  virtual const PosixFiles& Files() = 0;
+  virtual PosixFiles& Files() = 0;
 };
 
 }  // namespace nodlog

@@ -70,7 +70,7 @@ class PosixPlatform : public HostFilesPlatform {
  public:
   PosixPlatform(int argc, char** argv, uintptr_t stack_base)
       : environment_(ReadEnvironment()),
-        files_(PathMap(environment_, WorkingDirectory())),
+        files_(environment_, WorkingDirectory()),
         stack_base_(stack_base) {
     for (int i = 1; i < argc; ++i) {
       if (i > 1) {
@@ -135,7 +135,7 @@ class PosixPlatform : public HostFilesPlatform {
     return env;
   }
 
-  const PosixFiles& Files() override { return files_; }
+  PosixFiles& Files() override { return files_; }
 
   std::string command_tail_;
   std::vector<std::string> environment_;

@@ -1,13 +1,12 @@
 #include "platform/posix_channel.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 
 #include "platform/file_locks.h"
+#include "platform/host_calls.h"
 #include "platform/host_errors.h"
 #include "platform/regular_file.h"
 #include "platform/sharing_rule.h"
@@ -20,14 +19,16 @@ constexpr size_t kBlock = 4096;
 }  // namespace
 
 PosixChannel::PosixChannel(int fd, FileMode mode, FileAccess access, std::string host_path,
-                           std::string dos_path, SharedFileSystem fs, bool created)
+                           std::string dos_path, SharedFileSystem fs, bool created,
+                           std::optional<int64_t> length_now)
     : fd_(fd),
       mode_(mode),
       access_(access),
       fs_(fs),
       host_path_(std::move(host_path)),
       dos_path_(std::move(dos_path)),
-      created_(created) {}
+      created_(created),
+      length_at_open_(length_now) {}
 
 void PosixChannel::Fail(int16_t number) const { throw Failure{number, false, dos_path_}; }
 
@@ -40,27 +41,22 @@ void PosixChannel::FailHost(int err) const {
 
 PosixChannel::~PosixChannel() {
   if (guard_fd_ >= 0) {
-    close(guard_fd_);
+    HostCallTable().close(guard_fd_);
   }
-  close(fd_);
+  HostCallTable().close(fd_);
 }
 
 int64_t PosixChannel::Length() {
-  if (fs_ == SharedFileSystem::kNetwork) {
-    // The server's length: a cached one may predate another machine's writes.
-    struct statx sx {};
-    if (statx(fd_, "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC, STATX_SIZE, &sx) == 0) {
-      return static_cast<int64_t>(sx.stx_size);
-    }
-    if (errno != ENOSYS) {
-      FailHost(errno);
-    }
+  if (length_at_open_) {
+    const int64_t length = *length_at_open_;
+    length_at_open_.reset();
+    return length;
   }
-  struct stat st;
-  if (fstat(fd_, &st) != 0) {
-    FailHost(errno);
+  int64_t length = 0;
+  if (int err = FileLength(fd_, fs_, length); err != 0) {
+    FailHost(err);
   }
-  return st.st_size;
+  return length;
 }
 
 std::string PosixChannel::Get(int64_t position, size_t n) {
@@ -71,6 +67,7 @@ std::string PosixChannel::Get(int64_t position, size_t n) {
 }
 
 size_t PosixChannel::GetInto(int64_t position, std::span<char> into) {
+  length_at_open_.reset();
   if (mode_ != FileMode::kBinary) {
     Fail(failure::kBadFileMode);
   }
@@ -94,11 +91,10 @@ size_t PosixChannel::ReadAt(char* out, size_t n, int64_t start) {
   size_t got = 0;
   int err = 0;
   while (got < n) {
-    ssize_t r = pread(fd_, out + got, n - got, start + static_cast<int64_t>(got));
+    const ssize_t r =
+        HostCall<&HostCalls::pread>(fd_, static_cast<void*>(out + got), n - got,
+                                    static_cast<off_t>(start + static_cast<int64_t>(got)));
     if (r < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
       err = errno;
       break;
     }
@@ -114,6 +110,7 @@ size_t PosixChannel::ReadAt(char* out, size_t n, int64_t start) {
 }
 
 void PosixChannel::Put(int64_t position, std::string_view bytes) {
+  length_at_open_.reset();
   if (mode_ != FileMode::kBinary) {
     Fail(failure::kBadFileMode);
   }
@@ -132,12 +129,10 @@ void PosixChannel::Put(int64_t position, std::string_view bytes) {
   }
   size_t put = 0;
   while (put < bytes.size()) {
-    ssize_t w =
-        pwrite(fd_, bytes.data() + put, bytes.size() - put, start + static_cast<int64_t>(put));
+    const ssize_t w = HostCall<&HostCalls::pwrite>(
+        fd_, static_cast<const void*>(bytes.data() + put), bytes.size() - put,
+        static_cast<off_t>(start + static_cast<int64_t>(put)));
     if (w < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
       FailHost(errno);
     }
     put += static_cast<size_t>(w);
@@ -156,10 +151,8 @@ bool PosixChannel::Fill() {
   const auto want = static_cast<size_t>(readable);
   size_t old = buffer_.size();
   buffer_.resize(old + want);
-  ssize_t r;
-  do {
-    r = pread(fd_, buffer_.data() + old, want, read_offset_);
-  } while (r < 0 && errno == EINTR);
+  const ssize_t r = HostCall<&HostCalls::pread>(fd_, static_cast<void*>(buffer_.data() + old), want,
+                                                static_cast<off_t>(read_offset_));
   if (r < 0) {
     int err = errno;
     buffer_.resize(old);
@@ -171,6 +164,7 @@ bool PosixChannel::Fill() {
 }
 
 bool PosixChannel::AtEnd() {
+  length_at_open_.reset();
   if (mode_ != FileMode::kInput) {
     Fail(failure::kBadFileMode);
   }
@@ -209,13 +203,16 @@ std::string PosixChannel::ReadLine() {
 }
 
 void PosixChannel::Write(std::string_view bytes) {
+  length_at_open_.reset();
   if (mode_ != FileMode::kOutput && mode_ != FileMode::kAppend) {
     Fail(failure::kBadFileMode);
   }
   if (bytes.empty()) {
     return;
   }
-  off_t at = mode_ == FileMode::kAppend ? Length() : lseek(fd_, 0, SEEK_CUR);
+  const off_t at = mode_ == FileMode::kAppend
+                       ? static_cast<off_t>(Length())
+                       : HostCall<&HostCalls::lseek>(fd_, off_t{0}, int{SEEK_CUR});
   if (at < 0) {
     FailHost(errno);
   }
@@ -224,18 +221,17 @@ void PosixChannel::Write(std::string_view bytes) {
   }
   size_t put = 0;
   while (put < bytes.size()) {
-    ssize_t w = write(fd_, bytes.data() + put, bytes.size() - put);
+    const ssize_t w = HostCall<&HostCalls::write>(fd_, static_cast<const void*>(bytes.data() + put),
+                                                  bytes.size() - put);
     if (w < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
       const int err = errno;
       // A line is written whole or not at all: a full disk or a file-size limit that let
       // part of it through leaves no cut line behind (for the next run to end and keep).
       // Only while the file ends with this write's bytes, so another's append stays.
       struct stat st {};
-      if (put > 0 && fstat(fd_, &st) == 0 && st.st_size == at + static_cast<off_t>(put)) {
-        (void)!ftruncate(fd_, at);
+      if (put > 0 && HostCall<&HostCalls::fstat>(fd_, &st) == 0 &&
+          st.st_size == at + static_cast<off_t>(put)) {
+        (void)!HostCall<&HostCalls::ftruncate>(fd_, at);
       }
       FailHost(err);
     }
@@ -244,12 +240,13 @@ void PosixChannel::Write(std::string_view bytes) {
 }
 
 void PosixChannel::Guard() {
+  length_at_open_.reset();
   int fd = fd_;
   if (!Writable() || mode_ == FileMode::kInput) {
     // The guard is a write lock, which needs a descriptor open for writing.
     if (guard_fd_ < 0) {
       const RegularOpen opened = OpenRegularFile(host_path_, O_WRONLY | O_CLOEXEC | O_NOCTTY);
-      if (!opened.kind.empty()) {
+      if (opened.NotRegular()) {
         Fail(failure::kPathFileAccessError);  // replaced since the channel was opened
       }
       if (opened.fd < 0) {
@@ -266,10 +263,11 @@ void PosixChannel::Guard() {
 }
 
 void PosixChannel::Unguard() {
-  // The next holder decides from the server's length: what was written under the guard
-  // must be there first, not in this client's write-behind.
-  if (fs_ == SharedFileSystem::kNetwork && wrote_guarded_ && fdatasync(fd_) != 0) {
-    FailHost(errno);
+  length_at_open_.reset();
+  if (wrote_guarded_) {
+    if (int err = PublishGuardedWrites(fd_, fs_); err != 0) {
+      FailHost(err);
+    }
   }
   guarded_ = false;
   wrote_guarded_ = false;

@@ -2,6 +2,7 @@
 #define NODLOG_PLATFORM_POSIX_CHANNEL_H_
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -27,7 +28,7 @@ class PosixChannel : public FileChannel {
  public:
   PosixChannel(int fd, FileMode mode, FileAccess access, std::string host_path,
                std::string dos_path, SharedFileSystem fs = SharedFileSystem::kLocal,
-               bool created = false);
+               bool created = false, std::optional<int64_t> length_now = std::nullopt);
   ~PosixChannel() override;
   PosixChannel(const PosixChannel&) = delete;
   PosixChannel& operator=(const PosixChannel&) = delete;
@@ -69,6 +70,9 @@ class PosixChannel : public FileChannel {
   bool wrote_guarded_ = false;  // a Put while the guard is held
   bool guarded_ = false;
   bool created_;  // the open made the file
+  // The file's length as the open found it, for a Length that follows the open with nothing
+  // between (a channel's first question is mostly that): any other call drops it.
+  std::optional<int64_t> length_at_open_;
 };
 
 }  // namespace nodlog

@@ -2,34 +2,64 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 
+#include "platform/host_calls.h"
+
 namespace nodlog {
 
-std::string_view NonRegularKind(mode_t mode) {
-  if (S_ISREG(mode)) return {};
-  if (S_ISDIR(mode)) return "a directory";
-  if (S_ISFIFO(mode)) return "a FIFO";
-  if (S_ISCHR(mode)) return "a character device";
-  if (S_ISBLK(mode)) return "a block device";
-  if (S_ISSOCK(mode)) return "a socket";
+FileKind KindOfMode(mode_t mode) {
+  if (S_ISREG(mode)) return FileKind::kRegular;
+  if (S_ISDIR(mode)) return FileKind::kDirectory;
+  if (S_ISFIFO(mode)) return FileKind::kFifo;
+  if (S_ISCHR(mode)) return FileKind::kCharacterDevice;
+  if (S_ISBLK(mode)) return FileKind::kBlockDevice;
+  if (S_ISSOCK(mode)) return FileKind::kSocket;
+  return FileKind::kOther;
+}
+
+std::string_view KindName(FileKind kind) {
+  switch (kind) {
+    case FileKind::kRegular:
+      return {};
+    case FileKind::kDirectory:
+      return "a directory";
+    case FileKind::kFifo:
+      return "a FIFO";
+    case FileKind::kCharacterDevice:
+      return "a character device";
+    case FileKind::kBlockDevice:
+      return "a block device";
+    case FileKind::kSocket:
+      return "a socket";
+    case FileKind::kOther:
+      break;
+  }
   return "a special file";
 }
 
-std::string NonRegularKindAt(const std::string& host_path) {
+std::string_view NonRegularKind(mode_t mode) { return KindName(KindOfMode(mode)); }
+
+namespace {
+
+// The kind of the file at `host_path`; kRegular when nothing is there.
+FileKind KindAt(const std::string& host_path) {
   struct stat st {};
-  if (stat(host_path.c_str(), &st) != 0) return {};
-  return std::string(NonRegularKind(st.st_mode));
+  if (HostCall<&HostCalls::stat>(host_path.c_str(), &st) != 0) return FileKind::kRegular;
+  return KindOfMode(st.st_mode);
+}
+
+}  // namespace
+
+std::string NonRegularKindAt(const std::string& host_path) {
+  return std::string(KindName(KindAt(host_path)));
 }
 
 RegularOpen OpenRegularFile(const std::string& host_path, int flags, mode_t create_mode) {
+  const HostCalls& host = HostCallTable();
   RegularOpen result;
-  int fd;
-  do {
-    fd = open(host_path.c_str(), flags | O_NONBLOCK, create_mode);
-  } while (fd < 0 && errno == EINTR);
+  const int fd = HostCall<&HostCalls::open>(host_path.c_str(), flags | O_NONBLOCK, create_mode);
   if (fd < 0) {
     result.err = errno;
     if (result.err == ENOENT || result.err == ENOTDIR) {
@@ -37,29 +67,26 @@ RegularOpen OpenRegularFile(const std::string& host_path, int flags, mode_t crea
     }
     // EISDIR, ENXIO (a FIFO without a reader, a device without its unit), ...: the kind
     // says more than the error.
-    result.kind = NonRegularKindAt(host_path);
-    if (!result.kind.empty()) result.err = 0;
+    result.kind = KindAt(host_path);
+    if (result.NotRegular()) result.err = 0;
     return result;
   }
   struct stat st {};
-  if (fstat(fd, &st) != 0) {
+  if (HostCall<&HostCalls::fstat>(fd, &st) != 0) {
     result.err = errno;
-    close(fd);
+    host.close(fd);
     return result;
   }
-  if (std::string_view kind = NonRegularKind(st.st_mode); !kind.empty()) {
-    result.kind = std::string(kind);
-    close(fd);
+  if (FileKind kind = KindOfMode(st.st_mode); kind != FileKind::kRegular) {
+    result.kind = kind;
+    host.close(fd);
     return result;
   }
-  // On a regular file O_NONBLOCK changes nothing today; cleared so that it never will. The
-  // status flags are those of the open, so no F_GETFL is needed to know them.
-  if ((flags & O_NONBLOCK) == 0 && fcntl(fd, F_SETFL, flags) != 0) {
-    result.err = errno;
-    close(fd);
-    return result;
-  }
+  // O_NONBLOCK stays: on a regular file Linux takes no notice of it (its one use there,
+  // mandatory locks, is gone since 5.15), and clearing it cost a call at every open.
   result.device = st.st_dev;
+  result.inode = st.st_ino;
+  result.size = st.st_size;
   result.fd = fd;
   return result;
 }

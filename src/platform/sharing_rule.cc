@@ -1,13 +1,70 @@
 #include "platform/sharing_rule.h"
 
+#include <sys/stat.h>
+#include <sys/vfs.h>
+
 #include <cerrno>
 
 #include "platform/file_locks.h"
+#include "platform/host_calls.h"
 
 namespace nodlog {
 
 SharedFileSystem FileSystemOf(int fd) {
-  return FlockIsByteRange(fd) ? SharedFileSystem::kNetwork : SharedFileSystem::kLocal;
+  // The magic numbers of <linux/magic.h> and of the file systems that keep theirs private.
+  constexpr unsigned long kNfs = 0x6969;
+  constexpr unsigned long kSmb = 0x517B;
+  constexpr unsigned long kCifs = 0xFF534D42;
+  constexpr unsigned long kSmb2 = 0xFE534D42;
+  constexpr unsigned long kFuse = 0x65735546;
+  constexpr unsigned long kV9fs = 0x01021997;
+  constexpr unsigned long kCeph = 0x00C36400;
+  struct statfs fs {};
+  if (HostCall<&HostCalls::fstatfs>(fd, &fs) != 0) {
+    return SharedFileSystem::kLocal;
+  }
+  switch (static_cast<unsigned long>(fs.f_type) & 0xFFFFFFFFUL) {
+    case kNfs:
+    case kSmb:
+    case kCifs:
+    case kSmb2:
+    case kFuse:
+    case kV9fs:
+    case kCeph:
+      return SharedFileSystem::kNetwork;
+    default:
+      return SharedFileSystem::kLocal;
+  }
+}
+
+int FileLength(int fd, SharedFileSystem fs, int64_t& length) {
+  if (fs == SharedFileSystem::kNetwork) {
+    // The server's length: a cached one may predate another machine's writes.
+    struct statx sx {};
+    if (HostCall<&HostCalls::statx>(fd, "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC,
+                                    unsigned{STATX_SIZE}, &sx) == 0) {
+      length = static_cast<int64_t>(sx.stx_size);
+      return 0;
+    }
+    if (errno != ENOSYS) {
+      return errno;
+    }
+  }
+  struct stat st;
+  if (HostCall<&HostCalls::fstat>(fd, &st) != 0) {
+    return errno;
+  }
+  length = st.st_size;
+  return 0;
+}
+
+int PublishGuardedWrites(int fd, SharedFileSystem fs) {
+  // The next holder decides from the server's length: what was written under the guard
+  // must be there first, not in this client's write-behind.
+  if (fs == SharedFileSystem::kNetwork && HostCall<&HostCalls::fdatasync>(fd) != 0) {
+    return errno;
+  }
+  return 0;
 }
 
 bool MayOpen(int fd, SharedFileSystem fs) {
@@ -45,14 +102,8 @@ int64_t ReadableLength(int fd, SharedFileSystem /*fs*/, int64_t start, int64_t l
 
 RegionRead::RegionRead(int fd, SharedFileSystem fs, int64_t start, int64_t length) : fd_(fd) {
   if (fs == SharedFileSystem::kNetwork && start + length <= kGuardOffset) {
-    lock_.l_type = F_RDLCK;
-    lock_.l_whence = SEEK_SET;
-    lock_.l_start = start;
-    lock_.l_len = length;
-    int rc;
-    do {
-      rc = fcntl(fd_, F_OFD_SETLK, &lock_);
-    } while (rc != 0 && errno == EINTR);
+    lock_ = LockRegion(F_RDLCK, start, length);
+    const int rc = HostCall<&HostCalls::lock>(fd_, F_OFD_SETLK, &lock_);
     if (rc != 0 && (errno == EAGAIN || errno == EACCES)) {
       granted_ = false;
       return;
@@ -67,7 +118,7 @@ RegionRead::RegionRead(int fd, SharedFileSystem fs, int64_t start, int64_t lengt
 RegionRead::~RegionRead() {
   if (locked_) {
     lock_.l_type = F_UNLCK;
-    fcntl(fd_, F_OFD_SETLK, &lock_);
+    HostCall<&HostCalls::lock>(fd_, F_OFD_SETLK, &lock_);
   }
 }
 

@@ -31,8 +31,18 @@ namespace nodlog {
 // before the guard goes.
 enum class SharedFileSystem { kLocal, kNetwork };
 
-// The kind of the file system `fd` is on: one fstatfs, and it stays so while it is mounted.
+// The kind of the file system `fd` is on, told by its type: one fstatfs, and it stays so
+// while it is mounted.
 SharedFileSystem FileSystemOf(int fd);
+
+// Sets `length` to the file's length: on kNetwork the server's (statx forcing a sync),
+// never a cached one. Returns 0, or the errno value of the failing call.
+int FileLength(int fd, SharedFileSystem fs, int64_t& length);
+
+// Before the guard goes after writes under it: on kNetwork the written bytes are put on the
+// server (fdatasync), since the next holder decides from the server's length. Returns 0, or
+// the errno value of the failing call.
+int PublishGuardedWrites(int fd, SharedFileSystem fs);
 
 // May the open of `fd` (just made) stand: false while another holds the file in a share
 // mode that denies others.

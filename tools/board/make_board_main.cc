@@ -9,6 +9,9 @@
 //   its caller log (dated today).
 // make_board logoff DIR NODE HH:MM MINUTES: what PCBoard does when that caller leaves: the
 //   minutes used, "Off Normally" and the closing rule in the caller log.
+// make_board detail DIR NODE TEXT: what PCBoard writes while the caller is on line: TEXT as
+//   a detail line of the node's caller log (indented by 6), such as "(D) SHOWFR11.ZIP
+//   Completed using Z (B)  T/E=1  CPS=1877" (docs/caller-log-format.md has the forms).
 // make_board rest DIR NODE: what PCBoard does once the log-off's batch step has run: leaves
 //   the node's PCBOARD.SYS at rest, with no caller on line.
 #include <cctype>
@@ -40,6 +43,7 @@ constexpr const char* kUsage =
     "usage: make_board DIR [NODES]\n"
     "       make_board logon DIR NODE RECORD HH:MM SPEED\n"
     "       make_board logoff DIR NODE HH:MM MINUTES\n"
+    "       make_board detail DIR NODE TEXT\n"
     "       make_board rest DIR NODE\n";
 
 int Usage() {
@@ -67,8 +71,8 @@ int main(int argc, char** argv) {
     }
   }
   try {
-    if (args.size() == 1 ||
-        (args.size() == 2 && args[0] != "logon" && args[0] != "logoff" && args[0] != "rest")) {
+    if (args.size() == 1 || (args.size() == 2 && args[0] != "logon" && args[0] != "logoff" &&
+                             args[0] != "detail" && args[0] != "rest")) {
       const int nodes = args.size() == 2 ? Number(args[1]) : board::sample::kDefaultNodes;
       if (nodes < 1 || nodes > 32767) throw std::invalid_argument("nodes from 1 to 32767");
       board::sample::WriteSampleBoard(DriveC(args[0]), nodes);
@@ -78,6 +82,12 @@ int main(int argc, char** argv) {
       board::sample::LogOn(DriveC(args[1]), Number(args[2]), Number(args[3]), args[4], args[5]);
     } else if (args.size() == 5 && args[0] == "logoff") {
       board::sample::LogOff(DriveC(args[1]), Number(args[2]), args[3], Number(args[4]));
+    } else if (args.size() == 4 && args[0] == "detail") {
+      // Asked before the board is made, which would make its directory.
+      if (!std::filesystem::is_directory(std::filesystem::path(args[1]) / "c")) {
+        throw std::runtime_error("no caller log of node " + args[2] + " on the board");
+      }
+      board::sample::Detail(DriveC(args[1]), Number(args[2]), args[3]);
     } else if (args.size() == 3 && args[0] == "rest") {
       board::sample::Rest(DriveC(args[1]), Number(args[2]));
     } else {

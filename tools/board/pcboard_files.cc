@@ -83,6 +83,51 @@ std::string CallerLogOn(std::string_view date, std::string_view time, std::strin
   std::string log =
       CallerLogRecord(std::string(date) + " (" + std::string(time) + ") " + std::string(name) +
                       " (" + std::string(speed) + ") (G) " + std::string(city));
+  return log + CallerLogDetails(details);
+}
+
+namespace detail {
+
+std::string Connect(std::string_view connect) { return "=> " + std::string(connect); }
+
+std::string CallerNumber(int64_t number) {
+  const std::string digits = std::to_string(number);
+  std::string grouped;
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) grouped += ',';
+    grouped += digits[i];
+  }
+  return "Caller Number: " + grouped;
+}
+
+std::string CallerSecurity(int security) { return "Caller Security: " + std::to_string(security); }
+
+std::string ConferenceJoined(std::string_view name, int number) {
+  return std::string(name) + " (" + std::to_string(number) + ") Conference Joined";
+}
+
+std::string Transfer(bool upload, std::string_view file, bool completed, std::string_view protocol,
+                     bool batch, int errors, int cps) {
+  return std::string(upload ? "(U) " : "(D) ") + std::string(file) +
+         (completed ? "  Completed using " : "  Aborted using ") + std::string(protocol) +
+         (batch ? " (B)" : "") + "  T/E=" + std::to_string(errors) + "  CPS=" + std::to_string(cps);
+}
+
+std::string Batch(bool upload, int files, int64_t bytes, int cps) {
+  return std::string(upload ? "Batch Upld: " : "Batch Dnld: ") + std::to_string(files) +
+         "  Bytes: " + std::to_string(bytes) + "  Avg. CPS: " + std::to_string(cps);
+}
+
+std::string OpenedDoor(std::string_view door, std::string_view time) {
+  return "Opened Door (" + std::string(door) + ") at " + std::string(time);
+}
+
+std::string BackFromDos(std::string_view time) { return "Back from DOS at " + std::string(time); }
+
+}  // namespace detail
+
+std::string CallerLogDetails(const std::vector<std::string>& details) {
+  std::string log;
   for (const auto& d : details) log += CallerLogRecord(Detail(d));
   return log;
 }

@@ -53,6 +53,26 @@ std::string CallerLogRule();
 std::string CallerLogOn(std::string_view date, std::string_view time, std::string_view name,
                         std::string_view speed, std::string_view city,
                         const std::vector<std::string>& details = {});
+// Detail texts in the forms PCBoard writes them (docs/caller-log-format.md), without the
+// indent: for CallerLogOn's details or CallerLogDetails.
+namespace detail {
+std::string Connect(std::string_view connect);                    // "=> CONNECT 14400/ARQ"
+std::string CallerNumber(int64_t number);                         // "Caller Number: 1,061,432"
+std::string CallerSecurity(int security);                         // "Caller Security: 30"
+std::string ConferenceJoined(std::string_view name, int number);  // "Support (1) Conference Joined"
+// "(D) FILE  Completed using Z (B)  T/E=1  CPS=1877": `upload` (U), `completed` or aborted.
+std::string Transfer(bool upload, std::string_view file, bool completed, std::string_view protocol,
+                     bool batch, int errors, int cps);
+// "Batch Dnld: 1  Bytes: 76526  Avg. CPS: 1877" ("Batch Upld" for `upload`).
+std::string Batch(bool upload, int files, int64_t bytes, int cps);
+std::string OpenedDoor(std::string_view door, std::string_view time);  // "Opened Door (X) at HH:MM"
+std::string BackFromDos(std::string_view time);                        // "Back from DOS at HH:MM"
+inline constexpr std::string_view kCarrierLost = "Carrier Lost ...";
+inline constexpr std::string_view kKeyboardTimeExpired = "Keyboard Time Expired!";
+inline constexpr std::string_view kTimeLimitExceeded = "Time Limit Exceeded.";
+}  // namespace detail
+// The records of detail lines in the middle of a call: each text indented by 6.
+std::string CallerLogDetails(const std::vector<std::string>& details);
 // A log-off: "      Minutes Used: M", "MM-DD-YY (HH:MM) NAME Off Normally" and the rule.
 std::string CallerLogOff(std::string_view date, std::string_view time, std::string_view name,
                          int minutes_used);

@@ -61,9 +61,11 @@ std::string LogOn(const Board& board, int node, int record, const std::string& t
   RequireNode(board, node);
   const User& user = users[record - 1];
   WritePcboardSys(board, NodeDir(node), {time, speed, user.name, static_cast<uint16_t>(record)});
-  AppendFile(board, CallerLog(node),
-             CallerLogOn(LogDate(), time, user.name, speed, user.city,
-                         {"Opened Conf: Main Board", "Read Messages: 12"}));
+  AppendFile(
+      board, CallerLog(node),
+      CallerLogOn(LogDate(), time, user.name, speed, user.city,
+                  {detail::Connect("CONNECT " + speed + "/ARQ"),
+                   detail::CallerNumber(1000 + record), detail::CallerSecurity(user.security)}));
   return user.name;
 }
 
@@ -77,6 +79,13 @@ std::string LogOff(const Board& board, int node, const std::string& time, int mi
   if (name.empty()) throw std::runtime_error("nobody is on line on node " + std::to_string(node));
   AppendFile(board, CallerLog(node), CallerLogOff(LogDate(), time, name, minutes));
   return name;
+}
+
+void Detail(const Board& board, int node, const std::string& text) {
+  if (!board.Exists(CallerLog(node))) {
+    throw std::runtime_error("no caller log of node " + std::to_string(node) + " on the board");
+  }
+  AppendFile(board, CallerLog(node), CallerLogDetails({text}));
 }
 
 void Rest(const Board& board, int node) {

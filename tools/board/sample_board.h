@@ -32,6 +32,11 @@ std::string LogOn(const Board& board, int node, int record, const std::string& t
 // name; throws std::runtime_error when nobody is on line there.
 std::string LogOff(const Board& board, int node, const std::string& time, int minutes);
 
+// What PCBoard writes while the caller is on line: `text` as a detail line of the node's caller
+// log (indented by 6), such as "(D) SHOWFR11.ZIP  Completed using Z (B)  T/E=0  CPS=1650".
+// Throws std::runtime_error for a node the board does not have or one with no caller log.
+void Detail(const Board& board, int node, const std::string& text);
+
 // What PCBoard does once the log-off's batch step has run: leaves the node's PCBOARD.SYS at
 // rest, with no caller on line. Throws std::runtime_error for a node the board does not have.
 void Rest(const Board& board, int node);

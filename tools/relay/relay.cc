@@ -64,7 +64,7 @@ bool Exists(const std::string& path) { return EntryMode(path).has_value(); }
 // (a FIFO); -1 with errno set (EINVAL: not a regular file).
 int OpenSpoolFile(const std::string& path) {
   const RegularOpen opened = OpenRegularFile(path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (opened.fd < 0) errno = opened.kind.empty() ? opened.err : EINVAL;
+  if (opened.fd < 0) errno = opened.NotRegular() ? EINVAL : opened.err;
   return opened.fd;
 }
 

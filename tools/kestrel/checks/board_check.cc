@@ -23,7 +23,7 @@
 namespace nodlog::kestrel {
 
 std::optional<std::string> BoardCheck::Host(const std::string& dos, const std::string& what) {
-  PathMap::Resolution r = platform_.Map().Resolve(dos);
+  HostNames::Resolution r = platform_.Names().Resolve(dos);
   if (r.failure == 0) return r.host_path;
   report_.Fail(what + " " + dos + ": " + PathFault(dos, r.failure));
   return std::nullopt;
@@ -33,8 +33,9 @@ bool BoardCheck::ReportedLocked(const std::string& what, const std::string& dos,
                                 const std::string& host) {
   const std::string lock = HeldLock(host);
   if (lock.empty()) return false;
-  report_.Warn(what + " " + ShownPath(dos, host) + " is locked by another process (" + lock +
-               "): nodlog retries (failure 70) until it is free");
+  // nodlog waits for it as long as its trap retries, then ends with failure 70.
+  report_.Fail(what + " " + ShownPath(dos, host) + " is locked by another process (" + lock +
+               "): nodlog retries (failure 70) and ends if it stays so");
   return true;
 }
 
@@ -106,7 +107,7 @@ void BoardCheck::Drives() {
   report_.Heading("Drives");
   bool any = false;
   for (char d = 'A'; d <= 'Z'; ++d) {
-    std::optional<std::string> root = platform_.Map().DriveRoot(d);
+    std::optional<std::string> root = platform_.Names().Map().DriveRoot(d);
     if (!root) continue;
     any = true;
     std::string line = std::string(1, d) + ": is " + *root;
@@ -121,8 +122,8 @@ void BoardCheck::Drives() {
         "no drive is mapped (KESTREL_DRIVE_C=/dir ...): paths with a drive letter "
         "name nothing");
   }
-  const std::optional<char> current = platform_.Map().CurrentDrive();
-  if (current && platform_.Map().WorkingDirOnDrive()) {
+  const std::optional<char> current = platform_.Names().Map().CurrentDrive();
+  if (current && platform_.Names().Map().WorkingDirOnDrive()) {
     report_.Info("the working directory is on drive " + std::string(1, *current) +
                  ": (paths such as \\KESTREL.ERR are on it)");
   } else if (current) {

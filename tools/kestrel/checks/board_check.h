@@ -16,7 +16,7 @@
 
 namespace nodlog::kestrel {
 
-// The lines of the check, each marked; counts the faults.
+// The lines of the check, each marked ("  FAIL  " and the text); counts the faults.
 class Report {
  public:
   explicit Report(std::ostream& out) : out_(out) {}
@@ -60,7 +60,8 @@ class BoardCheck {
   std::string ReadBytes(const std::string& dos, int64_t position, size_t n) {
     return ReadBytesAt(platform_, dos, position, n).value_or("");
   }
-  // When another process holds the file locked, says so (a warning) and returns true.
+  // When another process holds the file locked, says so (a FAIL: nodlog cannot read it now)
+  // and returns true.
   bool ReportedLocked(const std::string& what, const std::string& dos, const std::string& host);
   // Says whether the place can be written; a FAIL when `needed`, else a warning.
   void Writable(const std::string& dos, const std::string& host, const std::string& what,
@@ -93,8 +94,13 @@ class BoardCheck {
   void PcboardDatFile(NodeFiles& n);
   void UsersFile(NodeFiles& n);
   void CallerLogFile(NodeFiles& n);
+  // Says how many detail lines of the caller log `dos` are of no known form, and the first.
+  void DetailLines(const std::string& dos);
   void PcboardSysFile(NodeFiles& n);
   void NodeState(NodeFiles& n);
+  // The day of the log-on of the call that Who.dat holds for the node, when that is the
+  // caller PCBOARD.SYS names and an earlier day than today (a stale call); else nothing.
+  std::optional<std::string> StaleSince(const NodeFiles& n);
   void BulletinFile(NodeFiles& n);
   void ErrorLogFile(NodeFiles& n);
 

@@ -3,8 +3,13 @@
 #include <vector>
 
 #include "kestrel/checks/board_check.h"
+#include "kestrel/reading/caller_log_reader.h"
+#include "kestrel/reading/caller_log_record.h"
 #include "kestrel/reading/host_access.h"
+#include "kestrel/reading/node_status.h"
+#include "kestrel/reading/package_config.h"
 #include "kestrel/reading/pcboard_dat_lines.h"
+#include "platform/cp437.h"
 #include "records/bulletin_format.h"
 #include "records/node_config_record.h"
 #include "records/package_names.h"
@@ -34,6 +39,9 @@ struct BoardCheck::NodeFiles {
 namespace {
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+// "1 record", "2 records".
+std::string Records(int64_t n) { return std::to_string(n) + (n == 1 ? " record" : " records"); }
 
 }  // namespace
 
@@ -94,7 +102,15 @@ void BoardCheck::PcboardDirectory(NodeFiles& n) {
   auto host = Host(dir, "PCBoard directory");
   if (!host) return;
   if (!IsHostDirectory(*host)) {
-    report_.Fail("PCBoard directory " + ShownPath(dir, *host) + " does not exist");
+    // A host path written where nodlog reads a DOS path (as kestrel init once wrote it).
+    const std::string raw = Trim(n.config.PcboardDir);
+    const std::optional<std::string> dos = raw.empty() || raw.front() != '/'
+                                               ? std::nullopt
+                                               : DosPathOfHost(platform_.Names().Map(), raw);
+    report_.Fail("PCBoard directory " + ShownPath(dir, *host) + " does not exist" +
+                 (dos ? "; Kestrel.cfg holds the host path " + raw +
+                            ", where nodlog reads a DOS path: that place is " + *dos
+                      : ""));
     return;
   }
   report_.Ok("PCBoard directory " + ShownPath(dir, *host));
@@ -109,7 +125,8 @@ void BoardCheck::PcboardDatFile(NodeFiles& n) {
   const int lines = ReadPcboardDatLines(platform_, dos, pcboard_dat::kLinesRead, dat);
   if (lines < pcboard_dat::kLinesRead) {
     report_.Fail("PCBOARD.DAT " + ShownPath(dos, *host) + ": " + std::to_string(lines) +
-                 " lines; nodlog reads " + std::to_string(pcboard_dat::kLinesRead));
+                 (lines == 1 ? " line" : " lines") + "; nodlog reads " +
+                 std::to_string(pcboard_dat::kLinesRead));
     return;
   }
   report_.Ok("PCBOARD.DAT " + ShownPath(dos, *host));
@@ -146,11 +163,12 @@ void BoardCheck::CallerLogFile(NodeFiles& n) {
   const int64_t records = caller_log::RecordCount(Length(dos).value_or(0));
   const bool on_line = n.sys_state == NodeFiles::Sys::kCaller;
   if (records < 2 && on_line) {
-    report_.Warn(what + " " + ShownPath(dos, *host) + ": " + std::to_string(records) +
-                 " records; a log-off reads the last two (PCBoard writes the log-on's first)");
+    report_.Warn(what + " " + ShownPath(dos, *host) + ": " + Records(records) +
+                 "; a log-off reads the last two (PCBoard writes the log-on's first)");
     return;
   }
-  report_.Ok(what + " " + ShownPath(dos, *host) + ": " + std::to_string(records) + " records");
+  report_.Ok(what + " " + ShownPath(dos, *host) + ": " + Records(records));
+  DetailLines(dos);
   if (records < 2) return;
   const std::string last =
       ReadBytes(dos, caller_log::RecordPosition(records), caller_log::kRecordSize);
@@ -190,6 +208,29 @@ void BoardCheck::CallerLogFile(NodeFiles& n) {
   }
 }
 
+void BoardCheck::DetailLines(const std::string& dos) {
+  CallerLogReading reading;
+  try {
+    auto log = platform_.Open(dos, FileMode::kBinary, FileAccess::kRead);
+    reading = ReadLogOnsNewestFirst(
+        *log, [](const CallerLogLine&, int, Call::End, const CallActivity&) { return true; },
+        ReadCallerLogRecord);
+  } catch (const Failure&) {
+    // Its length was read: what a log-off meets is reported above and below.
+    return;
+  }
+  if (reading.unknown_details == 0) return;
+  // A PCBoard of another version may write details that kestrel does not read yet: what
+  // kestrel callers and stats pass over, and a few to see what they are.
+  report_.Warn("caller log: " + std::to_string(reading.unknown_details) +
+               (reading.unknown_details == 1 ? " detail line" : " detail lines") +
+               " of no form kestrel knows; callers and stats count them but read nothing "
+               "from them. The first:");
+  for (const std::string& line : reading.first_unknown) {
+    report_.Info("  \"" + Cp437StringToUtf8(line) + "\"");
+  }
+}
+
 void BoardCheck::PcboardSysFile(NodeFiles& n) {
   const std::string dos = PcboardFilePath(n.dir, "pcboard.sys");
   const auto host = Reachable("PCBOARD.SYS", dos);
@@ -217,9 +258,22 @@ void BoardCheck::PcboardSysFile(NodeFiles& n) {
     report_.Fail(record + " for " + Trim(n.sys.SysName) +
                  ": a log-on now fails, as the USERS file has no record before 1");
   } else if (n.sys.SysUserRecord > users) {
-    report_.Warn(record + ", beyond the " + std::to_string(users) +
-                 " records of the USERS file: a log-on now writes a caller line of blanks");
+    report_.Warn(record + ", beyond the " + Records(users) +
+                 " of the USERS file: a log-on now writes a caller line of blanks");
   }
+}
+
+std::optional<std::string> BoardCheck::StaleSince(const NodeFiles& n) {
+  const std::string who_path = home_.HomeDir + package_file::kWho;
+  if (!FileExists(platform_, who_path)) return std::nullopt;  // a byte open would make it
+  const std::string bytes = ReadBytes(who_path, WhoRecordPos(n.node), WhoRecord::kSize);
+  if (bytes.size() < WhoRecord::kSize) return std::nullopt;
+  const WhoRecord who = WhoRecord::Parse(bytes);
+  if (Trim(who.CallerName) != Trim(n.sys.SysName)) return std::nullopt;
+  const auto today = DayOfDate(platform_.Date());
+  const auto since = DayOfStamp(who.DayStamp, today);
+  if (since && *since == today) return std::nullopt;
+  return since ? DosDate(*since) : "a day not known";
 }
 
 // One line in plain words for the state the node's files show.
@@ -239,6 +293,12 @@ void BoardCheck::NodeState(NodeFiles& n) {
       if (n.call_ended) {
         report_.Info(node + "caller logging off: " + Trim(n.sys.SysName) +
                      (time_on.empty() ? "" : ", on since " + time_on));
+      } else if (const std::optional<std::string> day = StaleSince(n)) {
+        // A node that went down in a call keeps its caller until its next log-off.
+        report_.Warn(node + "caller on line since an earlier day: " + Trim(n.sys.SysName) +
+                     " since " + *day + (time_on.empty() ? "" : " " + time_on) +
+                     ", stale: no log-off since (kestrel who --clear " + std::to_string(n.node) +
+                     ")");
       } else {
         report_.Info(node + "caller on line: " + Trim(n.sys.SysName) +
                      (time_on.empty() ? "" : " since " + time_on));

@@ -124,7 +124,7 @@ void BoardCheck::MessageFile(const std::string& dos) {
 // Who.dat may be missing: the first run makes it.
 void BoardCheck::WhoFile(const std::string& dos) {
   const auto host = Host(dos, "Who.dat");
-  if (!host) return;
+  if (!host || ReportedLocked("Who.dat", dos, *host)) return;
   Writable(dos, *host, "Who.dat", "every run reads and writes its node's record", true);
   if (!ProbeWrite(*host).exists) return;
   const int64_t length = Length(dos).value_or(0);

@@ -1,10 +1,13 @@
 #include "kestrel/commands/call_history.h"
 
 #include <algorithm>
+#include <chrono>
+#include <ctime>
 
 #include "kestrel/reading/board_logs.h"
 #include "kestrel/reading/caller_log_reader.h"
 #include "kestrel/reading/cp437.h"
+#include "kestrel/reading/host_access.h"
 #include "kestrel/reading/quiet_platform.h"
 #include "kestrel/views/html_page.h"
 #include "platform/ascii_case.h"
@@ -19,9 +22,27 @@ std::string NameKey(std::string_view name) { return UpperCase(Trim(name)); }
 
 }  // namespace
 
-std::optional<CallDate> ParseDateOption(const std::string& text) {
-  if (text.size() != 10) return std::nullopt;
+std::optional<CallDate> ParseDateOption(const std::string& text, const CallDate& today) {
+  const std::string word = UpperCase(text);
+  if (word == "TODAY") return today;
+  if (word == "YESTERDAY") {
+    const std::chrono::year_month_day day{
+        std::chrono::sys_days{std::chrono::year(today.year) /
+                              std::chrono::month(static_cast<unsigned>(today.month)) /
+                              std::chrono::day(static_cast<unsigned>(today.day))} -
+        std::chrono::days(1)};
+    return CallDate{static_cast<int>(day.year()),
+                    static_cast<int>(static_cast<unsigned>(day.month())),
+                    static_cast<int>(static_cast<unsigned>(day.day()))};
+  }
   return ParseCallDate(text);
+}
+
+CallDate Today() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return CallDate{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
 }
 
 CallFilter::CallFilter(const HistoryQuery& query, const std::vector<std::string>& hidden,
@@ -78,8 +99,10 @@ CallHistory ReadBoardLogs(const HistoryQuery& query, Invocation& inv, const Node
                                 " not understood, skipped");
       }
     } catch (const Failure& f) {
-      history.problems.push_back(said + " cannot be read (failure " + std::to_string(f.number) +
-                                 ")");
+      const std::string locked = LockedFault(platform.Names(), log.path);
+      history.problems.push_back(
+          said + " " +
+          (locked.empty() ? "cannot be read (failure " + std::to_string(f.number) + ")" : locked));
     }
   }
   for (const auto& line : history.notes) inv.Say(Cp437StringToUtf8(line));

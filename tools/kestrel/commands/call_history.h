@@ -84,8 +84,12 @@ CallHistory ReadCallHistory(const HistoryQuery& query, Invocation& inv,
 // cannot be.
 void WriteHistoryPage(const std::string& path, std::string_view page);
 
-// A date given on the command line: MM-DD-YYYY or YYYY-MM-DD.
-std::optional<CallDate> ParseDateOption(const std::string& text);
+// A date given on the command line: MM-DD-YYYY, MM-DD-YY (the caller log's own form, years
+// 80 to 99 in the 1900s), YYYY-MM-DD, or the words "today" and "yesterday" (any case), which
+// count from `today`.
+std::optional<CallDate> ParseDateOption(const std::string& text, const CallDate& today);
+// The day of the host's local clock.
+CallDate Today();
 
 }  // namespace nodlog::kestrel
 

@@ -1,5 +1,6 @@
 // kestrel callers: the board's last callers, newest first, from PCBoard's caller logs.
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <ostream>
 #include <string>
@@ -9,8 +10,10 @@
 #include "kestrel/commands/history_commands.h"
 #include "kestrel/reading/cp437.h"
 #include "kestrel/reading/whole_file.h"
+#include "kestrel/views/call_activity.h"
 #include "kestrel/views/html_page.h"
 #include "kestrel/views/last_callers_bulletin.h"
+#include "kestrel/views/text_table.h"
 #include "platform/cp437.h"
 #include "support/strings.h"
 
@@ -19,17 +22,17 @@ namespace {
 
 // How the call ended, for a person; empty for a normal log-off.
 std::string EndShown(const Call& c) {
-  switch (c.end) {
-    case Call::End::kNormal:
+  // The end line's own words, when it says something.
+  if (c.end == Call::End::kOther && !c.end_text.empty()) return c.end_text;
+  const Ending ending = EndingOf(c.end, c.activity);
+  switch (ending) {
+    case kNormalEnd:
       return "";
-    case Call::End::kOther:
-      return c.end_text.empty() ? "ended without saying how" : c.end_text;
-    case Call::End::kOnLine:
-      return "on line";
-    case Call::End::kNone:
-      return "no log-off in the log";
+    case kOtherEnd:
+      return "ended without saying how";
+    default:
+      return std::string(EndingLabel(ending));
   }
-  return "";
 }
 
 std::string EndKey(Call::End end) {
@@ -48,25 +51,31 @@ std::string EndKey(Call::End end) {
 
 std::string Minutes(const Call& c) { return c.minutes < 0 ? "" : std::to_string(c.minutes); }
 
-std::string RightAligned(const std::string& s, size_t width) {
-  return s.size() >= width ? s : std::string(width - s.size(), ' ') + s;
-}
-
-void WriteText(const std::vector<Call>& calls, std::ostream& out) {
-  out << "Date        On     Off     Min  Node  Name                      City"
-         "                     Speed\n";
+// Fitted to a terminal `width` columns wide (see RenderTable); 0 for every column.
+void WriteText(const std::vector<Call>& calls, std::ostream& out, size_t width) {
+  // How the call ended is as wide as the widest said; on a narrow terminal the speed goes
+  // first, then the time off, what the call did, the city, the node and the minutes.
+  size_t end_width = 0;
+  for (const Call& c : calls) end_width = std::max(end_width, Glyphs(EndShown(c)));
+  const std::vector<TableColumn> columns = {
+      {"Date", 12, 2, 0, 0},     {"On", 7, 2, 0, 0},         {"Off", 7, 2, 0, 2},
+      {"Min", 6, 2, 0, 5, true}, {"Node", 6, 2, 0, 4, true}, {"Name", 26, 1, 10, 0},
+      {"City", 25, 1, 8, 3},     {"Speed", 7, 1, 0, 1},      {"Did", 5, 1, 0, 2},
+      {"", end_width, 0, 7, 6},
+  };
+  std::vector<TableRow> rows;
+  rows.reserve(calls.size());
   for (const Call& c : calls) {
-    std::string line = DateText(c.date) + "  " + c.time_on + "  " +
-                       FitField(c.time_off.empty() ? "-" : c.time_off, 5) + "  " +
-                       RightAligned(Minutes(c), 4) + "  " +
-                       RightAligned(std::to_string(c.node), 4) + "  " + FitField(c.name, 25) + " " +
-                       FitField(c.city, 24) + " " + FitField(c.SpeedShown(), 6) + " " + EndShown(c);
-    while (line.back() == ' ') line.pop_back();
-    out << Cp437StringToUtf8(line) << "\n";
+    rows.push_back({{DateText(c.date), c.time_on, c.time_off.empty() ? "-" : c.time_off, Minutes(c),
+                     std::to_string(c.node), Cp437StringToUtf8(c.name), Cp437StringToUtf8(c.city),
+                     Cp437StringToUtf8(c.SpeedShown()), ActivityMarks(c.activity),
+                     Cp437StringToUtf8(EndShown(c))},
+                    {}});
   }
+  out << RenderTable(columns, rows, width);
 }
 
-void WriteJson(const std::vector<Call>& calls, std::ostream& out) {
+void WriteJson(const std::vector<Call>& calls, bool for_callers, std::ostream& out) {
   for (const Call& c : calls) {
     nlohmann::ordered_json j{
         {"date", IsoDate(c.date)},
@@ -81,8 +90,31 @@ void WriteJson(const std::vector<Call>& calls, std::ostream& out) {
         {"end", EndKey(c.end)}};
     if (!c.speed_suffix.empty()) j["speed_suffix"] = Cp437ToText(c.speed_suffix);
     if (c.end == Call::End::kOther) j["end_text"] = Cp437ToText(c.end_text);
-    out << j.dump() << "\n";
+    j["ended"] = EndingKey(EndingOf(c.end, c.activity));
+    j["activity"] = ActivityJson(c.activity, for_callers);
+    out << EscapeDelInJson(j.dump()) << "\n";
   }
+}
+
+std::string Count(int64_t n) { return n < 0 ? "" : std::to_string(n); }
+
+// The conferences joined, "Support (1);Chatter (6)".
+std::string Conferences(const CallActivity& a) {
+  std::string text;
+  for (const auto& c : a.conferences) {
+    text += (text.empty() ? "" : ";") + c.name;
+    if (c.number >= 0) text += " (" + std::to_string(c.number) + ")";
+  }
+  return text;
+}
+
+// The doors opened with their minutes, "MAIL:1;TW2:" (no minutes without a return).
+std::string Doors(const CallActivity& a) {
+  std::string text;
+  for (const auto& d : a.doors) {
+    text += (text.empty() ? "" : ";") + d.name + ":" + Count(d.minutes);
+  }
+  return text;
 }
 
 // A field of RFC 4180: quoted, its quotes doubled, when it holds a comma, a quote, CR or LF.
@@ -96,20 +128,38 @@ std::string CsvField(const std::string& text) {
   return quoted + "\"";
 }
 
-// RFC 4180: a header row, a row per call, each ended by CR LF; text in UTF-8.
+// RFC 4180: a header row, a row per call, each ended by CR LF; text in UTF-8, a control
+// byte of the log shown as the PC's glyph for it, as on the caller's screen (CSV has no
+// escape of its own, and a raw ESC would reach the terminal of whoever looks at the file).
 void WriteCsv(const std::vector<Call>& calls, std::ostream& out) {
-  out << "date,time_on,time_off,minutes,node,name,city,speed,end,end_text\r\n";
+  out << "date,time_on,time_off,minutes,node,name,city,speed,end,end_text,ended,connect,"
+         "caller_number,security,conferences,downloads,download_bytes,uploads,upload_bytes,"
+         "doors,messages,comments,lines_not_understood\r\n";
   for (const Call& c : calls) {
+    const CallActivity& a = c.activity;
     const std::string fields[] = {IsoDate(c.date),
                                   c.time_on,
                                   c.time_off,
                                   Minutes(c),
                                   std::to_string(c.node),
-                                  Cp437ToText(c.name),
-                                  Cp437ToText(c.city),
-                                  Cp437ToText(c.SpeedShown()),
+                                  Cp437StringToUtf8(c.name),
+                                  Cp437StringToUtf8(c.city),
+                                  Cp437StringToUtf8(c.SpeedShown()),
                                   EndKey(c.end),
-                                  c.end == Call::End::kOther ? Cp437ToText(c.end_text) : ""};
+                                  c.end == Call::End::kOther ? Cp437StringToUtf8(c.end_text) : "",
+                                  std::string(EndingKey(EndingOf(c.end, a))),
+                                  Cp437StringToUtf8(a.connect),
+                                  Count(a.caller_number),
+                                  Count(a.security),
+                                  Cp437StringToUtf8(Conferences(a)),
+                                  Cp437StringToUtf8(TransferredFiles(a, false)),
+                                  Count(BatchBytes(a, false)),
+                                  Cp437StringToUtf8(TransferredFiles(a, true)),
+                                  Count(BatchBytes(a, true)),
+                                  Cp437StringToUtf8(Doors(a)),
+                                  std::to_string(a.messages),
+                                  std::to_string(a.comments),
+                                  std::to_string(a.unknown)};
     std::string row;
     for (const auto& f : fields) row += (row.empty() ? "" : ",") + CsvField(f);
     out << row << "\r\n";
@@ -127,9 +177,10 @@ std::string Page(const std::vector<Call>& calls, const std::string& title) {
          "th, td { padding: 0.2em 0.8em; text-align: left; border-bottom: 1px solid #AAAAAA; "
          "white-space: nowrap; }\n"
          "td.n { text-align: right; }\n"
+         "td.did { white-space: normal; }\n"
          ".on_line { color: #00AA00; } .other, .none { color: #AA0000; }\n"
          "</style>\n</head>\n<body>\n<h1>" +
-         heading + "</h1>\n" + CallsTableHtml(calls) + "</body>\n</html>\n";
+         heading + "</h1>\n" + CallsTableHtml(calls, /*for_callers=*/false) + "</body>\n</html>\n";
 }
 
 // Writes LastCallersBulletin(calls) whole to `file` (a host path when it starts with "/",
@@ -153,16 +204,19 @@ void WriteLastCallersBulletin(const std::string& file, const std::vector<Call>& 
 
 }  // namespace
 
-std::string CallsTableHtml(const std::vector<Call>& calls) {
+std::string CallsTableHtml(const std::vector<Call>& calls, bool for_callers) {
   std::string table =
       "<table>\n<tr><th>Date</th><th>On</th><th>Off</th><th>Min</th><th>Node</th><th>Name</th>"
-      "<th>City</th><th>Speed</th><th></th></tr>\n";
+      "<th>City</th><th>Speed</th><th></th><th>" +
+      std::string(for_callers ? "Did" : "What the call did") + "</th></tr>\n";
   for (const Call& c : calls) {
     table += "<tr class=\"" + EndKey(c.end) + "\"><td>" + DateText(c.date) + "</td><td>" +
              c.time_on + "</td><td>" + c.time_off + "</td><td class=\"n\">" + Minutes(c) +
              "</td><td class=\"n\">" + std::to_string(c.node) + "</td><td>" + Cp437ToHtml(c.name) +
              "</td><td>" + Cp437ToHtml(c.city) + "</td><td>" + Cp437ToHtml(c.SpeedShown()) +
-             "</td><td>" + Cp437ToHtml(EndShown(c)) + "</td></tr>\n";
+             "</td><td>" + Cp437ToHtml(EndShown(c)) + "</td><td class=\"did\">" +
+             Cp437ToHtml(for_callers ? ActivityMarks(c.activity) : ActivityText(c.activity)) +
+             "</td></tr>\n";
   }
   return table + "</table>\n";
 }
@@ -173,14 +227,14 @@ void RunCallers(const CallersOptions& options, Invocation& inv) {
     WriteLastCallersBulletin(*options.bulletin_path, history.calls, inv);
   } else if (options.html_path) {
     WriteHistoryPage(*options.html_path,
-                     WithRefresh(Page(history.calls, BoardTitle(options.title, inv.environment)),
-                                 options.refresh));
+                     FinishedPage(Page(history.calls, BoardTitle(options.title, inv.environment)),
+                                  options.refresh));
   } else if (options.json) {
-    WriteJson(history.calls, inv.out);
+    WriteJson(history.calls, options.for_callers, inv.out);
   } else if (options.csv) {
     WriteCsv(history.calls, inv.out);
   } else {
-    WriteText(history.calls, inv.out);
+    WriteText(history.calls, inv.out, inv.terminal_columns);
   }
   if (!inv.out.good()) inv.status = kExitNotDone;
 }

@@ -38,6 +38,8 @@ struct ShowOptions {
   std::optional<int> node;  // that node's bulletin in the bulletin directory of Kestrel.opt
   std::optional<std::string> html_path;  // write an HTML page there instead
   std::string color = "auto";            // ANSI colours: auto, always or never
+  std::optional<int> refresh;            // with `html_path`: the page reloads itself so often
+  std::optional<std::string> title;      // the board's name on the page
 };
 void AddShowOptions(CLI::App& command, ShowOptions& options);
 // The bulletin as callers see it: on `out`, or as an HTML page.
@@ -72,7 +74,8 @@ struct WhoOptions {
   bool force = false;        // with `clear`: a record from today too
   bool watch = false;
   std::optional<std::string> html_path;
-  std::optional<int> refresh;  // with `html_path`: the page reloads itself so often
+  std::optional<int> refresh;        // with `html_path`: the page reloads itself so often
+  std::optional<std::string> title;  // the board's name on the page
 };
 void AddWhoOptions(CLI::App& command, WhoOptions& options);
 // Who is on line on each node of Kestrel.cfg, from Who.dat, as a table, as JSON or as an
@@ -102,13 +105,14 @@ struct SampleOptions {
   std::string dir;
   int nodes = 3;
   // A part of PCBoard's call to play on the sample board of drive C: "logon", "logoff",
-  // "rest"; empty: write the board.
+  // "detail", "rest"; empty: write the board.
   std::string call;
   int node = 0;
   int record = 0;     // logon: the caller's USERS record
   std::string time;   // logon, logoff: HH:MM
   std::string speed;  // logon: the connect speed, digits
   int minutes = 0;    // logoff: the minutes used
+  std::string text;   // detail: the detail line's text, without its indent
 };
 void AddSampleOptions(CLI::App& command, SampleOptions& options);
 // Writes the sample board (drive C: DIR/c, the package in C:\KESTREL\), or plays PCBoard's

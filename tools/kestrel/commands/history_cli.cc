@@ -10,11 +10,15 @@ void AddDateOption(CLI::App& command, const std::string& name, std::optional<Cal
                    const std::string& what) {
   command
       .add_option_function<std::string>(
-          name, [&date](const std::string& text) { date = ParseDateOption(text); }, what)
+          name, [&date](const std::string& text) { date = ParseDateOption(text, Today()); }, what)
       ->type_name("DATE")
       ->check(CLI::Validator(
           [](std::string& text) -> std::string {
-            return ParseDateOption(text) ? "" : text + " is not a day (MM-DD-YYYY or YYYY-MM-DD)";
+            return ParseDateOption(text, Today())
+                       ? ""
+                       : text +
+                             " is not a day (MM-DD-YYYY, MM-DD-YY, YYYY-MM-DD, today or "
+                             "yesterday)";
           },
           ""));
 }

@@ -18,7 +18,7 @@ namespace nodlog::kestrel {
 
 // The options of `kestrel callers` and `kestrel stats`, bound to storage that outlives `app`.
 
-// A day given as MM-DD-YYYY or YYYY-MM-DD, refused otherwise.
+// A day as ParseDateOption reads it, refused otherwise.
 void AddDateOption(CLI::App& command, const std::string& name, std::optional<CallDate>& date,
                    const std::string& what);
 // --node, --hide and --sysop.

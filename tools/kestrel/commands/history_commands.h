@@ -24,6 +24,9 @@ struct CallersOptions {
   // Write the last-callers bulletin there instead (see LastCallersBulletin).
   std::optional<std::string> bulletin_path;
   std::optional<std::string> title;  // the board's name on the page (see BoardTitle)
+  // For callers to see (the web view): the JSON's activity without the caller number,
+  // security and connect line, which are the sysop's.
+  bool for_callers = false;
 };
 // The most calls `callers --last` lists (they are kept in memory to be sorted).
 inline constexpr size_t kMostCallsListed = 1'000'000;
@@ -33,7 +36,9 @@ void AddCallersOptions(CLI::App& command, CallersOptions& options);
 void RunCallers(const CallersOptions& options, Invocation& inv);
 // The <table> of the `callers --html` page, a row per call of class "normal", "other",
 // "on_line" or "none" (how it ended).
-std::string CallsTableHtml(const std::vector<Call>& calls);
+// `for_callers` (the web view): what each call did as its marks (ActivityMarks) only, not
+// in words with the caller number and security.
+std::string CallsTableHtml(const std::vector<Call>& calls, bool for_callers);
 
 struct StatsOptions {
   HistoryQuery query;

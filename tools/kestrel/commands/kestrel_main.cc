@@ -1,4 +1,6 @@
 // kestrel: the sysop's companion of nodlog.
+#include <unistd.h>
+
 #include <CLI/CLI.hpp>
 #include <iostream>
 #include <memory>
@@ -111,6 +113,7 @@ int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
   Invocation inv{std::cout, std::cerr, {}, nodlog::kestrel::kExitDone, "kestrel", std::nullopt};
   for (char** e = environ; e != nullptr && *e != nullptr; ++e) inv.environment.emplace_back(*e);
   inv.command = CommandName(app);
+  nodlog::kestrel::TakeTerminal(STDOUT_FILENO, inv);
   const CLI::App* given = app.get_subcommands().front();
   for (const auto& [command, run] : runs) {
     if (command == given) return nodlog::kestrel::RunCommand(run, inv);

@@ -43,7 +43,8 @@ void RunInit(const InitOptions& options, Invocation& inv) {
   }
   PackageConfig config;
   std::string error;
-  if (!ParseConfig(text, source, base, config, error) ||
+  const PathMap drives(inv.environment, inv.WorkingDir());
+  if (!ParseConfig(text, source, base, config, error, &drives) ||
       !WritePackageFiles(options.dir, BuildPackageFiles(config), options.replace, error)) {
     throw CommandError{error + "\nNothing was written."};
   }
@@ -51,6 +52,7 @@ void RunInit(const InitOptions& options, Invocation& inv) {
           << (config.pcboard_dirs.size() == 1 ? " node" : " nodes") << ") and Kestrel.dat ("
           << (config.default_messages ? "the default messages" : "your messages") << ") in "
           << options.dir << "\n";
+  for (const auto& n : config.notes) inv.Say("note: " + n);
 }
 
 void RunDump(const DumpOptions& options, Invocation& inv) {

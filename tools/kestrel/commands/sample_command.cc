@@ -82,6 +82,10 @@ void PlayCall(const SampleOptions& options, Invocation& inv) {
       inv.out << "node " << node << ": " << name << " logs off at " << options.time << " after "
               << options.minutes << " minutes (" << board::standard::CallerLog(options.node)
               << "); the log-off step runs: nodlog " << node << ":OFF\n";
+    } else if (options.call == "detail") {
+      sample::Detail(b, options.node, options.text);
+      inv.out << "node " << node << ": " << options.text << " ("
+              << board::standard::CallerLog(options.node) << ")\n";
     } else {
       sample::Rest(b, options.node);
       inv.out << "node " << node << ": " << board::standard::NodeDir(options.node)
@@ -148,16 +152,21 @@ void AddSampleOptions(CLI::App& command, SampleOptions& options) {
       ->required()
       ->check(CLI::Range(0, 9999));
 
+  CLI::App* detail = command.add_subcommand(
+      "detail", "what the caller on line did, as a detail line of the node's caller log");
+  AddNode(*detail, options);
+  detail->add_option("TEXT", options.text, "the line, such as \"Message Left: #12\"")->required();
+
   CLI::App* rest =
       command.add_subcommand("rest", "the node's PCBOARD.SYS at rest, as after a call");
   AddNode(*rest, options);
 
-  for (CLI::App* call : {logon, logoff, rest}) {
+  for (CLI::App* call : {logon, logoff, detail, rest}) {
     call->parse_complete_callback([&options, call] { options.call = call->get_name(); });
   }
   command.callback([&command, dir] {
     if (command.get_subcommands().empty() && dir->count() == 0) {
-      throw CLI::RequiredError("DIR, or a call: logon, logoff or rest");
+      throw CLI::RequiredError("DIR, or a call: logon, logoff, detail or rest");
     }
     if (!command.get_subcommands().empty() && dir->count() != 0) {
       throw CLI::ValidationError("DIR", "a call is played on the board of KESTREL_DRIVE_C");

@@ -56,6 +56,7 @@ serve::Sources MakeSources(const ServeOptions& options, const Invocation& base,
       CallersOptions callers;
       callers.query = query_of(calls);
       callers.json = true;
+      callers.for_callers = true;
       RunCallers(callers, inv);
       return static_cast<std::ostringstream&>(inv.out).str();
     });
@@ -63,7 +64,7 @@ serve::Sources MakeSources(const ServeOptions& options, const Invocation& base,
   sources.calls_html = [run, query_of](const serve::CallsQuery& calls) {
     return run([&](Invocation& inv) {
       const CallHistory history = ReadCallHistory(query_of(calls), inv);
-      std::string html = CallsTableHtml(history.calls);
+      std::string html = CallsTableHtml(history.calls, /*for_callers=*/true);
       for (const std::string& problem : history.problems) {
         html += "<p class=\"unreadable\">" + HtmlEscape(Cp437StringToUtf8(problem)) + "</p>\n";
       }

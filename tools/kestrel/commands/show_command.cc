@@ -10,6 +10,7 @@
 #include <string>
 
 #include "kestrel/commands/commands.h"
+#include "kestrel/commands/history_cli.h"
 #include "kestrel/reading/board_files.h"
 #include "kestrel/reading/host_access.h"
 #include "kestrel/reading/package_config.h"
@@ -57,7 +58,7 @@ BulletinPlace ResolveBulletin(const std::string& file, std::optional<int> node,
     const std::string home_dir = BoardHomeDir(platform).HomeDir;
     const std::string opt = home_dir + package_file::kOptions;
     const std::string home = home_dir.empty() ? working_dir + "/" : home_dir;
-    if (std::string fault = NotAFile(platform.Map(), opt); !fault.empty()) {
+    if (std::string fault = NotAFile(platform.Names(), opt); !fault.empty()) {
       throw CommandError{home + "Kestrel.opt: " + fault};
     }
     std::string bytes;
@@ -70,12 +71,15 @@ BulletinPlace ResolveBulletin(const std::string& file, std::optional<int> node,
       }
     }
     if (bytes.size() < OptionsRecord::kSize) {
+      if (std::string locked = LockedFault(platform.Names(), opt); !locked.empty()) {
+        throw CommandError{home + "Kestrel.opt: " + locked};
+      }
       throw CommandError{
           home + "Kestrel.opt: not found or short: no bulletin directory (see \"kestrel check\")"};
     }
     shown = BulletinPath(OptionsRecord::Parse(bytes).BulletinDir, *node);
   }
-  PathMap::Resolution r = platform.Map().Resolve(shown);
+  HostNames::Resolution r = platform.Names().Resolve(shown);
   if (r.failure != 0) throw CommandError{shown + ": " + PathFault(shown, r.failure)};
   return {r.host_path, ShownPath(shown, r.host_path)};
 }
@@ -121,7 +125,9 @@ void RunShow(const ShowOptions& options, Invocation& inv) {
   // The page is made whole in memory, then written whole: a run killed on the way leaves
   // the old page, and no temporary file that a later run would not remove.
   std::ostringstream page;
-  HtmlWriter writer(page, std::filesystem::path(bulletin).filename().string());
+  const std::string name = std::filesystem::path(bulletin).filename().string();
+  const std::string title = BoardTitle(options.title, inv.environment);
+  HtmlWriter writer(page, title.empty() ? name : title + ": " + name, options.refresh);
   RenderBulletin(in, scan, writer);
   writer.Finish();
   if (std::string why; !WriteFileWhole(html_path, page.str(), why)) {
@@ -141,11 +147,10 @@ void AddShowOptions(CLI::App& command, ShowOptions& options) {
                    ->check(CLI::Range(1, kMaxNodes))
                    ->option_text("N")
                    ->excludes(file);
-  command
-      .add_option_function<std::string>(
-          "--html", [&options](const std::string& p) { options.html_path = p; },
-          "write a standalone HTML page instead")
-      ->type_name("FILE");
+  AddRefreshOption(
+      command, options.refresh,
+      AddHtmlOption(command, options.html_path, "write a standalone HTML page instead"));
+  AddTitleOption(command, options.title);
   command.add_option("--color", options.color, "ANSI colours: auto, always or never")
       ->check(CLI::IsMember({"auto", "always", "never"}));
   command.callback([file, node] {

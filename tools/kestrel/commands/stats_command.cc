@@ -1,6 +1,7 @@
 // kestrel stats: the board at a glance, from PCBoard's caller logs.
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -16,8 +17,10 @@
 #include "kestrel/reading/caller_log_reader.h"
 #include "kestrel/reading/caller_log_record.h"
 #include "kestrel/reading/name_table.h"
+#include "kestrel/views/call_activity.h"
 #include "kestrel/views/html_page.h"
 #include "kestrel/views/svg_chart.h"
+#include "kestrel/views/text_table.h"
 #include "platform/ascii_case.h"
 #include "platform/cp437.h"
 #include "support/strings.h"
@@ -26,7 +29,7 @@ namespace nodlog::kestrel {
 namespace {
 
 constexpr size_t kBusiestShown = 10;
-constexpr int kTextBarLength = 40;
+constexpr size_t kTextBarLength = 40;
 
 struct Row {
   std::string label;  // UTF-8
@@ -39,6 +42,44 @@ struct Summary {
   int64_t calls = 0;
   int64_t minutes = 0;
   std::vector<Row> days, hours, nodes, callers;
+  // What the calls did: `calls` counts the times (files, doors, conferences), the calls
+  // (endings) or the average CPS (speeds).
+  std::vector<Row> downloads, uploads, doors, conferences, speeds, endings;
+};
+
+// Counts by a name (a file, a door, a conference): a row for each, labelled on first sight.
+class Counter {
+ public:
+  // The row of `key`; `label` makes its label (UTF-8) the first time.
+  template <typename Label>
+  Row& At(std::string_view key, const Label& label) {
+    const uint32_t n = names_.Number(key);
+    if (n >= rows_.size()) {
+      rows_.resize(n + 1);
+      rows_[n].label = label();
+    }
+    return rows_[n];
+  }
+  // The rows, most first (then by label), at most `most` of them.
+  std::vector<Row> Most(size_t most) const {
+    std::vector<const Row*> rows;
+    rows.reserve(rows_.size());
+    for (const Row& row : rows_) rows.push_back(&row);
+    std::sort(rows.begin(), rows.end(), [](const Row* a, const Row* b) {
+      if (a->calls != b->calls) return a->calls > b->calls;
+      if (a->minutes != b->minutes) return a->minutes > b->minutes;
+      return a->label < b->label;
+    });
+    if (rows.size() > most) rows.resize(most);
+    std::vector<Row> out;
+    out.reserve(rows.size());
+    for (const Row* r : rows) out.push_back(*r);
+    return out;
+  }
+
+ private:
+  NameTable names_;
+  std::vector<Row> rows_;  // by the number of the name
 };
 
 Row& NodeRow(std::map<int, Row>& per_node, int node) {
@@ -56,7 +97,8 @@ class Tally {
     shown_.assign(names_.Size(), kUnknown);
     return ReadLogOnsNewestFirst(
         log,
-        [this, &node, &filter](const CallerLogLine& log_on, int minutes) {
+        [this, &node, &filter](const CallerLogLine& log_on, int minutes, Call::End end,
+                               const CallActivity& activity) {
           if (filter.TooLate(log_on.date)) return true;
           if (filter.TooEarly(log_on.date)) return false;
           const uint32_t caller = names_.Number(log_on.name);
@@ -64,6 +106,7 @@ class Tally {
           if (shown_[caller] == kUnknown) shown_[caller] = filter.Hides(log_on.name) ? kNo : kYes;
           if (shown_[caller] == kYes) {
             Add(log_on, log_on.node > 0 ? log_on.node : node.node, caller, minutes);
+            AddActivity(log_on, end, activity);
           }
           return true;
         },
@@ -123,6 +166,26 @@ class Tally {
     });
     if (callers.size() > kBusiestShown) callers.resize(kBusiestShown);
     for (const auto* entry : callers) s.callers.push_back(entry->second.row);
+    s.downloads = downloads_.Most(kBusiestShown);
+    s.uploads = uploads_.Most(kBusiestShown);
+    s.doors = doors_.Most(kBusiestShown);
+    s.conferences = conferences_.Most(kBusiestShown);
+    for (const auto& [speed, through] : speeds_) {
+      s.speeds.push_back({std::to_string(speed) + " bps (" + std::to_string(through.files) +
+                              (through.files == 1 ? " file)" : " files)"),
+                          through.cps / through.files, 0});
+    }
+    if (calls_ > 0) {
+      for (size_t e = 0; e < kEndings; ++e) {
+        if (ended_[e] == 0 && e != kCarrierLost && e != kNormalEnd) continue;
+        // Tenths of a percent of the calls, rounded.
+        const int64_t tenths = (ended_[e] * 1000 + calls_ / 2) / calls_;
+        s.endings.push_back({std::string(EndingLabel(static_cast<Ending>(e))) + " (" +
+                                 std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) +
+                                 "%)",
+                             ended_[e], 0});
+      }
+    }
     return s;
   }
 
@@ -159,6 +222,58 @@ class Tally {
     node_rows_[n]->minutes += minutes;
   }
 
+  void AddActivity(const CallerLogLine& log_on, Call::End end, const CallActivity& activity) {
+    ++ended_[EndingOf(end, activity)];
+    if (activity.Empty()) return;
+    // Throughput at the log-on's speed, of the files moved whole.
+    int64_t speed = 0;
+    for (char c : log_on.speed) {
+      if (c < '0' || c > '9' || speed > 100'000'000) {
+        speed = -1;
+        break;
+      }
+      speed = speed * 10 + (c - '0');
+    }
+    for (const CallActivity::Transfer& t : activity.transfers) {
+      if (!t.completed) continue;
+      ++(t.upload ? uploads_ : downloads_)
+            .At(t.file, [&t] { return Cp437StringToUtf8(t.file); })
+            .calls;
+      if (t.cps >= 0 && speed > 0) {
+        Throughput& through = speeds_[speed];
+        ++through.files;
+        through.cps += t.cps;
+      }
+    }
+    for (const CallActivity::Door& d : activity.doors) {
+      Row& row = doors_.At(d.name, [&d] { return Cp437StringToUtf8(d.name); });
+      ++row.calls;
+      row.minutes += std::max(d.minutes, 0);
+    }
+    for (const CallActivity::Conference& c : activity.conferences) {
+      // By name and number: the name, a byte no name holds, the number's 8 bytes.
+      key_.assign(c.name);
+      key_ += '\n';
+      key_.append(reinterpret_cast<const char*>(&c.number), sizeof c.number);
+      ++conferences_
+            .At(key_,
+                [&c] {
+                  return Cp437StringToUtf8(
+                      c.number < 0 ? c.name : c.name + " (" + std::to_string(c.number) + ")");
+                })
+            .calls;
+    }
+  }
+
+  struct Throughput {
+    int64_t files = 0;
+    int64_t cps = 0;  // the sum
+  };
+  Counter downloads_, uploads_, doors_, conferences_;
+  std::string key_;  // a conference's, kept from call to call
+  std::map<int64_t, Throughput> speeds_;
+  std::array<int64_t, kEndings> ended_{};
+
   int64_t calls_ = 0;
   int64_t minutes_ = 0;
   std::map<CallDate, int64_t> per_day_;
@@ -187,21 +302,26 @@ struct Table {
 };
 
 std::vector<Table> Tables(const Summary& s) {
-  return {{"Calls per day", &s.days, false, "#0000AA"},
-          {"Calls per hour of the day", &s.hours, false, "#00AA00"},
-          {"Calls per node", &s.nodes, true, "#AA5500"},
-          {"Busiest callers", &s.callers, true, "#AA0000"}};
-}
-
-// The columns UTF-8 text takes: one a character (continuation bytes take none).
-size_t Columns(const std::string& utf8) {
-  size_t columns = 0;
-  for (unsigned char c : utf8) columns += (c & 0xC0) != 0x80;
-  return columns;
+  std::vector<Table> tables = {{"Calls per day", &s.days, false, "#0000AA"},
+                               {"Calls per hour of the day", &s.hours, false, "#00AA00"},
+                               {"Calls per node", &s.nodes, true, "#AA5500"},
+                               {"Busiest callers", &s.callers, true, "#AA0000"}};
+  // What the calls did, where the logs say it.
+  const Table activity[] = {
+      {"Most downloaded files", &s.downloads, false, "#000080"},
+      {"Most uploaded files", &s.uploads, false, "#008000"},
+      {"Doors opened (times, minutes)", &s.doors, true, "#AA00AA"},
+      {"Conferences joined", &s.conferences, false, "#00AAAA"},
+      {"Throughput by connect speed (average CPS)", &s.speeds, false, "#808000"},
+      {"How calls ended", &s.endings, false, "#800000"}};
+  for (const Table& t : activity) {
+    if (!t.rows->empty()) tables.push_back(t);
+  }
+  return tables;
 }
 
 std::string Padded(const std::string& utf8, size_t width) {
-  const size_t columns = Columns(utf8);
+  const size_t columns = Glyphs(utf8);
   return columns >= width ? utf8 : utf8 + std::string(width - columns, ' ');
 }
 
@@ -209,7 +329,9 @@ std::string RightAligned(const std::string& s, size_t width) {
   return s.size() >= width ? s : std::string(width - s.size(), ' ') + s;
 }
 
-void WriteText(const Summary& s, std::ostream& out) {
+// On a terminal `width` columns wide (0: none, a pipe) the bars are shortened to fit, then
+// the labels cut with a mark.
+void WriteText(const Summary& s, std::ostream& out, size_t width) {
   out << PeriodText(s) << "\n";
   if (!s.first) return;
   for (const Table& t : Tables(s)) {
@@ -221,15 +343,31 @@ void WriteText(const Summary& s, std::ostream& out) {
     size_t minutes_width = 8;
     for (const Row& r : *t.rows) {
       largest = std::max(largest, r.calls);
-      label_width = std::max(label_width, Columns(r.label));
+      label_width = std::max(label_width, Glyphs(r.label));
       calls_width = std::max(calls_width, std::to_string(r.calls).size() + 2);
       minutes_width = std::max(minutes_width, std::to_string(r.minutes).size() + 2);
     }
+    // On a terminal the bar gives way first, down to kShortestBar, then the label, down
+    // to kNarrowestLabel; `room` is what the label and the bar have.
+    size_t bar_length = kTextBarLength;
+    if (width != 0) {
+      constexpr size_t kShortestBar = 10;
+      constexpr size_t kNarrowestLabel = 8;
+      const size_t numbers = calls_width + (t.with_minutes ? minutes_width + 4 : 0);
+      const size_t room = width > numbers + 4 ? width - numbers - 4 : 0;
+      if (label_width + bar_length > room) {
+        if (room < label_width + kShortestBar) {
+          label_width = std::max(kNarrowestLabel, room > kShortestBar ? room - kShortestBar : 0);
+        }
+        bar_length = room > label_width ? std::min(room - label_width, bar_length) : 0;
+      }
+    }
     for (const Row& r : *t.rows) {
-      out << "  " << Padded(r.label, label_width)
+      out << "  " << Padded(CutWithMark(r.label, label_width), label_width)
           << RightAligned(std::to_string(r.calls), calls_width);
       if (t.with_minutes) out << RightAligned(std::to_string(r.minutes), minutes_width) << " min";
-      const int64_t bar = largest == 0 ? 0 : (r.calls * kTextBarLength + largest - 1) / largest;
+      const int64_t bar =
+          largest == 0 ? 0 : (r.calls * static_cast<int64_t>(bar_length) + largest - 1) / largest;
       if (bar > 0) out << "  " << std::string(static_cast<size_t>(bar), '#');
       out << "\n";
     }
@@ -286,9 +424,9 @@ void RunStats(const StatsOptions& options, Invocation& inv) {
   if (options.html_path) {
     WriteHistoryPage(
         *options.html_path,
-        WithRefresh(Page(summary, BoardTitle(options.title, inv.environment)), options.refresh));
+        FinishedPage(Page(summary, BoardTitle(options.title, inv.environment)), options.refresh));
   } else {
-    WriteText(summary, inv.out);
+    WriteText(summary, inv.out, inv.terminal_columns);
   }
   if (!inv.out.good()) inv.status = kExitNotDone;
 }

@@ -1,5 +1,6 @@
 #include "kestrel/commands/subcommand.h"
 
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,7 +10,9 @@
 #include <new>
 #include <stdexcept>
 
+#include "kestrel/reading/cp437.h"
 #include "platform/failure.h"
+#include "support/strings.h"
 
 namespace nodlog::kestrel {
 namespace {
@@ -39,7 +42,18 @@ std::string Invocation::WorkingDir() const {
   return dir;
 }
 
-void Invocation::Say(const std::string& line) const { err << command << ": " << line << "\n"; }
+void Invocation::Say(const std::string& line) const {
+  err << command << ": " << ShowControls(line) << "\n";
+}
+
+void TakeTerminal(int fd, Invocation& inv) {
+  if (isatty(fd) == 0) return;
+  winsize size{};
+  inv.terminal_columns = ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 ? size.ws_col : 80;
+  const std::optional<std::string> term = EnvironmentValue(inv.environment, "TERM");
+  inv.color = EnvironmentValue(inv.environment, "NO_COLOR").value_or("").empty() &&
+              term.value_or("") != "dumb";
+}
 
 int RunCommand(const CommandRun& run, Invocation& inv) {
   std::string said;

@@ -1,6 +1,7 @@
 #ifndef NODLOG_TOOLS_KESTREL_COMMANDS_SUBCOMMAND_H_
 #define NODLOG_TOOLS_KESTREL_COMMANDS_SUBCOMMAND_H_
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <ostream>
@@ -27,11 +28,16 @@ struct Invocation {
   std::string command = "kestrel";
   // The working directory the board is seen from; unset: the host's own.
   std::optional<std::string> working_dir;
+  // The columns of the terminal that `out` is; 0 when it is no terminal (a pipe, a file),
+  // which then gets every column of a table.
+  size_t terminal_columns = 0;
+  // Whether `out` takes colours: a terminal, and NO_COLOR unset and TERM not "dumb".
+  bool color = false;
 
   // `working_dir`, else the host's working directory; throws std::runtime_error when it has
   // gone.
   std::string WorkingDir() const;
-  // One line on `err`: "kestrel who: `line`".
+  // One line on `err`: "kestrel who: `line`", its control bytes shown (ShowControls).
   void Say(const std::string& line) const;
 };
 
@@ -46,6 +52,10 @@ struct CommandError {
 // its notes and the partial faults it gets past to `inv.err` (setting `inv.status` for the
 // latter), and throws CommandError when it cannot do its work.
 using CommandRun = std::function<void(Invocation& inv)>;
+
+// Sets `inv.terminal_columns` and `inv.color` for output to descriptor `fd`: its width
+// when it is a terminal (80 when the terminal cannot say), else 0.
+void TakeTerminal(int fd, Invocation& inv);
 
 // Runs `run` with `inv` and returns the exit status: the one place where a command's error,
 // or an exception it did not expect, is said and turned into a status.

@@ -26,24 +26,7 @@
 #include "support/strings.h"
 
 namespace nodlog::kestrel {
-namespace {
-
-// JSON text of the lossless form; byte 0x7F, which JSON lets stand raw, is escaped too so
-// that no control character reaches a terminal. 0x7F is never part of a UTF-8 sequence.
-std::string JsonText(const nlohmann::json& j) {
-  std::string text = j.dump(2);
-  std::string out;
-  for (char c : text) {
-    if (c == '\x7f') {
-      out += "\\u007f";
-    } else {
-      out.push_back(c);
-    }
-  }
-  return out;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 std::string NodesJson(const std::vector<NodeLine>& lines, const std::string& home) {
   nlohmann::json nodes = nlohmann::json::array();
@@ -62,7 +45,8 @@ std::string NodesJson(const std::vector<NodeLine>& lines, const std::string& hom
     }
     nodes.push_back(j);
   }
-  return JsonText(nlohmann::json{{"home", Cp437ToText(home)}, {"nodes", nodes}}) + "\n";
+  return EscapeDelInJson(nlohmann::json{{"home", Cp437ToText(home)}, {"nodes", nodes}}.dump(2)) +
+         "\n";
 }
 
 namespace {
@@ -77,16 +61,17 @@ void WriteNodes(bool json, Invocation& inv) {
   WhoFile file(inv.environment, inv.WorkingDir());
   const std::vector<NodeLine> lines = ReadNodeLines(file);
   if (!json) {
-    inv.out << NodeTable(lines);
+    inv.out << NodeTable(lines, inv.terminal_columns);
     return;
   }
   inv.out << NodesJson(lines, file.home());
 }
 
-void WritePage(const std::string& path, std::optional<int> refresh, const Invocation& inv) {
+void WritePage(const std::string& path, std::optional<int> refresh, const std::string& title,
+               const Invocation& inv) {
   WhoFile file(inv.environment, inv.WorkingDir());
   const std::vector<NodeLine> lines = ReadNodeLines(file);
-  if (std::string why; !WriteFileWhole(path, WithRefresh(NodePage(lines), refresh), why)) {
+  if (std::string why; !WriteFileWhole(path, FinishedPage(NodePage(lines, title), refresh), why)) {
     throw CommandError{path + ": cannot be written (" + why + ")"};
   }
 }
@@ -106,7 +91,7 @@ void RunWho(const WhoOptions& options, Invocation& inv) {
   } else if (options.watch) {
     RunWhoWatch(inv);
   } else if (options.html_path) {
-    WritePage(*options.html_path, options.refresh, inv);
+    WritePage(*options.html_path, options.refresh, BoardTitle(options.title, inv.environment), inv);
   } else {
     WriteNodes(options.json, inv);
   }
@@ -127,6 +112,7 @@ void AddWhoOptions(CLI::App& command, WhoOptions& options) {
                    ->excludes(json)
                    ->excludes(clear);
   AddRefreshOption(command, options.refresh, html);
+  AddTitleOption(command, options.title);
   command
       .add_flag("--watch", options.watch,
                 "a node-status screen on the terminal, kept current until q or Ctrl-C")

@@ -1,14 +1,21 @@
 #include "kestrel/commands/who_watch.h"
 
 #include <poll.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "kestrel/commands/exit_status.h"
 #include "kestrel/reading/board_watch.h"
+#include "kestrel/reading/cp437.h"
 #include "kestrel/reading/node_status.h"
+#include "kestrel/views/html_page.h"
 #include "kestrel/views/node_table.h"
+#include "kestrel/views/text_table.h"
 #include "platform/cp437.h"
 #include "platform/terminal_posix.h"
 
@@ -26,16 +33,55 @@ std::string CutToWidth(std::string_view line, int cols) {
   return std::string(line.substr(0, at));
 }
 
+// Set while a resize of the terminal waits to be drawn.
+volatile sig_atomic_t resized = 0;
+void OnResize(int) { resized = 1; }
+
+// Holds SIGWINCH back but while the watch waits (ppoll), so that no resize slips between a
+// look at the flag and the wait; its handler sets the flag. Both go back as they were.
+class ResizeSignal {
+ public:
+  ResizeSignal() {
+    struct sigaction action {};
+    action.sa_handler = OnResize;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGWINCH, &action, &previous_);
+    sigset_t block;
+    sigemptyset(&block);
+    sigaddset(&block, SIGWINCH);
+    sigprocmask(SIG_BLOCK, &block, &mask_);
+    waiting_ = mask_;
+    sigdelset(&waiting_, SIGWINCH);
+  }
+  ~ResizeSignal() {
+    sigprocmask(SIG_SETMASK, &mask_, nullptr);
+    sigaction(SIGWINCH, &previous_, nullptr);
+  }
+  ResizeSignal(const ResizeSignal&) = delete;
+  ResizeSignal& operator=(const ResizeSignal&) = delete;
+
+  // The signal mask while waiting.
+  const sigset_t* Waiting() const { return &waiting_; }
+
+ private:
+  struct sigaction previous_ {};
+  sigset_t mask_{};
+  sigset_t waiting_{};
+};
+
 class Watch {
  public:
   Watch(const std::vector<std::string>& environment, const std::string& working_dir)
       : file_(environment, working_dir) {}
 
   int Run() {
+    const ResizeSignal resize;
     for (;;) {
+      resized = 0;
       Draw();
       board_.WatchDirs(file_.WatchedDirs());
-      while (board_.Wait(STDIN_FILENO) == BoardWatch::Wake::kOther) {
+      while (board_.Wait(STDIN_FILENO, resize.Waiting()) == BoardWatch::Wake::kOther) {
+        if (resized != 0) break;  // another signal: its handler decides
         pollfd in = {STDIN_FILENO, POLLIN, 0};
         if (poll(&in, 1, 0) > 0 && (in.revents & (POLLHUP | POLLERR))) return End(kExitNotDone);
         for (std::optional<int> key; (key = terminal_.ReadKey());) {
@@ -49,17 +95,24 @@ class Watch {
   void Draw() {
     std::vector<NodeLine> lines;
     std::string error;
-    std::string text = "kestrel who --watch: " + Cp437StringToUtf8(file_.home()) + "  " +
-                       LocalTimeNow("%m-%d-%Y %H:%M") + "\n\n";
-    if (file_.Read(lines, error)) {
-      text += NodeTable(lines);
-    } else {
-      text += Cp437StringToUtf8(error) + "\nStill watching: drawn again when the files change.\n";
-    }
-    text += "\nq: quit\n";
     const PosixTerminal::Size size = terminal_.GetSize();
     const int cols = size.cols > 0 ? size.cols : 80;
     const int rows = size.rows > 0 ? size.rows : 25;
+    // The clock stays in view: the home directory gives way to it.
+    const std::string clock = "  " + MadeNow();
+    const std::string title = "kestrel who --watch: ";
+    std::string text = title +
+                       CutWithMark(Cp437StringToUtf8(file_.home()),
+                                   static_cast<size_t>(std::max(
+                                       cols - static_cast<int>(title.size() + clock.size()), 1))) +
+                       clock + "\n\n";
+    if (file_.Read(lines, error)) {
+      text += NodeTable(lines, static_cast<size_t>(cols));
+    } else {
+      text += ShowControls(Cp437StringToUtf8(error)) +
+              "\nStill watching: drawn again when the files change.\n";
+    }
+    text += "\nq: quit\n";
     std::string screen = "\x1b[H\x1b[2J";
     int drawn = 0;
     for (size_t start = 0; start < text.size() && drawn < rows; ++drawn) {

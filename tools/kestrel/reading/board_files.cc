@@ -17,8 +17,8 @@ std::string ShownPath(const std::string& dos, const std::string& host) {
   return dos == host ? dos : dos + " (" + host + ")";
 }
 
-std::string ShownPath(const PathMap& map, const std::string& dos) {
-  PathMap::Resolution r = map.Resolve(dos);
+std::string ShownPath(HostNames& names, const std::string& dos) {
+  HostNames::Resolution r = names.Resolve(dos);
   return r.failure == 0 ? ShownPath(dos, r.host_path) : dos;
 }
 
@@ -50,13 +50,17 @@ bool ReadNodeConfigFile(QuietPlatform& platform, const std::string& home_dir,
                         const std::string& home, std::string& records, std::string& error) {
   const std::string path = home_dir + package_file::kNodeConfig;
   const std::string said = home + "Kestrel.cfg: ";
-  if (std::string fault = NotAFile(platform.Map(), path); !fault.empty()) {
+  if (std::string fault = NotAFile(platform.Names(), path); !fault.empty()) {
     error = said + fault;
     return false;
   }
+  // A file another process holds is never said as missing.
   if (!FileExists(platform, path)) {
-    const std::optional<char> drive = platform.Map().UnmappedDrive(path);
-    error = said + (drive ? UnmappedDriveText(*drive) : "not found (see \"kestrel check\")");
+    const std::optional<char> drive = platform.Names().Map().UnmappedDrive(path);
+    const std::string locked = drive ? "" : LockedFault(platform.Names(), path);
+    error = said + (drive             ? UnmappedDriveText(*drive)
+                    : !locked.empty() ? locked
+                                      : "not found (see \"kestrel check\")");
     return false;
   }
   try {
@@ -76,7 +80,9 @@ bool ReadNodeConfigFile(QuietPlatform& platform, const std::string& home_dir,
       return false;
     }
   } catch (const Failure& f) {
-    error = said + "cannot be read (failure " + std::to_string(f.number) + ")";
+    const std::string locked = LockedFault(platform.Names(), path);
+    error = said +
+            (locked.empty() ? "cannot be read (failure " + std::to_string(f.number) + ")" : locked);
     return false;
   }
   return true;

@@ -17,7 +17,7 @@ namespace nodlog::kestrel {
 // two are the same.
 std::string ShownPath(const std::string& dos, const std::string& host);
 // The same for a DOS path through the drive mapping; the DOS path alone when it maps nowhere.
-std::string ShownPath(const PathMap& map, const std::string& dos);
+std::string ShownPath(HostNames& names, const std::string& dos);
 
 // The length of an existing file; nothing when there is none or it cannot be opened.
 std::optional<int64_t> FileLength(Platform& platform, const std::string& dos);

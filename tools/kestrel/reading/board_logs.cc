@@ -17,16 +17,16 @@ namespace nodlog::kestrel {
 namespace {
 
 // Why nodlog finds no readable file at the DOS path `dos`, after its shown path.
-std::string WhyMissing(const QuietPlatform& platform, const std::string& dos) {
-  PathMap::Resolution r = platform.Map().Resolve(dos);
+std::string WhyMissing(QuietPlatform& platform, const std::string& dos) {
+  HostNames::Resolution r = platform.Names().Resolve(dos);
   if (r.failure != 0) return dos + ": " + PathFault(dos, r.failure);
   std::error_code ec;
   if (std::filesystem::is_directory(r.host_path, ec))
-    return ShownPath(platform.Map(), dos) + " is a directory";
+    return ShownPath(platform.Names(), dos) + " is a directory";
   if (std::filesystem::exists(r.host_path, ec)) {
-    return ShownPath(platform.Map(), dos) + " cannot be opened for reading";
+    return ShownPath(platform.Names(), dos) + " cannot be opened for reading";
   }
-  return ShownPath(platform.Map(), dos) + " not found";
+  return ShownPath(platform.Names(), dos) + " not found";
 }
 
 }  // namespace
@@ -34,7 +34,7 @@ std::string WhyMissing(const QuietPlatform& platform, const std::string& dos) {
 bool FindBoardLogs(QuietPlatform& platform, std::optional<int> only_node, BoardLogs& board,
                    std::string& error) {
   const std::string home_dir = BoardHomeDir(platform).HomeDir;
-  board.home = home_dir.empty() ? platform.Map().WorkingDir() + "/" : home_dir;
+  board.home = home_dir.empty() ? platform.Names().Map().WorkingDir() + "/" : home_dir;
 
   std::string cfg;
   if (!ReadNodeConfigFile(platform, home_dir, board.home, cfg, error)) return false;
@@ -56,16 +56,26 @@ bool FindBoardLogs(QuietPlatform& platform, std::optional<int> only_node, BoardL
       continue;
     }
     const std::string dat = PcboardFilePath(dir, "pcboard.dat");
-    if (std::string fault = NotAFile(platform.Map(), dat); !fault.empty()) {
-      board.problems.push_back(said + "PCBOARD.DAT " + ShownPath(platform.Map(), dat));
+    if (std::string fault = NotAFile(platform.Names(), dat); !fault.empty()) {
+      board.problems.push_back(said + "PCBOARD.DAT " + ShownPath(platform.Names(), dat));
       board.problems.back() += " " + fault;
       continue;
     }
+    // A file another process holds is never said as missing or short.
+    const auto locked_dat = [&] {
+      std::string locked = LockedFault(platform.Names(), dat);
+      if (!locked.empty()) {
+        board.problems.push_back(said + "PCBOARD.DAT " + ShownPath(platform.Names(), dat));
+        board.problems.back() += " " + locked;
+      }
+      return !locked.empty();
+    };
     if (!FileExists(platform, dat)) {
-      PathMap::Resolution r = platform.Map().Resolve(dir);
+      if (locked_dat()) continue;
+      HostNames::Resolution r = platform.Names().Resolve(dir);
       board.problems.push_back(
           said + (r.failure == 0 && !IsHostDirectory(r.host_path)
-                      ? "PCBoard directory " + ShownPath(platform.Map(), dir) + " does not exist"
+                      ? "PCBoard directory " + ShownPath(platform.Names(), dir) + " does not exist"
                       : "PCBOARD.DAT " + WhyMissing(platform, dat)));
       continue;
     }
@@ -73,17 +83,26 @@ bool FindBoardLogs(QuietPlatform& platform, std::optional<int> only_node, BoardL
     const int lines =
         ReadPcboardDatLines(platform, dat, pcboard_dat::kCallerLogSuffixLine, said_dat);
     if (lines < pcboard_dat::kCallerLogSuffixLine) {
-      board.problems.push_back(said + "PCBOARD.DAT " + ShownPath(platform.Map(), dat) + " has " +
-                               std::to_string(lines) + " lines; the caller log is on " + "lines " +
+      if (locked_dat()) continue;
+      board.problems.push_back(said + "PCBOARD.DAT " + ShownPath(platform.Names(), dat) + " has " +
+                               std::to_string(lines) + (lines == 1 ? " line" : " lines") +
+                               "; the caller log is on lines " +
                                std::to_string(pcboard_dat::kCallerLogPathLine) + " and " +
                                std::to_string(pcboard_dat::kCallerLogSuffixLine));
       continue;
     }
     const std::string log = said_dat.CallerLog();
-    PathMap::Resolution host = platform.Map().Resolve(log);
-    if (std::string fault = log.empty() ? "" : NotAFile(platform.Map(), log); !fault.empty()) {
-      board.problems.push_back(said + "caller log " + ShownPath(platform.Map(), log));
+    HostNames::Resolution host = platform.Names().Resolve(log);
+    if (std::string fault = log.empty() ? "" : NotAFile(platform.Names(), log); !fault.empty()) {
+      board.problems.push_back(said + "caller log " + ShownPath(platform.Names(), log));
       board.problems.back() += " " + fault;
+      continue;
+    }
+    if (std::string locked =
+            log.empty() || FileExists(platform, log) ? "" : LockedFault(platform.Names(), log);
+        !locked.empty()) {
+      board.problems.push_back(said + "caller log " + ShownPath(platform.Names(), log));
+      board.problems.back() += " " + locked;
       continue;
     }
     if (log.empty() || host.failure != 0 || !FileExists(platform, log)) {
@@ -105,8 +124,9 @@ bool FindBoardLogs(QuietPlatform& platform, std::optional<int> only_node, BoardL
     if (sysop && !sysop->empty()) {
       entry.sysop = Trim(UserRecord::Parse(*sysop).UserName);
     } else {
-      const std::string fault = NotAFile(platform.Map(), users);
-      board.notes.push_back(said + "USERS file " + ShownPath(platform.Map(), users) +
+      std::string fault = NotAFile(platform.Names(), users);
+      if (fault.empty()) fault = LockedFault(platform.Names(), users);
+      board.notes.push_back(said + "USERS file " + ShownPath(platform.Names(), users) +
                             (fault.empty() ? " cannot be read" : " " + fault) +
                             ": the sysop's calls are not told apart");
     }

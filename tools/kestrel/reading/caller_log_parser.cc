@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -167,6 +168,12 @@ void ReadLogOnOrEnd(std::string_view rest, CallerLogLine& line) {
   TakeNodeField(line.said);
 }
 
+void ReadDetail(std::string_view text, CallerLogLine& read) {
+  read.kind = CallerLogLine::Kind::kDetail;
+  ReadCallerLogDetail(text, read.detail);
+  read.detail_text = text;
+}
+
 void ReadCallerLogLine(std::string_view line, CallerLogLine& read) {
   using Kind = CallerLogLine::Kind;
   read.kind = Kind::kNothing;
@@ -190,8 +197,12 @@ void ReadCallerLogLine(std::string_view line, CallerLogLine& read) {
   if (line[0] == ' ' || line[0] == '\t') {
     if (IsMinutesRecord(text)) {
       read.minutes = Digits(TrimmedView(text.substr(kMinutesUsedLabel.size())));
-      if (read.minutes >= 0) read.kind = Kind::kMinutes;
+      if (read.minutes >= 0) {
+        read.kind = Kind::kMinutes;
+        return;
+      }
     }
+    ReadDetail(text, read);
     return;
   }
   std::optional<DatedLine> dated = ParseDatedLine(text);
@@ -255,6 +266,7 @@ void CallerLogParser::Tail::Clear() {
   end_rest.clear();
   minutes = -1;
   closed = false;
+  activity.Clear();
 }
 
 void CallerLogParser::AddEarlier(std::string_view bytes) {
@@ -329,6 +341,16 @@ void CallerLogParser::Orphans() {
   tail_.Clear();
 }
 
+std::vector<std::string> CallerLogParser::FirstUnknownDetails() const {
+  // Slot k % kUnknownKept holds the k-th read (from 0); the last read is the earliest.
+  std::vector<std::string> first;
+  const int64_t kept = std::min<int64_t>(unknown_details_, kUnknownKept);
+  for (int64_t k = unknown_details_ - 1; k >= unknown_details_ - kept; --k) {
+    first.push_back(unknown_kept_[static_cast<size_t>(k) % kUnknownKept]);
+  }
+  return first;
+}
+
 void CallerLogParser::Line(std::string_view line) {
   read_(line, line_);
   Take(line_);
@@ -338,6 +360,17 @@ void CallerLogParser::Take(const CallerLogLine& read) {
   using Kind = CallerLogLine::Kind;
   switch (read.kind) {
     case Kind::kNothing:
+      return;
+    case Kind::kDetail:
+      if (read.detail.kind == CallerLogDetail::Kind::kUnknown) {
+        // The earliest in the log are wanted: the latest read, kept in a ring whose strings
+        // keep their room, so that a log full of them costs no allocation a line.
+        if (unknown_kept_.size() < kUnknownKept) unknown_kept_.resize(kUnknownKept);
+        unknown_kept_[static_cast<size_t>(unknown_details_) % kUnknownKept].assign(
+            read.detail_text);
+        ++unknown_details_;
+      }
+      tail_.activity.TakeEarlier(read.detail);
       return;
     case Kind::kRule:
       // A rule ends the call before it; what stands after it belongs to no call.
@@ -354,10 +387,8 @@ void CallerLogParser::Take(const CallerLogLine& read) {
     case Kind::kEnd:
       if (tail_.has_end) ++skipped_;
       tail_.has_end = true;
-      if (!take_log_on_) {
-        tail_.time_off.assign(read.time);
-        tail_.end_rest.assign(read.said);
-      }
+      tail_.time_off.assign(read.time);
+      tail_.end_rest.assign(read.said);
       return;
     case Kind::kNotUnderstood:
       ++skipped_;
@@ -366,11 +397,27 @@ void CallerLogParser::Take(const CallerLogLine& read) {
 }
 
 void CallerLogParser::LogOn(const CallerLogLine& line) {
+  tail_.activity.Finish();
+  std::string_view said;
+  Call::End end = newest_ && !tail_.closed ? Call::End::kOnLine : Call::End::kNone;
+  if (tail_.has_end) {
+    said = tail_.end_rest;
+    if (said.starts_with(line.name) &&
+        (said.size() == line.name.size() || said[line.name.size()] == ' ')) {
+      said.remove_prefix(line.name.size());
+    }
+    said = TrimmedView(said);
+    end = said == kNormalEnd ? Call::End::kNormal : Call::End::kOther;
+    // An end line that says how ("Carrier Lost"), when no detail line said it.
+    if (end == Call::End::kOther && tail_.activity.ended == CallerLogDetail::Ended::kNotSaid) {
+      const CallerLogDetail how = ReadCallerLogDetail(said);
+      if (how.kind == CallerLogDetail::Kind::kEnded) tail_.activity.ended = how.ended;
+    }
+  }
+  newest_ = false;
   if (take_log_on_) {
-    const int minutes = tail_.minutes;
-    newest_ = false;
+    if (!done_ && !take_log_on_(line, tail_.minutes, end, tail_.activity)) done_ = true;
     tail_.Clear();
-    if (!done_ && !take_log_on_(line, minutes)) done_ = true;
     return;
   }
   Call& c = call_;
@@ -382,21 +429,14 @@ void CallerLogParser::LogOn(const CallerLogLine& line) {
   c.speed_suffix.assign(line.speed_suffix);
   c.city.assign(line.city);
   c.minutes = tail_.minutes;
-  c.end_text.clear();
+  c.end = end;
+  c.end_text.assign(said);
   if (tail_.has_end) {
     c.time_off = tail_.time_off;
-    std::string_view said = tail_.end_rest;
-    if (said.starts_with(line.name) &&
-        (said.size() == line.name.size() || said[line.name.size()] == ' ')) {
-      said.remove_prefix(line.name.size());
-    }
-    c.end_text.assign(TrimmedView(said));
-    c.end = c.end_text == kNormalEnd ? Call::End::kNormal : Call::End::kOther;
   } else {
     c.time_off.clear();
-    c.end = newest_ && !tail_.closed ? Call::End::kOnLine : Call::End::kNone;
   }
-  newest_ = false;
+  std::swap(c.activity, tail_.activity);
   tail_.Clear();
   if (!take_) {
     calls_.push_back(c);
@@ -409,7 +449,7 @@ ParsedCallerLog ParseCallerLog(std::string_view bytes, int node) {
   CallerLogParser parser(node);
   parser.AddEarlier(bytes);
   parser.AtStart();
-  return {parser.TakeCalls(), parser.Skipped()};
+  return {parser.TakeCalls(), parser.Skipped(), parser.UnknownDetails()};
 }
 
 }  // namespace nodlog::kestrel

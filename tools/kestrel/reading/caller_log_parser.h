@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kestrel/reading/byte_masks.h"
+#include "records/caller_log_detail.h"
 
 namespace nodlog::kestrel {
 
@@ -24,13 +25,16 @@ namespace nodlog::kestrel {
 //                                                            with a suffix (E: an
 //                                                            error-corrected connection)
 //   "      Minutes Used: 15"                                 an indented detail; this one
-//                                                            gives the minutes
+//                                                            gives the minutes, the others
+//                                                            what the call did
+//                                                            (records/caller_log_detail.h)
 //   "03-06-94 (14:50) JOHN DOE Off Normally"                 the end: time off, and how
 //                                                            (a node field before the name
 //                                                            is passed over)
 //   "**************************************************************"  a rule after the end
-// Any other detail of a call is indented and passed over. A line that is none of these (or
-// an end, minutes or detail outside a call) is not understood: it is skipped and counted.
+// A detail of no known form is counted with its call (CallActivity::unknown) and by the
+// parser, which keeps the first few. A line that is none of these (or an end or minutes
+// outside a call) is not understood: it is skipped and counted.
 // A year of two digits is 19YY from 80 to 99, else 20YY.
 
 struct CallDate {
@@ -66,7 +70,8 @@ struct Call {
   std::string speed;         // the digits of the log-on's speed (all of it when not digits)
   std::string speed_suffix;  // what follows the digits ("E"); mostly empty
   End end = End::kNone;
-  std::string end_text;  // what the end line says after the name
+  std::string end_text;   // what the end line says after the name
+  CallActivity activity;  // what its detail lines say
 
   // Orders calls by date and time on.
   int64_t When() const;
@@ -80,7 +85,8 @@ using CallTaker = std::function<bool(const Call&)>;
 // One line of a caller log as the parser understands it. The views are of the line.
 struct CallerLogLine {
   enum class Kind {
-    kNothing,        // blank, or an indented detail that no call keeps
+    kNothing,        // blank
+    kDetail,         // an indented detail other than the minutes: `detail`, `detail_text`
     kRule,           // a rule: the call before it has ended
     kMinutes,        // "Minutes Used": `minutes`
     kLogOn,          // `date`, `time`, `node` (0 without the field), `name`, `speed`,
@@ -94,6 +100,8 @@ struct CallerLogLine {
   int node = 0;
   std::string_view time;  // "HH:MM"
   std::string_view name, speed, speed_suffix, city, said;
+  CallerLogDetail detail;
+  std::string_view detail_text;  // trimmed
 };
 // What `line` is, into `read`: its kind and the fields of that kind (the others are left as
 // they were). `line` is one line of the log without its LF (a CR before the LF is its end
@@ -102,6 +110,8 @@ void ReadCallerLogLine(std::string_view line, CallerLogLine& read);
 // The rest of a dated line after its time, trimmed, into `line`: a log-on (with or without
 // the node field) or else an end. The date and time of `line` are left as they are.
 void ReadLogOnOrEnd(std::string_view rest, CallerLogLine& line);
+// The trimmed text of an indented line other than the minutes, into `read` as a kDetail.
+void ReadDetail(std::string_view text, CallerLogLine& read);
 // Reads a line as ReadCallerLogLine does, or faster where the line allows it: the same
 // answer for every line.
 using CallerLogLineReader = void (*)(std::string_view line, CallerLogLine& read);
@@ -120,8 +130,10 @@ inline bool IsRecordAfterLf(const char* p) {
 }
 
 // Takes the log-on line of each call, with the call's minutes (-1 when the log gives none),
-// in place of a Call, for a reader that needs no more of it; false when no more are wanted.
-using LogOnTaker = std::function<bool(const CallerLogLine& log_on, int minutes)>;
+// how it ended and what it did, in place of a Call, for a reader that needs no more of it;
+// false when no more are wanted.
+using LogOnTaker = std::function<bool(const CallerLogLine& log_on, int minutes, Call::End end,
+                                      const CallActivity& activity)>;
 
 // Reads a caller log backwards, in pieces of any size, from its end towards its start.
 // Pure: it is given bytes and gives calls. Lines are read where they stand in the pieces
@@ -162,6 +174,11 @@ class CallerLogParser {
   std::vector<Call> TakeCalls();
   // Lines not understood, of those read so far.
   int64_t Skipped() const { return skipped_; }
+  // Detail lines of no known form, of those read so far, within calls or not.
+  int64_t UnknownDetails() const { return unknown_details_; }
+  // The earliest of them in the log (trimmed, at most kUnknownKept), in the log's order.
+  static constexpr size_t kUnknownKept = 5;
+  std::vector<std::string> FirstUnknownDetails() const;
   // `take` has returned false.
   bool Done() const { return done_; }
 
@@ -173,6 +190,7 @@ class CallerLogParser {
     std::string end_rest;  // the end line after its time
     int minutes = -1;
     bool closed = false;  // a rule follows the call: it has ended
+    CallActivity activity;
     // Empties it, keeping the strings' room for the next call.
     void Clear();
   };
@@ -197,12 +215,15 @@ class CallerLogParser {
   Call call_;           // the call being handed on, its strings' room kept from call to call
   std::vector<Call> calls_;
   int64_t skipped_ = 0;
+  int64_t unknown_details_ = 0;
+  std::vector<std::string> unknown_kept_;  // a ring of the latest read (FirstUnknownDetails)
 };
 
 // The whole log at once: its calls newest first and the count of lines not understood.
 struct ParsedCallerLog {
   std::vector<Call> calls;
   int64_t skipped = 0;
+  int64_t unknown_details = 0;
 };
 ParsedCallerLog ParseCallerLog(std::string_view bytes, int node);
 

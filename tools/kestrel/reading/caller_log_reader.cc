@@ -45,6 +45,8 @@ CallerLogReading ReadNewestFirst(FileChannel& log, CallerLogParser& parser, size
     }
   }
   reading.skipped = parser.Skipped();
+  reading.unknown_details = parser.UnknownDetails();
+  reading.first_unknown = parser.FirstUnknownDetails();
   return reading;
 }
 

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "kestrel/reading/caller_log_parser.h"
 #include "platform/platform.h"
@@ -11,10 +13,12 @@
 namespace nodlog::kestrel {
 
 struct CallerLogReading {
-  int64_t skipped = 0;     // lines not understood, of those read
-  int64_t bytes_read = 0;  // of the log, from its end
-  bool whole = false;      // the log was read to its start
-  bool shrank = false;     // the log grew shorter while it was read; reading stopped there
+  int64_t skipped = 0;          // lines not understood, of those read
+  int64_t bytes_read = 0;       // of the log, from its end
+  bool whole = false;           // the log was read to its start
+  bool shrank = false;          // the log grew shorter while it was read; reading stopped there
+  int64_t unknown_details = 0;  // detail lines of no known form, of those read
+  std::vector<std::string> first_unknown;  // the earliest of them read (trimmed), in order
 };
 
 // Reads the caller log open on `log` backwards, `piece` bytes at a time, and hands its calls

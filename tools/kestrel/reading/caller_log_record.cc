@@ -10,6 +10,7 @@
 
 #include "kestrel/reading/byte_masks.h"
 #include "records/caller_log.h"
+#include "support/strings.h"
 
 namespace nodlog::kestrel {
 namespace {
@@ -227,16 +228,20 @@ inline void ReadRecord(std::string_view line, CallerLogLine& read, DayMemo& days
     const char first = p[kIndent];
     if (std::memcmp(p, kBlanks.data(), kIndent) == 0 && first != ' ' && first != '\t' &&
         first != '\0' && first != caller_log::kRuleChar) {
-      read.kind = Kind::kNothing;
-      if (first != kMinutesUsedLabel[0] ||
-          std::memcmp(p + kIndent, kMinutesUsedLabel.data(), kMinutesUsedLabel.size()) != 0) {
-        return;
+      if (first == kMinutesUsedLabel[0] &&
+          std::memcmp(p + kIndent, kMinutesUsedLabel.data(), kMinutesUsedLabel.size()) == 0) {
+        read.minutes = FixedMinutes(p);
+        if (read.minutes >= 0) {
+          read.kind = Kind::kMinutes;
+          return;
+        }
+        return ReadCallerLogLine(line, read);
       }
-      read.minutes = FixedMinutes(p);
-      if (read.minutes >= 0) {
-        read.kind = Kind::kMinutes;
-        return;
-      }
+      // The text ends at its last non-blank, as TrimmedView would have it.
+      const uint64_t other = ~ByteMask62(p, ' ') & ((uint64_t{1} << kWidth) - 1);
+      const size_t end = static_cast<size_t>(64 - std::countl_zero(other));
+      const std::string_view text(p + kIndent, end - kIndent);
+      return ReadDetail(IsTrimmed(p[end - 1]) ? TrimmedView(text) : text, read);
     }
   } else if (FixedDated(line, read, days)) {
     return;
@@ -258,7 +263,6 @@ size_t ReadCallerLogRecords(std::string_view bytes, CallerLogParser& parser) {
   size_t end = bytes.size();
   while (end >= kRecord && IsRecordAfterLf(bytes.data() + end - kRecord)) {
     ReadRecord(std::string_view(bytes.data() + end - kRecord + 1, kRecord - 1), read, days);
-    // A detail no call keeps is nothing to the parser.
     if (read.kind != Kind::kNothing) parser.Take(read);
     end -= kRecord;
   }

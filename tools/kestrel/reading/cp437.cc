@@ -69,4 +69,32 @@ bool TextToCp437(std::string_view text, std::string& bytes, std::string& error) 
   return true;
 }
 
+std::string ShowControls(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char ch : text) {
+    const auto b = static_cast<uint8_t>(ch);
+    if ((b < 0x20 && ch != '\n') || b == 0x7F) {
+      out += Cp437ToUtf8(b);
+    } else {
+      out.push_back(ch);
+    }
+  }
+  return out;
+}
+
+std::string EscapeDelInJson(std::string_view json) {
+  std::string out;
+  out.reserve(json.size());
+  // 0x7F is never part of a UTF-8 sequence, and inside a JSON string it can only be DEL.
+  for (char c : json) {
+    if (c == '\x7f') {
+      out += "\\u007f";
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
 }  // namespace nodlog::kestrel

@@ -2,13 +2,18 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <iostream>
 #include <optional>
+#include <sstream>
+#include <string_view>
 
 #include "platform/failure.h"
 #include "platform/regular_file.h"
@@ -26,8 +31,8 @@ std::string NotAFile(const std::string& host_path) {
   return KindFault(NonRegularKindAt(host_path));
 }
 
-std::string NotAFile(const PathMap& map, const std::string& dos) {
-  const PathMap::Resolution r = map.Resolve(dos);
+std::string NotAFile(HostNames& names, const std::string& dos) {
+  const HostNames::Resolution r = names.Resolve(dos);
   return r.failure == 0 ? NotAFile(r.host_path) : "";
 }
 
@@ -36,8 +41,8 @@ namespace {
 // Opens a regular file for reading; -1 with `error` set otherwise.
 int OpenRegular(const std::string& host_path, struct stat& st, std::string& error) {
   const RegularOpen opened = OpenRegularFile(host_path, O_RDONLY | O_NOCTTY | O_CLOEXEC);
-  if (!opened.kind.empty()) {
-    error = KindFault(opened.kind);
+  if (opened.NotRegular()) {
+    error = KindFault(KindName(opened.kind));
     return -1;
   }
   if (opened.fd < 0) {
@@ -111,14 +116,54 @@ bool IsHostDirectory(const std::string& host_path) {
   return stat(host_path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+namespace {
+
+// The process that holds a write lock of the kind `kind` ("FLOCK", "POSIX") on the file of
+// `st`, as /proc/locks lists it ("1: FLOCK  ADVISORY  WRITE 4242 08:01:1234 0 EOF"); 0 when
+// the host does not tell (no /proc, an open file description's lock, this process's own).
+pid_t LockHolder(const struct stat& st, std::string_view kind) {
+  std::ifstream locks("/proc/locks");
+  for (std::string line; std::getline(locks, line);) {
+    std::istringstream fields(line);
+    std::string number, type, mode, access, file;
+    long pid = 0;
+    if (!(fields >> number >> type)) continue;
+    if (type == "->") fields >> type;  // a waiter: "1: -> FLOCK ..."
+    if (!(fields >> mode >> access >> pid >> file) || type != kind || access != "WRITE") {
+      continue;
+    }
+    unsigned major = 0, minor = 0;
+    unsigned long long inode = 0;
+    if (std::sscanf(file.c_str(), "%x:%x:%llu", &major, &minor, &inode) != 3) continue;
+    if (inode == st.st_ino && major == ::major(st.st_dev) && minor == ::minor(st.st_dev) &&
+        pid > 0 && pid != getpid()) {
+      return static_cast<pid_t>(pid);
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
 std::string HeldLock(const std::string& host_path) {
   const int fd = OpenRegularFile(host_path, O_RDONLY | O_NOCTTY | O_CLOEXEC).fd;
   if (fd < 0) return "";
   const std::optional<LockAgainstReading> lock = LockAgainstReaders(fd, FileSystemOf(fd));
+  struct stat st {};
+  const bool known = fstat(fd, &st) == 0;
   close(fd);
   if (!lock) return "";
-  return lock->share_mode ? "an exclusive flock"
-                          : "a write lock from byte " + std::to_string(lock->start);
+  const pid_t holder = known ? LockHolder(st, lock->share_mode ? "FLOCK" : "POSIX") : 0;
+  return (lock->share_mode ? "an exclusive flock"
+                           : "a write lock from byte " + std::to_string(lock->start)) +
+         (holder > 0 ? ", process " + std::to_string(holder) : "");
+}
+
+std::string LockedFault(HostNames& names, const std::string& dos) {
+  const HostNames::Resolution r = names.Resolve(dos);
+  if (r.failure != 0) return "";
+  const std::string lock = HeldLock(r.host_path);
+  return lock.empty() ? "" : "locked by another process (" + lock + ")";
 }
 
 WriteAccess ProbeWrite(const std::string& host_path) {
@@ -132,8 +177,8 @@ WriteAccess ProbeWrite(const std::string& host_path) {
     }
     const RegularOpen opened =
         OpenRegularFile(host_path, O_WRONLY | O_APPEND | O_NOCTTY | O_CLOEXEC);
-    if (!opened.kind.empty()) {
-      a.why = "it is " + opened.kind + ", not a regular file";
+    if (opened.NotRegular()) {
+      a.why = "it is " + std::string(KindName(opened.kind)) + ", not a regular file";
       return a;
     }
     if (opened.fd < 0) {

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/path_map.h"
+#include "platform/host_names.h"
 
 namespace nodlog::kestrel {
 
@@ -20,9 +20,15 @@ struct WriteAccess {
 WriteAccess ProbeWrite(const std::string& host_path);
 
 // The lock by which another process keeps nodlog from the file's bytes now, as the sharing
-// rule sees it (LockAgainstReaders): "an exclusive flock", "a write lock from byte N"; empty
-// when there is none or the file cannot be opened.
+// rule sees it (LockAgainstReaders): "an exclusive flock", "a write lock from byte N", and
+// the holder where the host tells it (/proc/locks names the process of a flock and of a
+// process's record lock, not of an open file description's): ", process 4242"; empty when
+// there is none or the file cannot be opened.
 std::string HeldLock(const std::string& host_path);
+// For a file that another process holds against reading now, what a command says after its
+// path: "locked by another process (HeldLock)"; empty when none does or `dos` maps nowhere.
+// A lock is never said as a missing, empty or free file.
+std::string LockedFault(HostNames& names, const std::string& dos);
 
 // Why the drive mapping gives the DOS path `dos` no host path, as its Resolution's `failure`
 // says: UnmappedDriveText ("drive D: is not mapped (set KESTREL_DRIVE_D to its host
@@ -41,7 +47,7 @@ bool IsHostDirectory(const std::string& host_path);
 std::string KindFault(std::string_view kind);
 std::string NotAFile(const std::string& host_path);
 // The same for a DOS path through the drive mapping; empty when it maps nowhere.
-std::string NotAFile(const PathMap& map, const std::string& dos);
+std::string NotAFile(HostNames& names, const std::string& dos);
 
 // A regular host file read for the tools: never a directory, device or FIFO (opened without
 // waiting, so a FIFO cannot block), and never more than the caller's limit.

@@ -12,6 +12,7 @@
 #include "kestrel/reading/board_logs.h"
 #include "kestrel/reading/caller_log_reader.h"
 #include "kestrel/reading/host_access.h"
+#include "kestrel/reading/package_config.h"
 #include "platform/cp437.h"
 #include "platform/file_locks.h"
 #include "records/node_config_record.h"
@@ -28,21 +29,6 @@ namespace {
 constexpr std::chrono::seconds kClearPatience{5};
 constexpr std::chrono::milliseconds kClearPause{100};
 
-// The day of the current or the year before whose day of the year is `day_stamp`: the
-// latest such day that is not after `today`. Nothing for a stamp that is no day of the year.
-std::optional<std::chrono::year_month_day> DayOfStamp(int day_stamp,
-                                                      std::chrono::year_month_day today) {
-  using std::chrono::days;
-  using std::chrono::sys_days;
-  for (std::chrono::year y = today.year(); y >= today.year() - std::chrono::years(1); --y) {
-    const int length = y.is_leap() ? 366 : 365;
-    if (day_stamp < 1 || day_stamp > length) continue;
-    std::chrono::year_month_day day{sys_days{y / 1 / 1} + days(day_stamp - 1)};
-    if (sys_days{day} <= sys_days{today}) return day;
-  }
-  return std::nullopt;
-}
-
 // Minutes since midnight of an "HH:MM" text; nothing for another text.
 std::optional<int> ClockMinutes(std::string_view hh_mm) {
   if (hh_mm.size() < 5 || hh_mm[2] != ':') return std::nullopt;
@@ -56,6 +42,25 @@ std::optional<int> ClockMinutes(std::string_view hh_mm) {
 }
 
 }  // namespace
+
+std::optional<std::chrono::year_month_day> DayOfStamp(int day_stamp,
+                                                      std::chrono::year_month_day today) {
+  using std::chrono::days;
+  using std::chrono::sys_days;
+  for (std::chrono::year y = today.year(); y >= today.year() - std::chrono::years(1); --y) {
+    const int length = y.is_leap() ? 366 : 365;
+    if (day_stamp < 1 || day_stamp > length) continue;
+    std::chrono::year_month_day day{sys_days{y / 1 / 1} + days(day_stamp - 1)};
+    if (sys_days{day} <= sys_days{today}) return day;
+  }
+  return std::nullopt;
+}
+
+std::chrono::year_month_day DayOfDate(std::string_view date) {
+  return std::chrono::year(DateYear(date)) /
+         std::chrono::month(static_cast<unsigned>(DateMonth(date))) /
+         std::chrono::day(static_cast<unsigned>(DateDay(date)));
+}
 
 std::string LocalTimeNow(const char* format) {
   const std::time_t now = std::time(nullptr);
@@ -85,10 +90,7 @@ WhoFile::WhoFile(const std::vector<std::string>& environment, const std::string&
 }
 
 void WhoFile::TakeClock() {
-  const std::string date = platform_.Date();
-  today_ = std::chrono::year(DateYear(date)) /
-           std::chrono::month(static_cast<unsigned>(DateMonth(date))) /
-           std::chrono::day(static_cast<unsigned>(DateDay(date)));
+  today_ = DayOfDate(platform_.Date());
   now_ = std::chrono::minutes(ClockMinutes(platform_.Time()).value_or(0));
 }
 
@@ -98,7 +100,7 @@ bool WhoFile::Read(std::vector<NodeLine>& lines, std::string& error, bool* locke
   Watch(home_dir_.empty() ? "." : home_dir_);
   std::string cfg;
   if (!ReadNodeConfigFile(platform_, home_dir_, home_, cfg, error)) return false;
-  if (std::string fault = NotAFile(platform_.Map(), who_path()); !fault.empty()) {
+  if (std::string fault = NotAFile(platform_.Names(), who_path()); !fault.empty()) {
     error = home_ + "Who.dat: " + fault;
     return false;
   }
@@ -106,6 +108,13 @@ bool WhoFile::Read(std::vector<NodeLine>& lines, std::string& error, bool* locke
 
   std::string who;
   std::optional<int64_t> who_length = FileLength(platform_, who_path());
+  // A Who.dat that another process holds in a share mode counts as missing to nodlog too,
+  // which then cannot create it: it is never taken for none, and every node free.
+  if (!who_length && !LockedFault(platform_.Names(), who_path()).empty()) {
+    if (locked) *locked = true;
+    error = home_ + "Who.dat: locked by another process (" + HeldWhoLock() + ")";
+    return false;
+  }
   if (who_length) {
     if (*who_length < static_cast<int64_t>(WhoRecord::kSize) ||
         *who_length % static_cast<int64_t>(WhoRecord::kSize) != 0) {
@@ -214,8 +223,8 @@ bool WhoFile::ClearOnce(int node, bool force, std::string& said) {
   return true;
 }
 
-std::string WhoFile::HeldWhoLock() const {
-  const PathMap::Resolution r = platform_.Map().Resolve(who_path());
+std::string WhoFile::HeldWhoLock() {
+  const HostNames::Resolution r = platform_.Names().Resolve(who_path());
   if (r.failure != 0) return "";
   const std::string held = HeldLock(r.host_path);
   return held.empty() ? "a lock on its guard byte " + std::to_string(kGuardOffset) : held;
@@ -278,7 +287,7 @@ void WhoFile::AddTimeOn(NodeLine& line, std::string_view cfg, const BoardLogs& l
 }
 
 void WhoFile::Watch(const std::string& dos_path) {
-  PathMap::Resolution r = platform_.Map().Resolve(dos_path);
+  HostNames::Resolution r = platform_.Names().Resolve(dos_path);
   if (r.failure != 0) return;
   std::filesystem::path p(r.host_path);
   std::error_code ec;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "kestrel/reading/board_logs.h"
@@ -58,7 +59,7 @@ class WhoFile {
   // One attempt at Clear on an existing Who.dat; throws the Failure of a file operation.
   bool ClearOnce(int node, bool force, std::string& said);
   // The lock that keeps Who.dat from kestrel: one of the bytes, or else its guard byte.
-  std::string HeldWhoLock() const;
+  std::string HeldWhoLock();
   NodeLine Line(int node, const WhoRecord& who) const;
   void TakeClock();
   // Fills in the time on and minutes of an on-line node, from the node's record `cfg` of
@@ -74,6 +75,13 @@ class WhoFile {
   std::vector<std::string> watched_;
 };
 
+// The day of the current or the year before whose day of the year is `day_stamp` (a Who.dat
+// record's): the latest such day that is not after `today`. Nothing for a stamp that is no
+// day of the year.
+std::optional<std::chrono::year_month_day> DayOfStamp(int day_stamp,
+                                                      std::chrono::year_month_day today);
+// The day of a "MM-DD-YYYY" date of the clock.
+std::chrono::year_month_day DayOfDate(std::string_view date);
 // The local time now as strftime's `format` gives it ("%m-%d-%Y %H:%M").
 std::string LocalTimeNow(const char* format);
 

@@ -65,7 +65,8 @@ bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 // Collects the first error, prefixed with the file and the line of the node.
 class Checker {
  public:
-  explicit Checker(const std::string& source) : source_(source) {}
+  Checker(const std::string& source, const PathMap* drives, std::vector<std::string>& notes)
+      : source_(source), drives_(drives), notes_(notes) {}
 
   bool ok() const { return error_.empty(); }
   const std::string& error() const { return error_; }
@@ -117,10 +118,29 @@ class Checker {
   // in it, or is empty.
   std::optional<std::string> Directory(const toml::node& n, const std::string& name, size_t width,
                                        std::string (*why_not)(std::string_view dir)) {
-    std::optional<std::string> dir = Text(n, name, width);
+    std::optional<std::string> dir = Text(n, name, 0xFFFF);
     if (!dir) return std::nullopt;
     if (HoldsControl(*dir)) {
       Fail(n.source(), name + " holds a control character\n" + kSingleQuoteHint);
+      return std::nullopt;
+    }
+    // nodlog reads a DOS path here, where a leading "/" is a separator: a host path is taken
+    // back through the drives, or refused.
+    if (!dir->empty() && dir->front() == '/') {
+      const std::string host = Cp437ToText(*dir);
+      std::optional<std::string> dos = drives_ ? DosPathOfHost(*drives_, host) : std::nullopt;
+      if (!dos) {
+        Fail(n.source(), name + " = '" + host + "' is a host path, where nodlog reads a DOS " +
+                             "path; it lies on no mapped drive (" + DrivesSaid() +
+                             "): give the DOS path (C:\\PCB\\NODE1)");
+        return std::nullopt;
+      }
+      notes_.push_back(name + " = '" + host + "' is written as the DOS path " + *dos);
+      dir = *dos;
+    }
+    if (dir->size() > width) {
+      Fail(n.source(), name + " is " + std::to_string(dir->size()) +
+                           " characters long; its field holds at most " + std::to_string(width));
       return std::nullopt;
     }
     if (std::string why = why_not(*dir); !why.empty()) {
@@ -158,7 +178,20 @@ class Checker {
   }
 
  private:
+  // The drives mapped, for a message: "KESTREL_DRIVE_C=/srv/bbs/c", or how to map one.
+  std::string DrivesSaid() const {
+    std::string said;
+    for (char letter = 'A'; drives_ != nullptr && letter <= 'Z'; ++letter) {
+      if (auto root = drives_->DriveRoot(letter)) {
+        said += (said.empty() ? "" : ", ") + std::string("KESTREL_DRIVE_") + letter + "=" + *root;
+      }
+    }
+    return said.empty() ? "none is: KESTREL_DRIVE_C=/dir maps C: to /dir" : said;
+  }
+
   const std::string& source_;
+  const PathMap* drives_;
+  std::vector<std::string>& notes_;
   std::string error_;
 };
 
@@ -358,8 +391,31 @@ std::string WithoutTrailingBlanks(std::string s) {
 
 }  // namespace
 
+std::optional<std::string> DosPathOfHost(const PathMap& drives, std::string_view host) {
+  const std::string path = std::filesystem::path(host).lexically_normal().string();
+  std::optional<std::string> best;
+  size_t deepest = 0;
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    const std::optional<std::string> mapped = drives.DriveRoot(letter);
+    if (!mapped) continue;
+    std::string root = std::filesystem::path(*mapped).lexically_normal().string();
+    while (root.size() > 1 && root.back() == '/') root.pop_back();
+    const bool under =
+        path == root || (path.rfind(root, 0) == 0 && (root == "/" || path[root.size()] == '/'));
+    if (!under || (best && root.size() <= deepest)) continue;
+    std::string rest = path.substr(root == "/" ? 0 : root.size());
+    for (char& c : rest) c = c == '/' ? '\\' : c;
+    best = std::string(1, letter) + ":" + (rest.empty() ? "\\" : rest);
+    deepest = root.size();
+  }
+  if (!best) return std::nullopt;
+  std::string bytes, why;
+  return TextToCp437(*best, bytes, why) ? std::optional<std::string>(bytes) : std::nullopt;
+}
+
 bool ParseConfig(std::string_view toml_text, const std::string& source,
-                 const std::filesystem::path& base_dir, PackageConfig& config, std::string& error) {
+                 const std::filesystem::path& base_dir, PackageConfig& config, std::string& error,
+                 const PathMap* drives) {
   config = PackageConfig{};
   toml::parse_result parsed = toml::parse(toml_text, source);
   if (!parsed) {
@@ -373,7 +429,7 @@ bool ParseConfig(std::string_view toml_text, const std::string& source,
     return false;
   }
   const toml::table& root = parsed.table();
-  Checker c(source);
+  Checker c(source, drives, config.notes);
   c.OnlyKeys(root, " at the top level", {"options", "node", "message_file", "messages"});
   if (c.ok()) ParseOptions(root, c, config.options);
   if (c.ok()) ParseNodes(root, c, config.pcboard_dirs);

@@ -3,10 +3,12 @@
 
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/path_map.h"
 #include "records/options_record.h"
 
 namespace nodlog::kestrel {
@@ -22,6 +24,8 @@ struct PackageConfig {
   std::map<int, std::string> messages;
   // True when `messages` is the package's default text.
   bool default_messages = true;
+  // What the sysop should know of the reading: a host path written as its DOS path.
+  std::vector<std::string> notes;
 };
 
 // The limit that the node number sets.
@@ -32,9 +36,18 @@ inline constexpr size_t kMaxConfigSize = 16 << 20;
 // Reads the TOML form. `source` names the file in messages ("site.toml"); a relative
 // message_file is found from `base_dir`. False with `error` naming the file, the line and the
 // key for a syntax error, an unknown key, a wrong type, a missing key or a value that does
-// not fit its field.
+// not fit its field. A directory given as a host path (from "/"), where nodlog reads a DOS
+// path, is written as the DOS path of the same place on the drives of `drives` (noted in
+// `config.notes`); without `drives`, or on no drive of them, it is refused.
 bool ParseConfig(std::string_view toml_text, const std::string& source,
-                 const std::filesystem::path& base_dir, PackageConfig& config, std::string& error);
+                 const std::filesystem::path& base_dir, PackageConfig& config, std::string& error,
+                 const PathMap* drives = nullptr);
+
+// The DOS path of the host path `host` on the drives of `drives`: the drive whose directory
+// holds it (the deepest), its names after that joined by backslashes
+// ("/srv/bbs/c/PCB/NODE1" -> "C:\PCB\NODE1"), in code page 437; nothing when no drive holds
+// it.
+std::optional<std::string> DosPathOfHost(const PathMap& drives, std::string_view host);
 
 // The TOML form of `config`, which ParseConfig reads back to the same config. `origin` is
 // named in the heading comment.

@@ -11,7 +11,7 @@
 #include "kestrel/reading/host_access.h"
 #include "kestrel/reading/whole_file.h"
 #include "messages/message_text.h"
-#include "platform/path_map.h"
+#include "platform/host_names.h"
 #include "records/node_config_record.h"
 #include "records/package_names.h"
 

@@ -8,7 +8,7 @@
 namespace nodlog::kestrel {
 
 QuietPlatform::QuietPlatform(std::vector<std::string> environment, std::string working_dir)
-    : environment_(std::move(environment)), files_(PathMap(environment_, std::move(working_dir))) {}
+    : environment_(std::move(environment)), files_(environment_, std::move(working_dir)) {}
 
 std::string QuietPlatform::Date() { return LocalDate(); }
 std::string QuietPlatform::Time() { return LocalTime(); }

@@ -5,20 +5,20 @@
 #include <vector>
 
 #include "platform/host_files_platform.h"
-#include "platform/path_map.h"
+#include "platform/host_names.h"
 #include "platform/posix_files.h"
 #include "records/home_dir.h"
 
 namespace nodlog::kestrel {
 
 // The host as nodlog sees it, for looking at a board without running the program: the same
-// files and drive mapping (PosixFiles over a PathMap of `environment` and `working_dir`),
+// files and drive mapping (PosixFiles over the HostNames of `environment` and `working_dir`),
 // but a screen that nobody sees, no keys, silent tones and a clock that moves only by waits.
 class QuietPlatform : public HostFilesPlatform {
  public:
   QuietPlatform(std::vector<std::string> environment, std::string working_dir);
 
-  const PathMap& Map() const { return files_.Map(); }
+  HostNames& Names() { return files_.Names(); }
 
   std::string CommandTail() override { return ""; }
   const std::vector<std::string>& Environment() override { return environment_; }
@@ -39,7 +39,7 @@ class QuietPlatform : public HostFilesPlatform {
   void NoteEnd(std::string_view) override {}
 
  private:
-  const PosixFiles& Files() override { return files_; }
+  PosixFiles& Files() override { return files_; }
 
   std::vector<std::string> environment_;
   PosixFiles files_;

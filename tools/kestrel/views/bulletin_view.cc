@@ -5,6 +5,7 @@
 #include <sstream>
 #include <utility>
 
+#include "kestrel/views/html_page.h"
 #include "platform/cp437.h"
 #include "platform/screen_renderer.h"
 
@@ -262,10 +263,11 @@ std::string ViewToAnsi(const BulletinView& view, bool color) {
   return out.str();
 }
 
-HtmlWriter::HtmlWriter(std::ostream& out, std::string_view title) : out_(out) {
-  std::string head =
-      "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>";
-  for (char c : title) AppendHtmlGlyph(head, static_cast<uint8_t>(c));
+HtmlWriter::HtmlWriter(std::ostream& out, std::string_view title, std::optional<int> refresh)
+    : out_(out) {
+  std::string head = WithRefresh(
+      "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n", refresh);
+  head += "<title>" + HtmlEscape(title);
   head +=
       "</title>\n<style>\n"
       "body { background: #000000; margin: 1em; }\n"
@@ -331,7 +333,7 @@ std::string PcColorClasses() {
   return rules;
 }
 
-void HtmlWriter::Finish() { out_ << "</pre>\n</body>\n</html>\n"; }
+void HtmlWriter::Finish() { out_ << "</pre>\n" << MadeLine(MadeNow()) << "</body>\n</html>\n"; }
 
 std::string ViewToHtml(const BulletinView& view, std::string_view title) {
   std::ostringstream out;

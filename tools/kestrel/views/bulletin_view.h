@@ -70,10 +70,12 @@ class AnsiWriter : public RowSink {
 std::string ViewToAnsi(const BulletinView& view, bool color);
 
 // A standalone HTML page: the rows in one <pre id="screen"> of spans, in a monospace font,
-// with the 16 PC colours. The page begins at construction and ends with Finish().
+// with the 16 PC colours. The page begins at construction, reloading itself every `refresh`
+// seconds when given, titled `title` (UTF-8), and ends with Finish(), which says when it was
+// made (MadeLine).
 class HtmlWriter : public RowSink {
  public:
-  HtmlWriter(std::ostream& out, std::string_view title);
+  HtmlWriter(std::ostream& out, std::string_view title, std::optional<int> refresh = std::nullopt);
   void Row(const BulletinView::Row& row) override;
   void Finish();
 

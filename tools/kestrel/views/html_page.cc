@@ -1,5 +1,9 @@
 #include "kestrel/views/html_page.h"
 
+#include <ctime>
+#include <utility>
+
+#include "kestrel/reading/node_status.h"
 #include "kestrel/reading/whole_file.h"
 #include "platform/cp437.h"
 
@@ -18,6 +22,18 @@ std::string WithRefresh(std::string page, std::optional<int> seconds) {
   page.insert(at + head.size(),
               "<meta http-equiv=\"refresh\" content=\"" + std::to_string(*seconds) + "\">\n");
   return page;
+}
+
+std::string MadeNow() { return LocalTimeNow("%m-%d-%Y %H:%M:%S"); }
+
+std::string MadeLine(const std::string& when) {
+  return "<p class=\"made\">Made " + HtmlEscape(when) + "</p>\n";
+}
+
+std::string FinishedPage(std::string page, std::optional<int> seconds) {
+  const size_t at = page.rfind("</body>");
+  if (at != std::string::npos) page.insert(at, MadeLine(MadeNow()));
+  return WithRefresh(std::move(page), seconds);
 }
 
 std::string HtmlEscape(std::string_view text) {

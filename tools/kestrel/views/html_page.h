@@ -15,6 +15,16 @@ bool WritePageFile(const std::string& path, std::string_view bytes);
 // loads it again that often; `page` as it is without `seconds`.
 std::string WithRefresh(std::string page, std::optional<int> seconds);
 
+// When a page or a screen is made, as it says it: "MM-DD-YYYY HH:MM:SS" of the host's local
+// clock.
+std::string MadeNow();
+// The line that says it: "<p class=\"made\">Made WHEN</p>" and a line end. A page that
+// reloads itself shows by it how old what it shows is.
+std::string MadeLine(const std::string& when);
+// A page as it is written: MadeLine(MadeNow()) right before its "</body>" line, and the
+// refresh of `seconds` (WithRefresh).
+std::string FinishedPage(std::string page, std::optional<int> seconds);
+
 // UTF-8 text as HTML text and attribute values: <, >, & and " escaped.
 std::string HtmlEscape(std::string_view text);
 // Code page 437 bytes as HTML text: each byte's screen glyph, escaped.

@@ -1,35 +1,42 @@
 #include "kestrel/views/node_table.h"
 
+#include <utility>
+
 #include "kestrel/views/html_page.h"
+#include "kestrel/views/text_table.h"
 #include "platform/cp437.h"
 #include "support/strings.h"
 
 namespace nodlog::kestrel {
 
-std::string NodeTable(const std::vector<NodeLine>& lines) {
-  std::string out =
-      "Node  Name                       City                      Sec  Speed  Since       On"
-      "     Min\n";
+std::string NodeTable(const std::vector<NodeLine>& lines, size_t width) {
+  // On a narrow terminal Sec goes first, then Speed, City, Min, On and Since; the node and
+  // the name stay.
+  static const std::vector<TableColumn> kColumns = {
+      {"Node", 6, 1, 0, 0},  {"Name", 27, 2, 10, 0}, {"City", 26, 2, 8, 3}, {"Sec", 5, 2, 0, 1},
+      {"Speed", 7, 2, 0, 2}, {"Since", 12, 2, 0, 6}, {"On", 7, 2, 0, 5},    {"Min", 5, 0, 0, 4},
+  };
+  std::vector<TableRow> rows;
+  rows.reserve(lines.size());
   for (const auto& l : lines) {
-    std::string node = std::to_string(l.node);
-    node.resize(6, ' ');
+    const std::string node = std::to_string(l.node);
     if (!l.on_line) {
-      out += node + "free\n";
+      rows.push_back({{node, "free"}, {}});
       continue;
     }
-    std::string line = node + Cp437StringToUtf8(FitField(Trim(l.who.CallerName), 27)) +
-                       Cp437StringToUtf8(FitField(Trim(l.who.CallerCity), 26)) +
-                       FitField(std::to_string(l.who.CallerSecurity), 5) +
-                       Cp437StringToUtf8(FitField(Trim(l.who.CallerSpeed), 7)) +
-                       FitField(l.since ? DosDate(*l.since) : "unknown", 12) +
-                       FitField(l.time_on.empty() ? "-" : l.time_on, 7) +
-                       (l.minutes ? std::to_string(*l.minutes) : "-");
+    TableRow row{
+        {node, Cp437StringToUtf8(Trim(l.who.CallerName)), Cp437StringToUtf8(Trim(l.who.CallerCity)),
+         std::to_string(l.who.CallerSecurity), Cp437StringToUtf8(Trim(l.who.CallerSpeed)),
+         l.since ? DosDate(*l.since) : "unknown", l.time_on.empty() ? "-" : l.time_on,
+         l.minutes ? std::to_string(*l.minutes) : "-"},
+        {}};
     if (l.stale) {
-      line += "  stale: no log-off since (kestrel who --clear " + std::to_string(l.node) + ")";
+      row.after = {"  stale: no log-off since (kestrel who --clear " + std::to_string(l.node) + ")",
+                   "  stale"};
     }
-    out += line + "\n";
+    rows.push_back(std::move(row));
   }
-  return out;
+  return RenderTable(kColumns, rows, width);
 }
 
 std::string NodeTableHtml(const std::vector<NodeLine>& lines) {
@@ -53,17 +60,19 @@ std::string NodeTableHtml(const std::vector<NodeLine>& lines) {
   return table + "</table>\n";
 }
 
-std::string NodePage(const std::vector<NodeLine>& lines) {
-  return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-         "<title>Who is on line</title>\n<style>\n"
+std::string NodePage(const std::vector<NodeLine>& lines, const std::string& title) {
+  const std::string heading = (title.empty() ? "" : HtmlEscape(title) + ": ") + "Who is on line";
+  return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>" +
+         heading +
+         "</title>\n<style>\n"
          "body { font-family: sans-serif; margin: 1em; }\n"
          "table { border-collapse: collapse; }\n"
          "th, td { padding: 0.2em 0.8em; text-align: left; border-bottom: 1px solid #AAAAAA; "
          "white-space: nowrap; }\n"
          "td.n { text-align: right; }\n"
          ".free { color: #555555; } .stale { color: #AA0000; }\n"
-         "</style>\n</head>\n<body>\n<h1>Who is on line</h1>\n" +
-         NodeTableHtml(lines) + "</body>\n</html>\n";
+         "</style>\n</head>\n<body>\n<h1>" +
+         heading + "</h1>\n" + NodeTableHtml(lines) + "</body>\n</html>\n";
 }
 
 }  // namespace nodlog::kestrel
