@@ -18,7 +18,8 @@ floors=(
   "tools/kestrel/checks:kestrel/reading records support platform messages"
   "tools/kestrel/views:kestrel/reading records support platform messages"
   "tools/kestrel/serve:kestrel/views kestrel/checks kestrel/reading records support platform messages"
-  "tools/kestrel/commands:kestrel/serve kestrel/views kestrel/checks kestrel/reading records support platform messages"
+  # commands/ also writes the sample board of `kestrel sample` with the board builder.
+  "tools/kestrel/commands:kestrel/serve kestrel/views kestrel/checks kestrel/reading records support platform messages board"
   # The rest of tools/ stands on the library's lower floors, never on the run (the relay
   # looks at the board through kestrel's reading floor).
   "tools:records support platform messages board relay kestrel/reading"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs nodlog on the sample board: installs what the programs need and builds them alone
-# (scripts/build_programs.sh, into build-programs/), writes the board under sample/ (drive C:
-# is sample/c, the package is in C:\KESTREL\) and starts the program as PCBoard would. On a
+# (scripts/build_programs.sh, into build-programs/), writes the board under sample/ with
+# `kestrel sample` (drive C: is sample/c, the package is in C:\KESTREL\) and starts the
+# program as PCBoard would. On a
 # terminal each screen is shown as the program draws it; otherwise the final screen of each
 # run is printed from its screen dump (sample/screen-N.txt).
 set -euo pipefail
@@ -11,7 +12,7 @@ build=${NODLOG_PROGRAMS_BUILD_DIR:-build-programs}
 echo "== Writing the sample board under sample/"
 
 rm -rf sample
-"$build/make_board" sample
+"$build/kestrel" sample sample
 export KESTREL_DRIVE_C="$PWD/sample/c"
 export KESTREL='C:\KESTREL'
 
@@ -51,16 +52,17 @@ run "no argument: the command-line syntax window (it waits about 5 seconds or fo
 run "an action other than ON or OFF: the syntax window again" 2:LOGON
 run "node 9 has no record in Kestrel.cfg: the syntax window" 9:ON
 
-# A short day on nodes 1 and 2. Before each run, make_board does PCBoard's part: on a log-on
-# it writes the node's PCBOARD.SYS and appends the log-on to the node's caller log, on a
-# log-off it appends the minutes used, "Off Normally" and the closing rule.
-# The time of each step is the one make_board writes into the caller log.
+# A short day on nodes 1 and 2. Before each run, kestrel sample does PCBoard's part: on a
+# log-on it writes the node's PCBOARD.SYS and appends the log-on to the node's caller log, on
+# a log-off it appends the minutes used, "Off Normally" and the closing rule; between them,
+# what the caller did as detail lines. The time of each step is the one written into the log.
 pcboard() {
   case $1 in
     logon) at=$4 ;;
     logoff) at=$3 ;;
   esac
-  on_clock "$build/make_board" "$1" sample "${@:2}"
+  echo
+  on_clock "$build/kestrel" sample "$@"
 }
 # kestrel WORDS...: the sysop's view of the board at that moment.
 kestrel() {
@@ -106,9 +108,5 @@ kestrel stats --since today
 for node in 1 2; do
   echo
   echo "== the bulletin of node $node, C:\\PCB\\BLT\\Who$node.BLT, as callers see it"
-  if [[ -x $build/kestrel ]]; then
-    on_clock "$build/kestrel" show "sample/c/PCB/BLT/Who$node.BLT"
-  else
-    iconv -f CP437 -t UTF-8 "sample/c/PCB/BLT/Who$node.BLT"
-  fi
+  on_clock "$build/kestrel" show --node "$node"
 done

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "debian_package.h"
 #include "frame/plain_usage.h"
 #include "platform_temp_tree.h"
 #include "process.h"
@@ -21,6 +22,7 @@ using ::testing::HasSubstr;
 using testing::ProcessResult;
 using testing::RunProcess;
 using testing::TempTree;
+using testing::UnpackDebianPackage;
 
 std::optional<std::string> Usage(std::vector<std::string> args) {
   std::vector<char*> argv;
@@ -77,8 +79,9 @@ TEST(KestrelInstall, BashCompletesCommandsAndOptions) {
     const char* completions;
   } cases[] = {
       {"kestrel cal", "callers"},
-      {"kestrel s", "show stats serve"},
+      {"kestrel s", "show stats serve sample"},
       {"kestrel serve --m", "--max-connections --max-streams"},
+      {"kestrel sample lo", "logon logoff"},
       {"kestrel callers --c", "--csv"},
       {"kestrel --node 2 stats --s", "--since --sysop"},
       {"kestrel callers --json --t", "--title"},
@@ -157,16 +160,9 @@ TEST(KestrelInstall, ManualSynopsisFollowsEachCommandsHelp) {
 TEST(KestrelInstall, DebianPackagePassesLintian) {
   TempTree tree;
   const std::vector<std::string> env = {"PATH=/usr/bin:/bin", "HOME=" + tree.root()};
-  ProcessResult pack =
-      RunProcess({NODLOG_CPACK_COMMAND, "-G", "DEB", "--config",
-                  std::string(NODLOG_BUILD_DIR) + "/CPackConfig.cmake", "-B", tree.Path("pack")},
-                 env);
-  ASSERT_EQ(pack.status, 0) << pack.out << pack.err;
-  std::string deb;
-  for (const auto& e : std::filesystem::directory_iterator(tree.Path("pack"))) {
-    if (e.path().extension() == ".deb") deb = e.path().string();
-  }
-  ASSERT_FALSE(deb.empty()) << pack.out;
+  std::string log;
+  const std::string deb = testing::BuildDebianPackage(tree, log);
+  ASSERT_FALSE(deb.empty()) << log;
   ProcessResult lint = RunProcess({NODLOG_LINTIAN, "--fail-on", "error", deb}, env);
   EXPECT_EQ(lint.status, 0) << lint.out << lint.err;
   EXPECT_THAT(lint.out, ::testing::Not(HasSubstr("E: "))) << lint.out;
@@ -176,6 +172,38 @@ TEST(KestrelInstall, DebianPackagePassesLintian) {
         "./usr/share/doc/kestrelkit/changelog.gz", "./usr/share/doc/kestrelkit/copyright"}) {
     EXPECT_THAT(list.out, HasSubstr(f));
   }
+}
+
+// The package alone, unpacked as dpkg installs it: its kestrel writes the sample board and
+// plays a call on it, its nodlog logs the call, and the bulletin shows it.
+TEST(KestrelInstall, PackageAloneWritesASampleBoardAndLogsACallOnIt) {
+  TempTree tree;
+  std::string log;
+  const std::string root = UnpackDebianPackage(tree, log);
+  ASSERT_FALSE(root.empty()) << log;
+  const std::string bin = root + "/usr/bin/";
+  const std::vector<std::string> env = {"PATH=/usr/bin:/bin", "KESTREL=C:\\KESTREL",
+                                        "KESTREL_DRIVE_C=" + tree.Path("board/c")};
+  struct Step {
+    std::vector<std::string> argv;
+    const char* says;  // in its output
+  } steps[] = {
+      {{"kestrel", "sample", tree.Path("board")}, "export KESTREL_DRIVE_C='"},
+      {{"kestrel", "sample", "logon", "2", "3", "10:05", "2400"},
+       "node 2: JANE ROE logs on at 10:05, 2400 bps"},
+      {{"nodlog", "2:ON"}, ""},
+      {{"kestrel", "sample", "logoff", "2", "11:02", "57"}, "the log-off step runs: nodlog 2:OFF"},
+      {{"nodlog", "2:OFF"}, ""},
+      {{"kestrel", "check"}, "ok: a run of nodlog would succeed"},
+      {{"kestrel", "show", "--node", "2", "--color", "never"}, "Min used : 57"},
+  };
+  for (Step& step : steps) {
+    step.argv[0] = bin + step.argv[0];
+    ProcessResult r = RunProcess(step.argv, env, tree.root());
+    EXPECT_EQ(r.status, 0) << step.argv[1] << r.out << r.err;
+    EXPECT_THAT(r.out, HasSubstr(step.says)) << step.argv[1];
+  }
+  EXPECT_THAT(tree.Read("board/c/PCB/BLT/Who2.BLT"), HasSubstr("JANE ROE"));
 }
 
 }  // namespace

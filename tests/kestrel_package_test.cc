@@ -471,7 +471,7 @@ TEST(KestrelCommand, AWrongCommandLineIsOneLineAndStatusTwo) {
   } cases[] = {
       {{"frobnicate"},
        "kestrel: unknown command 'frobnicate' (the commands are init, dump, show, check, who, "
-       "callers, stats, serve; kestrel --help)\n"},
+       "callers, stats, serve, sample; kestrel --help)\n"},
       {{}, "kestrel: A subcommand is required (kestrel --help)\n"},
       {{"check", "0"},
        "kestrel check: NODE: Value 0 not in range 1 to 32767 (kestrel check --help)\n"},

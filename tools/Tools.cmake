@@ -14,8 +14,9 @@ target_include_directories(kestrel_lib PUBLIC ${CMAKE_SOURCE_DIR}/tools
                            PRIVATE ${TOMLPLUSPLUS_INCLUDE_DIR})
 # toml++ from its headers alone, reporting errors as values.
 target_compile_definitions(kestrel_lib PRIVATE TOML_HEADER_ONLY=1 TOML_EXCEPTIONS=0)
-target_link_libraries(kestrel_lib PUBLIC nodlog_lib nodlog_messages nlohmann_json::nlohmann_json CLI11::CLI11
-                      PkgConfig::MICROHTTPD)
+# The board builder writes the sample board of `kestrel sample`.
+target_link_libraries(kestrel_lib PUBLIC nodlog_lib nodlog_messages nodlog_board
+                      nlohmann_json::nlohmann_json CLI11::CLI11 PkgConfig::MICROHTTPD)
 
 add_executable(kestrel tools/kestrel/commands/kestrel_main.cc)
 target_link_libraries(kestrel PRIVATE kestrel_lib)

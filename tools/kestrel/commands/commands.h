@@ -100,6 +100,25 @@ void AddServeOptions(CLI::App& command, ServeOptions& options);
 // as callers may see them (see serve::Site).
 void RunServe(const ServeOptions& options, Invocation& inv);
 
+struct SampleOptions {
+  // Without `call`: write the sample board into this host directory (new or empty).
+  std::string dir;
+  int nodes = 3;
+  // A part of PCBoard's call to play on the sample board of drive C: "logon", "logoff",
+  // "detail", "rest"; empty: write the board.
+  std::string call;
+  int node = 0;
+  int record = 0;     // logon: the caller's USERS record
+  std::string time;   // logon, logoff: HH:MM
+  std::string speed;  // logon: the connect speed, digits
+  int minutes = 0;    // logoff: the minutes used
+  std::string text;   // detail: the detail line's text, without its indent
+};
+void AddSampleOptions(CLI::App& command, SampleOptions& options);
+// Writes the sample board (drive C: DIR/c, the package in C:\KESTREL\), or plays PCBoard's
+// part of a call on it (the node's PCBOARD.SYS and caller log) for nodlog to log.
+void RunSample(const SampleOptions& options, Invocation& inv);
+
 }  // namespace nodlog::kestrel
 
 #endif  // NODLOG_TOOLS_KESTREL_COMMANDS_COMMANDS_H_

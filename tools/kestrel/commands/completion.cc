@@ -99,7 +99,16 @@ std::string BashCompletion(const CLI::App& app) {
     const Options o = OptionsOf(*command);
     script += "    " + command->get_name() + ")\n";
     if (!o.values.empty()) script += "      case $prev in\n" + o.values + "      esac\n";
-    script += "      options=\"" + o.words + "\" positional=\"" + o.positional + "\" ;;\n";
+    script += "      options=\"" + o.words + "\" positional=\"" + o.positional + "\"";
+    // A command's own commands (kestrel sample logon) right after its name.
+    std::string calls;
+    for (const CLI::App* call : command->get_subcommands([](const CLI::App*) { return true; })) {
+      calls += " " + call->get_name();
+    }
+    if (!calls.empty()) {
+      script += "\n      [[ $prev != " + command->get_name() + " ]] || options+=\"" + calls + "\"";
+    }
+    script += " ;;\n";
   }
   script +=
       "  esac\n"

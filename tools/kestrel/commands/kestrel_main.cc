@@ -59,6 +59,8 @@ constexpr Subcommand kSubcommands[] = {
      Declare<k::StatsOptions, k::AddStatsOptions, k::RunStats>},
     {"serve", "the board live on the web, read-only",
      Declare<k::ServeOptions, k::AddServeOptions, k::RunServe>},
+    {"sample", "write a sample board to try nodlog on, and play calls on it",
+     Declare<k::SampleOptions, k::AddSampleOptions, k::RunSample>},
 };
 
 // "kestrel who", or "kestrel" before a subcommand has been seen.
