@@ -167,20 +167,10 @@ void WriteCsv(const std::vector<Call>& calls, std::ostream& out) {
 }
 
 std::string Page(const std::vector<Call>& calls, const std::string& title) {
-  const std::string heading = (title.empty() ? "" : HtmlEscape(title) + ": ") + "Last callers";
-  return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-         "<title>" +
-         heading +
-         "</title>\n<style>\n"
-         "body { font-family: sans-serif; margin: 1em; }\n"
-         "table { border-collapse: collapse; }\n"
-         "th, td { padding: 0.2em 0.8em; text-align: left; border-bottom: 1px solid #AAAAAA; "
-         "white-space: nowrap; }\n"
-         "td.n { text-align: right; }\n"
-         "td.did { white-space: normal; }\n"
-         ".on_line { color: #00AA00; } .other, .none { color: #AA0000; }\n"
-         "</style>\n</head>\n<body>\n<h1>" +
-         heading + "</h1>\n" + CallsTableHtml(calls, /*for_callers=*/false) + "</body>\n</html>\n";
+  return TablePage(title, "Last callers",
+                   "td.did { white-space: normal; }\n"
+                   ".on_line { color: #00AA00; } .other, .none { color: #AA0000; }\n",
+                   CallsTableHtml(calls, /*for_callers=*/false));
 }
 
 // Writes LastCallersBulletin(calls) whole to `file` (a host path when it starts with "/",

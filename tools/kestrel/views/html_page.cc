@@ -61,4 +61,19 @@ std::string HtmlEscape(std::string_view text) {
 
 std::string Cp437ToHtml(std::string_view bytes) { return HtmlEscape(Cp437StringToUtf8(bytes)); }
 
+std::string TablePage(const std::string& title, std::string_view what, std::string_view extra_css,
+                      const std::string& table) {
+  const std::string heading = (title.empty() ? "" : HtmlEscape(title) + ": ") + std::string(what);
+  return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>" +
+         heading +
+         "</title>\n<style>\n"
+         "body { font-family: sans-serif; margin: 1em; }\n"
+         "table { border-collapse: collapse; }\n"
+         "th, td { padding: 0.2em 0.8em; text-align: left; border-bottom: 1px solid #AAAAAA; "
+         "white-space: nowrap; }\n"
+         "td.n { text-align: right; }\n" +
+         std::string(extra_css) + "</style>\n</head>\n<body>\n<h1>" + heading + "</h1>\n" + table +
+         "</body>\n</html>\n";
+}
+
 }  // namespace nodlog::kestrel

@@ -25,6 +25,12 @@ std::string MadeLine(const std::string& when);
 // refresh of `seconds` (WithRefresh).
 std::string FinishedPage(std::string page, std::optional<int> seconds);
 
+// A page of one table, as the lists are written: the heading "TITLE: WHAT" (WHAT alone without
+// a title) as its title and first line, the lists' style sheet with `extra_css` after it, then
+// `table` (HTML).
+std::string TablePage(const std::string& title, std::string_view what, std::string_view extra_css,
+                      const std::string& table);
+
 // UTF-8 text as HTML text and attribute values: <, >, & and " escaped.
 std::string HtmlEscape(std::string_view text);
 // Code page 437 bytes as HTML text: each byte's screen glyph, escaped.

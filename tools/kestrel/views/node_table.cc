@@ -61,18 +61,8 @@ std::string NodeTableHtml(const std::vector<NodeLine>& lines) {
 }
 
 std::string NodePage(const std::vector<NodeLine>& lines, const std::string& title) {
-  const std::string heading = (title.empty() ? "" : HtmlEscape(title) + ": ") + "Who is on line";
-  return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>" +
-         heading +
-         "</title>\n<style>\n"
-         "body { font-family: sans-serif; margin: 1em; }\n"
-         "table { border-collapse: collapse; }\n"
-         "th, td { padding: 0.2em 0.8em; text-align: left; border-bottom: 1px solid #AAAAAA; "
-         "white-space: nowrap; }\n"
-         "td.n { text-align: right; }\n"
-         ".free { color: #555555; } .stale { color: #AA0000; }\n"
-         "</style>\n</head>\n<body>\n<h1>" +
-         heading + "</h1>\n" + NodeTableHtml(lines) + "</body>\n</html>\n";
+  return TablePage(title, "Who is on line",
+                   ".free { color: #555555; } .stale { color: #AA0000; }\n", NodeTableHtml(lines));
 }
 
 }  // namespace nodlog::kestrel
