@@ -246,9 +246,13 @@ class Tally {
             .At(t.file, [&t] { return Cp437StringToUtf8(t.file); })
             .calls;
       if (t.cps >= 0 && speed > 0) {
-        Throughput& through = speeds_[speed];
-        ++through.files;
-        through.cps += t.cps;
+        // The speed of the call before is the likeliest.
+        if (speed != last_speed_) {
+          last_speed_ = speed;
+          last_through_ = &speeds_[speed];
+        }
+        ++last_through_->files;
+        last_through_->cps += t.cps;
       }
     }
     for (const CallActivity::Door& d : activity.doors) {
@@ -278,6 +282,8 @@ class Tally {
   Counter downloads_, uploads_, doors_, conferences_;
   std::string key_;  // a conference's, kept from call to call
   std::map<int64_t, Throughput> speeds_;
+  int64_t last_speed_ = 0;
+  Throughput* last_through_ = nullptr;  // of `speeds_`, of `last_speed_`
   std::array<int64_t, kEndings> ended_{};
 
   int64_t calls_ = 0;

@@ -383,7 +383,8 @@ void CallerLogParser::TakeOther(const CallerLogLine& read) {
     case Kind::kEnd:
       if (tail_.has_end) ++skipped_;
       tail_.has_end = true;
-      tail_.time_off.assign(read.time);
+      // A reader of log-ons is given no time off.
+      if (!take_log_on_) tail_.time_off.assign(read.time);
       tail_.end_rest.assign(read.said);
       tail_.used = true;
       return;

@@ -215,9 +215,12 @@ void FixedLogOnOrEnd(std::string_view rest, const RecordBytes& bytes, CallerLogL
   return true;
 }
 
-// Inlined into the records loop, which calls it for every record.
+// Inlined into the records loop, which calls it for every record. With `passing`, a detail
+// whose label says it is of a kind that parser does not want (nor of no known form, which
+// it does not count either) is read as nothing.
 [[gnu::always_inline]] inline void ReadRecord(std::string_view line, CallerLogLine& read,
-                                              DayMemo& days) {
+                                              DayMemo& days,
+                                              const CallerLogParser* passing = nullptr) {
   if (line.size() != kWidth + 1 || line[kWidth] != '\r') return ReadCallerLogLine(line, read);
   const char* p = line.data();
   if (p[0] == caller_log::kRuleChar) {
@@ -239,6 +242,13 @@ void FixedLogOnOrEnd(std::string_view rest, const RecordBytes& bytes, CallerLogL
           return;
         }
         return ReadCallerLogLine(line, read);
+      }
+      if (passing != nullptr) {
+        const CallerLogDetail::Kind label = DetailRecordLabel(p);
+        if (label != CallerLogDetail::Kind::kUnknown && !passing->Wants(label)) {
+          read.kind = Kind::kNothing;
+          return;
+        }
       }
       // The text ends at its last non-blank, as TrimmedView would have it.
       const uint64_t blanks = ByteMask62(p, ' ');
@@ -270,17 +280,14 @@ size_t ReadCallerLogRecords(std::string_view bytes, CallerLogParser& parser) {
   DayMemo days;
   // A reader that counts no detail of unknown form takes none of a kind it does not want:
   // a detail whose label says it is of such a kind (or of no known form) is passed over.
-  const bool may_pass = !parser.Wants(CallerLogDetail::Kind::kUnknown);
+  const CallerLogParser* passing =
+      parser.Wants(CallerLogDetail::Kind::kUnknown) ? nullptr : &parser;
   size_t end = bytes.size();
   while (end >= kRecord && IsRecordAfterLf(bytes.data() + end - kRecord)) {
-    const char* p = bytes.data() + end - kRecord + 1;
-    end -= kRecord;
-    if (may_pass && p[0] == ' ') {
-      const CallerLogDetail::Kind label = DetailRecordLabel(p);
-      if (label != CallerLogDetail::Kind::kUnknown && !parser.Wants(label)) continue;
-    }
-    ReadRecord(std::string_view(p, kRecord - 1), read, days);
+    ReadRecord(std::string_view(bytes.data() + end - kRecord + 1, kRecord - 1), read, days,
+               passing);
     if (read.kind != Kind::kNothing) parser.Take(read);
+    end -= kRecord;
   }
   return end;
 }

@@ -26,7 +26,7 @@ inline CallerLogDetail::Kind DetailRecordLabel(const char* p) {
   using Kind = CallerLogDetail::Kind;
   constexpr size_t kText = 6;  // the indent
   // The text at the indent starts with `label`, compared at once (a label of known length).
-  const auto starts = [p]<size_t N>(const char (&label)[N]) {
+  const auto starts = [p]<size_t N>(const char(&label)[N]) {
     return std::memcmp(p + kText, label, N - 1) == 0;
   };
   if (p[62] != '\r' || std::memcmp(p, "      ", kText) != 0) return Kind::kUnknown;
