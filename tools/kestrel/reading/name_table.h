@@ -77,12 +77,17 @@ class NameTable {
     const size_t size = name.size();
     uint64_t hash = size;
     if (size < 8) return Mix(Mix(hash, Short(p, size)), 0);
+    // Most names: eight bytes and the last eight, in two steps and no loop.
+    if (size <= 16) return Mix(Mix(Mix(hash, Load(p)), Load(p + size - 8)), 0);
     for (size_t at = 0; at + 8 < size; at += 8) hash = Mix(hash, Load(p + at));
     return Mix(Mix(hash, Load(p + size - 8)), 0);
   }
   // The `size` bytes at `a` and at `b` are the same: compared as Hash reads them.
   static bool Same(const char* a, const char* b, size_t size) {
     if (size < 8) return Short(a, size) == Short(b, size);
+    if (size <= 16) {
+      return ((Load(a) ^ Load(b)) | (Load(a + size - 8) ^ Load(b + size - 8))) == 0;
+    }
     for (size_t at = 0; at + 8 < size; at += 8) {
       if (Load(a + at) != Load(b + at)) return false;
     }
