@@ -206,7 +206,7 @@ TEST_F(PosixFilesTest, AnOpenAfterATestOfTheSameFileStillFollowsTheDisk) {
   // After a wait the file is opened anew: here another process has put a new one in its place.
   tree.Write("c/Data/Hundred.dat", "older");
   ASSERT_TRUE(files.CanOpenForReading(path));
-  std::this_thread::sleep_for(HostNames::kProbeLife + std::chrono::milliseconds(100));
+  std::this_thread::sleep_for(kProbeLife + std::chrono::milliseconds(100));
   std::filesystem::rename(tree.Write("c/Data/New.dat", "newer"), Host("Data/Hundred.dat"));
   EXPECT_EQ(read_first(path), "newer");
 

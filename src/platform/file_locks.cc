@@ -45,13 +45,14 @@ std::optional<int64_t> ConflictingLockStart(int fd, LockUse use, int64_t start, 
   return std::max<int64_t>(start, conflict->l_start);
 }
 
-bool ExclusiveFlockHeldByOther(int fd) {
-  // A shared flock is refused exactly when someone else holds an exclusive one. The shared
-  // lock, when granted, is given back at once.
+bool ExclusiveFlockHeldByOther(int fd, bool give_back) {
+  // A shared flock is refused exactly when someone else holds an exclusive one.
   if (HostCall<&HostCalls::flock>(fd, LOCK_SH | LOCK_NB) != 0) {
     return errno == EWOULDBLOCK;
   }
-  HostCall<&HostCalls::flock>(fd, LOCK_UN);
+  if (give_back) {
+    HostCall<&HostCalls::flock>(fd, LOCK_UN);
+  }
   return false;
 }
 

@@ -8,7 +8,7 @@
 namespace nodlog {
 
 // Probes of the locks that other processes hold on an open file, and the guard lock.
-// Probes never leave a lock behind. Record locks (fcntl, open-file-description or
+// Probes leave no lock behind unless asked to. Record locks (fcntl, open-file-description or
 // per-process) and flock locks are both seen.
 
 // The byte where the guard lock lives: far beyond any real data, so that it conflicts only
@@ -22,8 +22,9 @@ enum class LockUse { kRead, kWrite };
 // nothing when the region is free. A zero length means up to kGuardOffset.
 std::optional<int64_t> ConflictingLockStart(int fd, LockUse use, int64_t start, int64_t length);
 
-// True when another open file holds an exclusive flock on the file.
-bool ExclusiveFlockHeldByOther(int fd);
+// True when another open file holds an exclusive flock on the file. The shared flock that
+// asks is given back at once, or, without `give_back`, held on `fd` until it is closed.
+bool ExclusiveFlockHeldByOther(int fd, bool give_back = true);
 
 // How long TakeGuard keeps trying while another holds the guard byte. Guards are held for a
 // few system calls (longer on a network file system), so nodes' own guards never outlast it.

@@ -424,34 +424,4 @@ std::optional<std::string> HostNames::AsWrittenIfUnknown(std::string_view dos_pa
   return map_.AsWritten(dos_path);
 }
 
-void HostNames::Keep(KeptProbe probe) {
-  DropProbe();
-  probe_ = std::move(probe);
-}
-
-void HostNames::DropProbe() {
-  if (probe_) {
-    HostCallTable().close(probe_->opened.fd);
-    probe_.reset();
-  }
-}
-
-std::optional<HostNames::KeptProbe> HostNames::TakeProbe(const std::string& path, int flags) {
-  std::optional<KeptProbe> taken;
-  // A read-only open creates nothing of a file that is there, so O_CREAT does not matter.
-  if (probe_ && (flags & O_ACCMODE) == O_RDONLY && probe_->path == path &&
-      std::chrono::steady_clock::now() - probe_->kept_at <= kProbeLife) {
-    // Another file may have been put in its place since the test (renamed over it): the
-    // open reads the file that stands at the path now.
-    struct stat st;
-    if (HostCall<&HostCalls::stat>(probe_->host.c_str(), &st) == 0 &&
-        st.st_dev == probe_->opened.device && st.st_ino == probe_->opened.inode) {
-      probe_->opened.size = st.st_size;  // its length now
-      taken.swap(probe_);
-    }
-  }
-  DropProbe();
-  return taken;
-}
-
 }  // namespace nodlog

@@ -1,7 +1,6 @@
 #ifndef NODLOG_PLATFORM_HOST_NAMES_H_
 #define NODLOG_PLATFORM_HOST_NAMES_H_
 
-#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -40,16 +39,14 @@ std::optional<std::string> FindName(const std::string& dir, std::string_view nam
 // It is the one owner of what the run remembers of the disk's names, and keeps it true
 // itself: the host path of each DOS path that named something, the host directory of each
 // DOS directory it found (so that a second file there is looked for by its own name alone),
-// the listing of each directory it had to read for a case-blind match, and the descriptor a
-// test of a file found (KeptProbe). A name missing from a remembered listing is looked for in
-// a fresh one, and a name missing from a remembered directory in a look-up from the drive's
-// root; an open that misses a remembered name, a created name and a delete make it look at
-// the disk again.
+// and the listing of each directory it had to read for a case-blind match. A name missing
+// from a remembered listing is looked for in a fresh one, and a name missing from a
+// remembered directory in a look-up from the drive's root; an open that misses a remembered
+// name, a created name and a delete make it look at the disk again.
 class HostNames {
  public:
   // `environment` holds "NAME=value" strings; `working_dir` is a host directory.
   HostNames(const std::vector<std::string>& environment, std::string working_dir);
-  ~HostNames() { DropProbe(); }
   HostNames(const HostNames&) = delete;
   HostNames& operator=(const HostNames&) = delete;
 
@@ -73,28 +70,6 @@ class HostNames {
   RegularOpen Open(const std::string& dos_path, std::string& host, int flags);
   // Drops what is remembered of `dos_path` and of every directory: it is being deleted.
   void Forget(std::string_view dos_path);
-
-  // A test of whether a file is there is mostly followed by the open of that file: the
-  // descriptor of the last test that found a regular file is kept (without a lock) for an
-  // open of the same path that only reads and follows within kProbeLife, which takes it in
-  // place of a second open while the path still names that file. (A long-lived user, such as
-  // a watching view, may test a file and then wait: what it opens after the wait is looked up
-  // again.)
-  static constexpr std::chrono::milliseconds kProbeLife{500};
-  struct KeptProbe {
-    std::string path;  // the DOS path, as asked
-    std::string host;
-    RegularOpen opened;
-    SharedFileSystem fs = SharedFileSystem::kLocal;
-    std::chrono::steady_clock::time_point kept_at;
-  };
-  // Keeps `probe`, closing any kept before.
-  void Keep(KeptProbe probe);
-  // The kept descriptor of `path` when an open with `flags` may take it: the file at its
-  // host path now is the one it holds (its `size` then set to the file's length now).
-  // Nothing is kept afterwards either way.
-  std::optional<KeptProbe> TakeProbe(const std::string& path, int flags);
-  void DropProbe();
 
  private:
   // `absent_as_written`: the caller has just found nothing at the path as written (an open
@@ -150,7 +125,6 @@ class HostNames {
   std::unordered_map<std::string, DirectoryListing> listings_;  // host dir -> names
   // The directory part of a DOS path (as written, up to its last separator) -> host dir.
   std::unordered_map<std::string, std::string> directories_;
-  std::optional<KeptProbe> probe_;
 };
 
 }  // namespace nodlog

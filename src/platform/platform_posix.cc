@@ -70,7 +70,7 @@ class PosixPlatform : public HostFilesPlatform {
  public:
   PosixPlatform(int argc, char** argv, uintptr_t stack_base)
       : environment_(ReadEnvironment()),
-        files_(environment_, WorkingDirectory()),
+        files_(environment_, WorkingDirectory(), Keeping::kForTheRun),
         stack_base_(stack_base) {
     for (int i = 1; i < argc; ++i) {
       if (i > 1) {
@@ -84,7 +84,11 @@ class PosixPlatform : public HostFilesPlatform {
       }
     }
   }
-  ~PosixPlatform() override { Finish(); }
+  // The platform of a run lives until the process ends, which closes what is kept open.
+  ~PosixPlatform() override {
+    Finish();
+    files_.LeaveKeptToExit();
+  }
 
   std::string CommandTail() override { return command_tail_; }
   const std::vector<std::string>& Environment() override { return environment_; }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <new>
 
 #include "platform/file_locks.h"
 #include "platform/host_calls.h"
@@ -42,6 +43,19 @@ void PosixChannel::FailHost(int err) const {
 PosixChannel::~PosixChannel() {
   if (guard_fd_ >= 0) {
     HostCallTable().close(guard_fd_);
+  }
+  if (keeper_ != nullptr && !guarded_) {
+    RegularOpen opened;
+    opened.fd = fd_;
+    opened.device = device_;
+    opened.inode = inode_;
+    try {
+      keeper_->GiveBack(
+          KeptDescriptor{std::move(dos_path_), std::move(host_path_), flags_, opened, fs_, {}});
+      return;
+    } catch (const std::bad_alloc&) {
+      // closed below
+    }
   }
   HostCallTable().close(fd_);
 }

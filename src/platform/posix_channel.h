@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/kept_descriptors.h"
 #include "platform/platform.h"
 #include "platform/sharing_rule.h"
 
@@ -45,6 +46,15 @@ class PosixChannel : public FileChannel {
   bool CreatedByOpen() const override { return created_; }
   bool LengthMayLag() const override { return fs_ == SharedFileSystem::kNetwork; }
 
+  // At its close the channel gives its descriptor (opened with `flags`, of the file
+  // `device`/`inode`) to `keeper`, which outlives it, unless it holds the guard then.
+  void GiveBackAtClose(KeptDescriptors& keeper, int flags, dev_t device, ino_t inode) {
+    keeper_ = &keeper;
+    flags_ = flags;
+    device_ = device;
+    inode_ = inode;
+  }
+
  private:
   // Reads the next block of line input; false at the end of the file.
   bool Fill();
@@ -73,6 +83,10 @@ class PosixChannel : public FileChannel {
   // The file's length as the open found it, for a Length that follows the open with nothing
   // between (a channel's first question is mostly that): any other call drops it.
   std::optional<int64_t> length_at_open_;
+  KeptDescriptors* keeper_ = nullptr;  // GiveBackAtClose's
+  int flags_ = 0;
+  dev_t device_ = 0;
+  ino_t inode_ = 0;
 };
 
 }  // namespace nodlog

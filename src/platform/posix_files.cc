@@ -74,6 +74,15 @@ SharedFileSystem PosixFiles::FileSystem(const RegularOpen& opened) {
   return fs;
 }
 
+RegularOpen PosixFiles::OpenHost(const std::string& path, std::string& host, int flags) {
+  RegularOpen opened = names_.Open(path, host, flags);
+  if (opened.fd < 0 && (opened.err == EMFILE || opened.err == ENFILE) && !kept_.Empty()) {
+    kept_.DropAll();
+    opened = names_.Open(path, host, flags);
+  }
+  return opened;
+}
+
 std::unique_ptr<FileChannel> PosixFiles::Open(const std::string& path, FileMode mode,
                                               FileAccess access) {
   if (mode == FileMode::kInput) {
@@ -87,12 +96,15 @@ std::unique_ptr<FileChannel> PosixFiles::Open(const std::string& path, FileMode 
   std::string host;
   RegularOpen opened;
   SharedFileSystem fs = SharedFileSystem::kLocal;
-  if (std::optional<HostNames::KeptProbe> probe = names_.TakeProbe(path, flags)) {
-    host = std::move(probe->host);
-    opened = probe->opened;
-    fs = probe->fs;
+  // A descriptor kept for the run holds its shared flock: no exclusive one can have come.
+  bool share_held = false;
+  if (std::optional<KeptDescriptor> kept = kept_.Take(path, flags)) {
+    host = std::move(kept->host);
+    opened = kept->opened;
+    fs = kept->fs;
+    share_held = kept_.keeping() == Keeping::kForTheRun;
   } else {
-    opened = names_.Open(path, host, flags);
+    opened = OpenHost(path, host, flags);
     if (opened.fd >= 0) {
       fs = FileSystem(opened);
     }
@@ -105,7 +117,7 @@ std::unique_ptr<FileChannel> PosixFiles::Open(const std::string& path, FileMode 
   }
   const int fd = opened.fd;
   FdCloser closer(fd);
-  if (!MayOpen(fd, fs)) {
+  if (!share_held && !MayOpen(fd, fs, kept_.Hold())) {
     throw Failure{failure::kPermissionDenied, false, path};
   }
   if (mode == FileMode::kOutput) {
@@ -126,16 +138,23 @@ std::unique_ptr<FileChannel> PosixFiles::Open(const std::string& path, FileMode 
   if (fs == SharedFileSystem::kLocal) {
     length_now = opened.size;
   }
-  return std::make_unique<PosixChannel>(closer.Release(), mode, access, std::move(host), path, fs,
-                                        opened.created, length_now);
+  auto channel = std::make_unique<PosixChannel>(closer.Release(), mode, access, std::move(host),
+                                                path, fs, opened.created, length_now);
+  if (kept_.keeping() == Keeping::kForTheRun) {
+    channel->GiveBackAtClose(kept_, flags, opened.device, opened.inode);
+  }
+  return channel;
 }
 
 bool PosixFiles::CanOpenForReading(const std::string& path) {
-  names_.DropProbe();
+  if (kept_.AnswersTest(path)) {
+    return true;
+  }
+  constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY;
   std::string host;
   RegularOpen opened;
   try {
-    opened = names_.Open(path, host, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    opened = OpenHost(path, host, kFlags);
   } catch (const Failure&) {
     return false;
   }
@@ -149,11 +168,10 @@ bool PosixFiles::CanOpenForReading(const std::string& path) {
   }
   FdCloser closer(opened.fd);
   const SharedFileSystem fs = FileSystem(opened);
-  if (HeldAgainstReaders(opened.fd, fs)) {
+  if (HeldAgainstReaders(opened.fd, fs, kept_.Hold())) {
     return false;
   }
-  names_.Keep(
-      HostNames::KeptProbe{path, std::move(host), opened, fs, std::chrono::steady_clock::now()});
+  kept_.KeepTested(KeptDescriptor{path, std::move(host), kFlags, opened, fs, {}});
   closer.Release();
   return true;
 }
@@ -170,7 +188,7 @@ std::string PosixFiles::WhyAbsent(const std::string& path) {
 }
 
 void PosixFiles::Remove(const std::string& path) {
-  names_.DropProbe();
+  kept_.Drop(path);
   const HostNames::Resolution r = names_.Resolve(path);
   if (r.failure != 0) {
     throw Failure{r.failure, false, path};

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/host_names.h"
+#include "platform/kept_descriptors.h"
 #include "platform/platform.h"
 #include "platform/regular_file.h"
 #include "platform/sharing_rule.h"
@@ -21,18 +22,23 @@ namespace nodlog {
 class PosixFiles {
  public:
   // `environment` holds "NAME=value" strings (the drives); `working_dir` is a host directory.
-  PosixFiles(const std::vector<std::string>& environment, std::string working_dir)
-      : names_(environment, std::move(working_dir)) {}
+  // `keeping`: how long the descriptors it opens are kept (kept_descriptors.h).
+  PosixFiles(const std::vector<std::string>& environment, std::string working_dir,
+             Keeping keeping = Keeping::kBriefly)
+      : names_(environment, std::move(working_dir)), kept_(keeping) {}
   PosixFiles(const PosixFiles&) = delete;
   PosixFiles& operator=(const PosixFiles&) = delete;
 
   std::unique_ptr<FileChannel> Open(const std::string& path, FileMode mode, FileAccess access);
   // A test that finds a file keeps its descriptor for the open that mostly follows
-  // (HostNames::KeptProbe).
+  // (KeptDescriptors).
   bool CanOpenForReading(const std::string& path);
   // As Platform::WhyAbsent.
   std::string WhyAbsent(const std::string& path);
   void Remove(const std::string& path);
+
+  // The process ends next: the descriptors kept are left for its end to close.
+  void LeaveKeptToExit() { kept_.Forget(); }
 
   HostNames& Names() { return names_; }
   const PathMap& Map() const { return names_.Map(); }
@@ -42,7 +48,11 @@ class PosixFiles {
   // its type while it is mounted.
   SharedFileSystem FileSystem(const RegularOpen& opened);
 
+  // names_.Open, once more after the kept descriptors are closed when descriptors ran out.
+  RegularOpen OpenHost(const std::string& path, std::string& host, int flags);
+
   HostNames names_;
+  KeptDescriptors kept_;
   std::vector<std::pair<dev_t, SharedFileSystem>> file_systems_;  // device -> kind
 };
 

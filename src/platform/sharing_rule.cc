@@ -67,14 +67,16 @@ int PublishGuardedWrites(int fd, SharedFileSystem fs) {
   return 0;
 }
 
-bool MayOpen(int fd, SharedFileSystem fs) {
+bool MayOpen(int fd, SharedFileSystem fs, ShareHold hold) {
   // Where flock is a byte-range lock, a record lock of another (or its guard) would read as
   // a share mode: there conflicts surface at the reads and writes instead.
-  return fs == SharedFileSystem::kNetwork || !ExclusiveFlockHeldByOther(fd);
+  return fs == SharedFileSystem::kNetwork ||
+         !ExclusiveFlockHeldByOther(fd, hold == ShareHold::kGiveBack);
 }
 
-bool HeldAgainstReaders(int fd, SharedFileSystem fs) {
-  return fs == SharedFileSystem::kLocal && ExclusiveFlockHeldByOther(fd);
+bool HeldAgainstReaders(int fd, SharedFileSystem fs, ShareHold hold) {
+  return fs == SharedFileSystem::kLocal &&
+         ExclusiveFlockHeldByOther(fd, hold == ShareHold::kGiveBack);
 }
 
 // Record locks are probed alike on every file system: the kind does not change these.

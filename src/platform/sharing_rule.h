@@ -44,12 +44,17 @@ int FileLength(int fd, SharedFileSystem fs, int64_t& length);
 // the errno value of the failing call.
 int PublishGuardedWrites(int fd, SharedFileSystem fs);
 
+// Whether the shared flock that asks for an exclusive one of another is given back at once
+// or held while `fd` stays open (kWhileOpen: then nobody can take an exclusive flock on the
+// file until it is closed; on kNetwork no flock is taken either way).
+enum class ShareHold { kGiveBack, kWhileOpen };
+
 // May the open of `fd` (just made) stand: false while another holds the file in a share
 // mode that denies others.
-bool MayOpen(int fd, SharedFileSystem fs);
+bool MayOpen(int fd, SharedFileSystem fs, ShareHold hold = ShareHold::kGiveBack);
 
 // True while the file counts as missing to a test of whether it is there.
-bool HeldAgainstReaders(int fd, SharedFileSystem fs);
+bool HeldAgainstReaders(int fd, SharedFileSystem fs, ShareHold hold = ShareHold::kGiveBack);
 
 // May the file be cut to nothing (output mode): no lock of another on any of its bytes.
 bool MayTruncate(int fd, SharedFileSystem fs);

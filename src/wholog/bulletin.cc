@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -65,13 +66,18 @@ LineCounter CountBulletinLines(Program& prog, const std::string& path) {
   });
   const int64_t length = Step(prog, [&] { return prog.channels.Get(channel::kBulletin).Length(); });
   LineCounter counter;
+  // One buffer for every piece, left unfilled until a read fills it.
+  const size_t size =
+      static_cast<size_t>(std::min<int64_t>(kCountChunk, std::max<int64_t>(length, 1)));
+  const std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(size);
   for (int64_t position = 1; position <= length;) {
     const auto want = static_cast<size_t>(std::min<int64_t>(kCountChunk, length - position + 1));
-    const std::string chunk =
-        Step(prog, [&] { return prog.channels.Get(channel::kBulletin).Get(position, want); });
-    if (chunk.empty()) break;  // cut short meanwhile
-    counter.Add(chunk);
-    position += static_cast<int64_t>(chunk.size());
+    const size_t got = Step(prog, [&] {
+      return prog.channels.Get(channel::kBulletin).GetInto(position, {buffer.get(), want});
+    });
+    if (got == 0) break;  // cut short meanwhile
+    counter.Add({buffer.get(), got});
+    position += static_cast<int64_t>(got);
   }
   prog.channels.Close(channel::kBulletin);
   return counter;
