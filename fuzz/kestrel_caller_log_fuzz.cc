@@ -1,7 +1,8 @@
 // kestrel callers and stats: the caller-log parser, fed the whole log at once and in pieces
 // of a size the input's first byte picks. Both give the same calls and the same count of
 // lines skipped, and every call holds a real day, times of day and a name; and each line,
-// read at the fixed places of PCBoard's records, reads as the general reading reads it.
+// read at the fixed places of PCBoard's records, reads as the general reading reads it, and
+// as the label of a detail record alone says.
 #include <algorithm>
 #include <string>
 #include <string_view>
@@ -10,11 +11,13 @@
 #include "fuzz_board.h"
 #include "kestrel/reading/caller_log_parser.h"
 #include "kestrel/reading/caller_log_record.h"
+#include "kestrel/reading/detail_record.h"
 
 namespace {
 
 using nodlog::fuzz::Require;
 using nodlog::kestrel::Call;
+using Kind = nodlog::CallerLogDetail::Kind;
 
 bool IsTimeOfDay(const std::string& t) {
   return t.size() == 5 && t[2] == ':' && t >= "00:00" && t <= "23:59" && t[3] <= '5';
@@ -135,6 +138,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Require(Read(line, nodlog::kestrel::ReadCallerLogRecord) ==
                 Read(line, nodlog::kestrel::ReadCallerLogLine),
             "the fixed places read another line: " + std::string(line));
+    // What a record's label alone says of it (a reader passes over what it does not want by
+    // it) is what reading it says, or that it is of no known form.
+    if (line.size() == 63) {
+      const Kind label = nodlog::kestrel::DetailRecordLabel(line.data());
+      if (label != Kind::kUnknown) {
+        nodlog::kestrel::CallerLogLine l;
+        nodlog::kestrel::ReadCallerLogLine(line, l);
+        Require(l.kind == nodlog::kestrel::CallerLogLine::Kind::kDetail &&
+                    (l.detail.kind == label || l.detail.kind == Kind::kUnknown),
+                "a label says another kind than its line's: " + std::string(line));
+      }
+    }
     start = end + 1;
   }
   return 0;

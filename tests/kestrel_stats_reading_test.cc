@@ -60,10 +60,9 @@ std::string Shown(std::string_view line, CallerLogLineReader read) {
   return "?";
 }
 
-// Lines of every kind, PCBoard's own and near misses, each read at its fixed places and by
-// the general reading: the same answer, field by field.
-TEST(CallerLogRecord, ReadsEveryLineAsTheGeneralReading) {
-  const std::string texts[] = {
+// Lines of every kind, PCBoard's own and near misses.
+std::vector<std::string> LineTexts() {
+  return {
       std::string(62, '*'),
       "****",
       "      ******",
@@ -87,6 +86,43 @@ TEST(CallerLogRecord, ReadsEveryLineAsTheGeneralReading) {
       "      (D) SHOWFR11.ZIP",
       "      Opened Door (MAIL",
       "      Back from DOS at 12:4",
+      // Near misses of the forms read at their places: blanks, labels and fields cut or run
+      // together.
+      "      =>CONNECT 14400",
+      "      =>   CONNECT 1234567890",
+      "      => CONNECTX",
+      "      Caller Number:   1,061,432",
+      "      Caller Number: 1,2,3,4,5,6,7,8,9,0,1,2,3,4,5,6",
+      "      Caller Number: 1234567890123456",
+      "      Caller Numbers: 1",
+      "      Caller Security: 3 0",
+      "      Chatter (6) Conference Joined",
+      "      Main Board (0) Joined",
+      "      Caller (2) Joined",
+      "      Batch (1) Joined",
+      "      Minutes X Joined",
+      "      =x (3) Joined",
+      "      (1) Conference Joined",
+      "      (D)  Completed using Z",
+      "      (D) X  Completed usingZ  CPS=1,877",
+      "      (D) X  Completed",
+      "      (U) X Aborted using  T/E=x CPS=",
+      "      (D) X  Completed using Z (B)(B) T/E=1 CPS=2 CPS=3",
+      "      Batch Dnld:1 Bytes:2 Avg. CPS:3",
+      "      Batch Dnld: Bytes: 2",
+      "      Batch Upld: 1  Bytes: 2  Avg.CPS: 3",
+      "      Opened Door (MAIL)at 12:46",
+      "      Opened Door (MAIL) at  12:46",
+      "      Opened Door (MAIL) at 24:00",
+      "      Opened Door ()",
+      "      Opened Door (A (B)) at 12:46",
+      "      Back from DOS at   23:59",
+      "      Back from DOS at23:59",
+      "      Message Left:    #1  #2",
+      "      Comment Left:x",
+      "      Carrier Lost",
+      "      Carrier Lo",
+      "      Caller Number: 5\t",
       "      Carrier Lost ...",
       "      Keyboard Time Expired!",
       "      Time Limit Exceeded.",
@@ -153,7 +189,12 @@ TEST(CallerLogRecord, ReadsEveryLineAsTheGeneralReading) {
       "random text",
       "\x1A\x1A",
   };
-  for (const std::string& text : texts) {
+}
+
+// Each line read at its fixed places and by the general reading: the same answer, field by
+// field.
+TEST(CallerLogRecord, ReadsEveryLineAsTheGeneralReading) {
+  for (const std::string& text : LineTexts()) {
     const std::string record = CallerLogRecord(text);
     // As the parser hands a line on: without its LF, and also without its CR.
     for (std::string_view line : {std::string_view(record).substr(0, 63),
@@ -254,6 +295,110 @@ TEST(CallerLogRecord, ReadsEveryCallAsTheGeneralReading) {
   // Stopped at a day: the lines still counted are those of the piece at hand.
   for (const CallDate since : {CallDate{1994, 3, 3}, CallDate{1994, 3, 1}, CallDate{1994, 2, 2}}) {
     EXPECT_EQ(Fixed(log, since), General(log, since)) << IsoDate(since);
+  }
+}
+
+// All that a call's activity says, as one line of text.
+std::string ActivityText(const CallActivity& a) {
+  std::string said = a.connect + "|" + std::to_string(a.connect_speed) + " " +
+                     std::to_string(a.caller_number) + " " + std::to_string(a.security) + " c";
+  for (const auto& c : a.conferences) said += c.name + "(" + std::to_string(c.number) + ")";
+  for (const auto& t : a.transfers) {
+    said += " t" + t.file + "/" + t.protocol + std::to_string(t.upload) +
+            std::to_string(t.completed) + std::to_string(t.batch) + std::to_string(t.errors) + "/" +
+            std::to_string(t.cps);
+  }
+  for (const auto& b : a.batches) {
+    said += " b" + std::to_string(b.upload) + std::to_string(b.files) + "/" +
+            std::to_string(b.bytes) + "/" + std::to_string(b.cps);
+  }
+  for (const auto& d : a.doors) {
+    said += " d" + d.name + d.opened + d.back + std::to_string(d.minutes);
+  }
+  return said + " m" + std::to_string(a.messages) + "/" + std::to_string(a.comments) + " e" +
+         std::to_string(static_cast<int>(a.ended)) + " u" + std::to_string(a.unknown);
+}
+
+// Calls whose details are the detail lines of LineTexts(), a few a call in turn.
+std::string LogOfDetails() {
+  std::vector<std::string> details;
+  for (const std::string& text : LineTexts()) {
+    if (text.starts_with("      ") && text.size() > 6 && text[6] != ' ') details.push_back(text);
+  }
+  std::string log = CallerLogRule();
+  for (size_t i = 0; i < details.size() * 3; ++i) {
+    const std::string day = "03-0" + std::to_string(1 + i / 60) + "-94 (1" + std::to_string(i % 10);
+    log += CallerLogRecord(day + ":00) CALLER " + std::to_string(i % 7) + " (14400) (G) X");
+    for (size_t k = 0; k < 4; ++k) log += CallerLogRecord(details[(i * 4 + k) % details.size()]);
+    log += CallerLogRecord("      Minutes Used: 5");
+    if (i % 5 != 0)
+      log += CallerLogRecord(day + ":05) CALLER " + std::to_string(i % 7) + " Off Normally");
+    log += CallerLogRule();
+  }
+  return log;
+}
+
+// A reading of log-ons: each call as "date time name minutes end | activity", the lines
+// skipped and the unknown details counted.
+struct LogOns {
+  std::vector<std::string> calls;
+  int64_t skipped = 0;
+  int64_t unknown = 0;
+  bool operator==(const LogOns&) const = default;
+};
+LogOnTaker Into(LogOns& read) {
+  return [&read](const CallerLogLine& l, int minutes, Call::End end, const CallActivity& a) {
+    read.calls.push_back(CallText(l.date, l.time, l.node, l.name, minutes) + " " +
+                         std::to_string(static_cast<int>(end)) + " | " + ActivityText(a));
+    return true;
+  };
+}
+
+// A reader of log-ons that wants only some details gets those, and the records reader that
+// passes over the others by their labels gets what reading every line and dropping them
+// gets; with every detail wanted, what the general reading of calls gets.
+TEST(CallerLogRecord, ReadsTheDetailsWantedAsTheGeneralReading) {
+  const std::string log = LogOfDetails();
+  using Kind = CallerLogDetail::Kind;
+  const DetailKinds counted_by_stats = DetailKind(Kind::kTransfer) | DetailKind(Kind::kDoorOpened) |
+                                       DetailKind(Kind::kDoorReturn) |
+                                       DetailKind(Kind::kConference) | DetailKind(Kind::kEnded);
+  for (const DetailKinds wanted :
+       {kEveryDetail, counted_by_stats, DetailKind(Kind::kUnknown), DetailKinds{0},
+        DetailKind(Kind::kConnect) | DetailKind(Kind::kBatch) | DetailKind(Kind::kMessage),
+        DetailKind(Kind::kCallerNumber) | DetailKind(Kind::kCallerSecurity) |
+            DetailKind(Kind::kDoorOpened)}) {
+    LogOns records;
+    CountingChannel channel(log);
+    const CallerLogReading reading =
+        ReadLogOnsNewestFirst(channel, Into(records), ReadCallerLogRecord, kLogPiece, wanted);
+    records.skipped = reading.skipped;
+    records.unknown = reading.unknown_details;
+    LogOns lines;
+    CallerLogParser parser(Into(lines), ReadCallerLogLine, nullptr, wanted);
+    parser.AddEarlier(log);
+    parser.AtStart();
+    lines.skipped = parser.Skipped();
+    lines.unknown = parser.UnknownDetails();
+    EXPECT_EQ(records, lines) << wanted;
+    if ((wanted & DetailKind(Kind::kUnknown)) == 0) {
+      EXPECT_EQ(records.unknown, 0) << wanted;
+    }
+  }
+
+  // Every detail wanted: the calls as the general reading has them.
+  const ParsedCallerLog general = ParseCallerLog(log, 1);
+  LogOns every;
+  CountingChannel channel(log);
+  const CallerLogReading reading = ReadLogOnsNewestFirst(channel, Into(every), ReadCallerLogRecord);
+  ASSERT_EQ(every.calls.size(), general.calls.size());
+  EXPECT_GT(reading.unknown_details, 10);
+  EXPECT_EQ(reading.unknown_details, general.unknown_details);
+  for (size_t i = 0; i < general.calls.size(); ++i) {
+    const Call& c = general.calls[i];
+    EXPECT_EQ(every.calls[i], CallText(c.date, c.time_on, 0, c.name, c.minutes) + " " +
+                                  std::to_string(static_cast<int>(c.end)) + " | " +
+                                  ActivityText(c.activity));
   }
 }
 

@@ -17,26 +17,6 @@ using Ended = CallerLogDetail::Ended;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// A count as PCBoard writes it: digits, thousands parted by "," ("1,061,432"), at most 15
-// digits; -1 for anything else.
-int64_t Count(std::string_view t) {
-  if (t.empty() || !IsDigit(t.front()) || !IsDigit(t.back())) return -1;
-  int64_t value = 0;
-  int digits = 0;
-  for (char c : t) {
-    if (c == ',') continue;
-    if (!IsDigit(c) || ++digits > 15) return -1;
-    value = value * 10 + (c - '0');
-  }
-  return value;
-}
-
-// "HH:MM", a time of day.
-bool IsTime(std::string_view t) {
-  return t.size() == 5 && IsDigit(t[0]) && IsDigit(t[1]) && t[2] == ':' && IsDigit(t[3]) &&
-         IsDigit(t[4]) && (t[0] - '0') * 10 + (t[1] - '0') < 24 && t[3] < '6';
-}
-
 int MinutesOfDay(std::string_view t) {
   return ((t[0] - '0') * 10 + (t[1] - '0')) * 60 + (t[3] - '0') * 10 + (t[4] - '0');
 }
@@ -77,7 +57,7 @@ bool After(std::string_view text, std::string_view label, std::string_view& rest
   return true;
 }
 
-std::string_view TrimBlanks(std::string_view t) {
+[[gnu::always_inline]] inline std::string_view TrimBlanks(std::string_view t) {
   size_t first = 0;
   size_t end = t.size();
   while (first < end && t[first] == ' ') ++first;
@@ -85,12 +65,13 @@ std::string_view TrimBlanks(std::string_view t) {
   return t.substr(first, end - first);
 }
 
-// The next blank-parted word of `rest`, which loses it.
-std::string_view NextWord(std::string_view& rest) {
-  rest = TrimBlanks(rest);
-  size_t blank = 0;
+// The next blank-parted word of `rest`, which loses it and the blanks before it.
+[[gnu::always_inline]] inline std::string_view NextWord(std::string_view& rest) {
+  size_t first = 0;
+  while (first < rest.size() && rest[first] == ' ') ++first;
+  size_t blank = first;
   while (blank < rest.size() && rest[blank] != ' ') ++blank;
-  const std::string_view word = rest.substr(0, blank);
+  const std::string_view word = rest.substr(first, blank - first);
   rest = rest.substr(blank);
   return word;
 }
@@ -99,14 +80,14 @@ std::string_view NextWord(std::string_view& rest) {
 void Batch(std::string_view rest, bool upload, CallerLogDetail& d) {
   d.kind = Kind::kBatch;
   d.upload = upload;
-  d.files = Count(NextWord(rest));
+  d.files = CallerLogCount(NextWord(rest));
   std::string_view value;
   if (After(TrimBlanks(rest), "Bytes:", value)) {
     rest = value;
-    d.bytes = Count(NextWord(rest));
+    d.bytes = CallerLogCount(NextWord(rest));
     if (After(TrimBlanks(rest), "Avg. CPS:", value)) {
       rest = value;
-      d.cps = Count(NextWord(rest));
+      d.cps = CallerLogCount(NextWord(rest));
     }
   }
 }
@@ -133,22 +114,23 @@ void Transfer(std::string_view rest, bool upload, CallerLogDetail& d) {
     if (word == "(B)"sv) {
       d.batch = true;
     } else if (After(word, "T/E=", value)) {
-      d.errors = Count(value);
+      d.errors = CallerLogCount(value);
     } else if (After(word, "CPS=", value)) {
-      d.cps = Count(value);
+      d.cps = CallerLogCount(value);
     }
   }
 }
 
-// "Support (1) Conference Joined" or "Support (1) Joined", without " Joined".
-void Conference(std::string_view name, CallerLogDetail& d) {
+}  // namespace
+
+void ReadJoinedConference(std::string_view name, CallerLogDetail& d) {
   if (name.ends_with(" Conference"sv)) name.remove_suffix(" Conference"sv.size());
   name = TrimBlanks(name);
   int64_t number = -1;
   const size_t open = name.rfind('(');
   if (open != std::string_view::npos && name.back() == ')' &&
       (open == 0 || name[open - 1] == ' ')) {
-    number = Count(name.substr(open + 1, name.size() - open - 2));
+    number = CallerLogCount(name.substr(open + 1, name.size() - open - 2));
     if (number >= 0) name = TrimBlanks(name.substr(0, open));
   }
   if (name.empty()) return;
@@ -156,6 +138,8 @@ void Conference(std::string_view name, CallerLogDetail& d) {
   d.text = name;
   d.number = number;
 }
+
+namespace {
 
 void Ending(Ended ended, CallerLogDetail& d) {
   d.kind = Kind::kEnded;
@@ -205,7 +189,7 @@ void ReadCallerLogDetail(std::string_view text, CallerLogDetail& d) {
         if (After(d.text, "CONNECT ", speed)) {
           size_t digits = 0;
           while (digits < speed.size() && IsDigit(speed[digits])) ++digits;
-          if (digits > 0 && digits <= 9) d.number = Count(speed.substr(0, digits));
+          if (digits > 0 && digits <= 9) d.number = CallerLogCount(speed.substr(0, digits));
         }
         return;
       }
@@ -220,18 +204,18 @@ void ReadCallerLogDetail(std::string_view text, CallerLogDetail& d) {
       if (After(text, "Back from DOS at", rest)) {
         d.kind = Kind::kDoorReturn;
         rest = TrimBlanks(rest);
-        if (IsTime(rest)) d.time = rest;
+        if (IsCallerLogTime(rest)) d.time = rest;
         return;
       }
       break;
     case 'C':
       if (After(text, "Caller Number:", rest)) {
-        d.number = Count(TrimBlanks(rest));
+        d.number = CallerLogCount(TrimBlanks(rest));
         if (d.number >= 0) d.kind = Kind::kCallerNumber;
         return;
       }
       if (After(text, "Caller Security:", rest)) {
-        d.number = Count(TrimBlanks(rest));
+        d.number = CallerLogCount(TrimBlanks(rest));
         if (d.number >= 0) d.kind = Kind::kCallerSecurity;
         return;
       }
@@ -257,7 +241,7 @@ void ReadCallerLogDetail(std::string_view text, CallerLogDetail& d) {
       break;
     case 'M':
       if (After(text, kMinutesUsedLabel, rest)) {
-        d.number = Count(TrimBlanks(rest));
+        d.number = CallerLogCount(TrimBlanks(rest));
         if (d.number >= 0 && d.number <= 999'999'999) d.kind = Kind::kMinutes;
         return;
       }
@@ -274,7 +258,8 @@ void ReadCallerLogDetail(std::string_view text, CallerLogDetail& d) {
         d.kind = Kind::kDoorOpened;
         d.text = rest.substr(0, close);
         std::string_view at;
-        if (After(TrimBlanks(rest.substr(close + 1)), "at", at) && IsTime(TrimBlanks(at))) {
+        if (After(TrimBlanks(rest.substr(close + 1)), "at", at) &&
+            IsCallerLogTime(TrimBlanks(at))) {
           d.time = TrimBlanks(at);
         }
         return;
@@ -284,7 +269,7 @@ void ReadCallerLogDetail(std::string_view text, CallerLogDetail& d) {
       break;
   }
   if (text.ends_with(" Joined"sv)) {
-    Conference(text.substr(0, text.size() - " Joined"sv.size()), d);
+    ReadJoinedConference(text.substr(0, text.size() - " Joined"sv.size()), d);
     if (d.kind != Kind::kUnknown) return;
   }
   if (text.ends_with(" Abandoned"sv)) {
@@ -340,23 +325,35 @@ void CallActivity::TakeEarlier(const CallerLogDetail& d) {
     case Kind::kCallerSecurity:
       security = d.number;
       return;
-    case Kind::kConference:
-      conferences.push_back({std::string(d.text), d.number});
+    // Each made in its place, its strings filled there: no copy and move of a whole.
+    case Kind::kConference: {
+      Conference& c = conferences.emplace_back();
+      c.name.assign(d.text);
+      c.number = d.number;
       return;
-    case Kind::kTransfer:
-      transfers.push_back({d.upload, d.completed, d.batch, std::string(d.text),
-                           std::string(d.protocol), d.errors, d.cps});
+    }
+    case Kind::kTransfer: {
+      Transfer& t = transfers.emplace_back();
+      t.upload = d.upload;
+      t.completed = d.completed;
+      t.batch = d.batch;
+      t.file.assign(d.text);
+      t.protocol.assign(d.protocol);
+      t.errors = d.errors;
+      t.cps = d.cps;
       return;
+    }
     case Kind::kBatch:
       batches.push_back({d.upload, d.files, d.bytes, d.cps});
       return;
     case Kind::kDoorOpened: {
-      Door door{std::string(d.text), std::string(d.time), "", -1};
+      Door& door = doors.emplace_back();
+      door.name.assign(d.text);
+      door.opened.assign(d.time);
       if (std::exchange(has_pending_back_, false)) door.back = pending_back_;
       if (!door.opened.empty() && !door.back.empty()) {
         door.minutes = (MinutesOfDay(door.back) - MinutesOfDay(door.opened) + 1440) % 1440;
       }
-      doors.push_back(std::move(door));
       return;
     }
     case Kind::kDoorReturn:

@@ -60,11 +60,43 @@ struct CallerLogDetail {
   Ended ended = Ended::kNotSaid;
 };
 
+// A count as PCBoard writes it: digits, thousands parted by "," ("1,061,432"), at most 15
+// digits; -1 for anything else. Inline: most detail lines hold one or more.
+inline int64_t CallerLogCount(std::string_view t) {
+  const auto digit = [](char c) { return static_cast<unsigned char>(c) - unsigned{'0'}; };
+  if (t.empty() || digit(t.front()) > 9 || digit(t.back()) > 9) return -1;
+  // Unsigned, so that a longer run of digits wraps rather than overflows before it is refused.
+  uint64_t value = 0;
+  int digits = 0;
+  for (char c : t) {
+    const unsigned d = digit(c);
+    if (d < 10) {
+      value = value * 10 + d;
+      ++digits;
+    } else if (c != ',') {
+      return -1;
+    }
+  }
+  return digits > 15 ? -1 : static_cast<int64_t>(value);
+}
+
+// "HH:MM", a time of day.
+inline bool IsCallerLogTime(std::string_view t) {
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  return t.size() == 5 && digit(t[0]) && digit(t[1]) && t[2] == ':' && digit(t[3]) && digit(t[4]) &&
+         (t[0] - '0') * 10 + (t[1] - '0') < 24 && t[3] < '6';
+}
+
 // What the trimmed text of an indented caller-log line is.
 CallerLogDetail ReadCallerLogDetail(std::string_view text);
 // The same into `detail`, all of whose fields it sets (no copy of the whole, for a reader of
 // millions of lines).
 void ReadCallerLogDetail(std::string_view text, CallerLogDetail& detail);
+
+// The text of a conference line before its " Joined" ("Support (1) Conference", "Main Board
+// (0)", "Support"), into `detail` as a kConference; `detail` is left as it was when no name
+// is left.
+void ReadJoinedConference(std::string_view name, CallerLogDetail& detail);
 
 // The name of a way of ending for the sysop's files: "carrier_lost", "inactivity",
 // "time_limit", "automatic_logoff"; empty for kNotSaid.

@@ -214,7 +214,7 @@ void BoardCheck::DetailLines(const std::string& dos) {
     auto log = platform_.Open(dos, FileMode::kBinary, FileAccess::kRead);
     reading = ReadLogOnsNewestFirst(
         *log, [](const CallerLogLine&, int, Call::End, const CallActivity&) { return true; },
-        ReadCallerLogRecord);
+        ReadCallerLogRecord, kLogPiece, DetailKind(CallerLogDetail::Kind::kUnknown));
   } catch (const Failure&) {
     // Its length was read: what a log-off meets is reported above and below.
     return;

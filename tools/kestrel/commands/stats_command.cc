@@ -88,6 +88,12 @@ Row& NodeRow(std::map<int, Row>& per_node, int node) {
   return row;
 }
 
+// The details that AddActivity counts: no other is read.
+constexpr DetailKinds kDetailsCounted =
+    DetailKind(CallerLogDetail::Kind::kTransfer) | DetailKind(CallerLogDetail::Kind::kDoorOpened) |
+    DetailKind(CallerLogDetail::Kind::kDoorReturn) |
+    DetailKind(CallerLogDetail::Kind::kConference) | DetailKind(CallerLogDetail::Kind::kEnded);
+
 // The counts, taken call by call as the logs are read, so that no call is kept. A call costs
 // no allocation once its day, node and caller have been counted before.
 class Tally {
@@ -110,7 +116,7 @@ class Tally {
           }
           return true;
         },
-        ReadCallerLogRecord);
+        ReadCallerLogRecord, kLogPiece, kDetailsCounted);
   }
 
   // Every day from the oldest call to the newest (quiet days too), every hour of the day,
@@ -240,9 +246,13 @@ class Tally {
             .At(t.file, [&t] { return Cp437StringToUtf8(t.file); })
             .calls;
       if (t.cps >= 0 && speed > 0) {
-        Throughput& through = speeds_[speed];
-        ++through.files;
-        through.cps += t.cps;
+        // The speed of the call before is the likeliest.
+        if (speed != last_speed_) {
+          last_speed_ = speed;
+          last_through_ = &speeds_[speed];
+        }
+        ++last_through_->files;
+        last_through_->cps += t.cps;
       }
     }
     for (const CallActivity::Door& d : activity.doors) {
@@ -251,10 +261,10 @@ class Tally {
       row.minutes += std::max(d.minutes, 0);
     }
     for (const CallActivity::Conference& c : activity.conferences) {
-      // By name and number: the name, a byte no name holds, the number's 8 bytes.
-      key_.assign(c.name);
-      key_ += '\n';
-      key_.append(reinterpret_cast<const char*>(&c.number), sizeof c.number);
+      // By name and number: the number's 8 bytes, then the name.
+      key_.resize(sizeof c.number + c.name.size());
+      std::memcpy(key_.data(), &c.number, sizeof c.number);
+      std::memcpy(key_.data() + sizeof c.number, c.name.data(), c.name.size());
       ++conferences_
             .At(key_,
                 [&c] {
@@ -272,6 +282,8 @@ class Tally {
   Counter downloads_, uploads_, doors_, conferences_;
   std::string key_;  // a conference's, kept from call to call
   std::map<int64_t, Throughput> speeds_;
+  int64_t last_speed_ = 0;
+  Throughput* last_through_ = nullptr;  // of `speeds_`, of `last_speed_`
   std::array<int64_t, kEndings> ended_{};
 
   int64_t calls_ = 0;

@@ -267,6 +267,7 @@ void CallerLogParser::Tail::Clear() {
   minutes = -1;
   closed = false;
   activity.Clear();
+  used = false;
 }
 
 void CallerLogParser::AddEarlier(std::string_view bytes) {
@@ -356,30 +357,25 @@ void CallerLogParser::Line(std::string_view line) {
   Take(line_);
 }
 
-void CallerLogParser::Take(const CallerLogLine& read) {
+void CallerLogParser::KeepUnknown(std::string_view text) {
+  // The earliest in the log are wanted: the latest read, kept in a ring whose strings keep
+  // their room, so that a log full of them costs no allocation a line.
+  if (unknown_kept_.size() < kUnknownKept) unknown_kept_.resize(kUnknownKept);
+  unknown_kept_[static_cast<size_t>(unknown_details_) % kUnknownKept].assign(text);
+  ++unknown_details_;
+}
+
+void CallerLogParser::TakeOther(const CallerLogLine& read) {
   using Kind = CallerLogLine::Kind;
   switch (read.kind) {
     case Kind::kNothing:
-      return;
-    case Kind::kDetail:
-      if (read.detail.kind == CallerLogDetail::Kind::kUnknown) {
-        // The earliest in the log are wanted: the latest read, kept in a ring whose strings
-        // keep their room, so that a log full of them costs no allocation a line.
-        if (unknown_kept_.size() < kUnknownKept) unknown_kept_.resize(kUnknownKept);
-        unknown_kept_[static_cast<size_t>(unknown_details_) % kUnknownKept].assign(
-            read.detail_text);
-        ++unknown_details_;
-      }
-      tail_.activity.TakeEarlier(read.detail);
-      return;
+    case Kind::kDetail:  // taken by Take() itself
     case Kind::kRule:
-      // A rule ends the call before it; what stands after it belongs to no call.
-      Orphans();
-      tail_.closed = true;
       return;
     case Kind::kMinutes:
       if (tail_.minutes >= 0) ++skipped_;  // a later one, that this call cannot have too
       tail_.minutes = read.minutes;
+      tail_.used = true;
       return;
     case Kind::kLogOn:
       LogOn(read);
@@ -387,8 +383,10 @@ void CallerLogParser::Take(const CallerLogLine& read) {
     case Kind::kEnd:
       if (tail_.has_end) ++skipped_;
       tail_.has_end = true;
-      tail_.time_off.assign(read.time);
+      // A reader of log-ons is given no time off.
+      if (!take_log_on_) tail_.time_off.assign(read.time);
       tail_.end_rest.assign(read.said);
+      tail_.used = true;
       return;
     case Kind::kNotUnderstood:
       ++skipped_;

@@ -129,6 +129,14 @@ inline bool IsRecordAfterLf(const char* p) {
           ByteMask16(p + 48, '\n')) == 0;
 }
 
+// A set of the kinds of detail lines, bit k for CallerLogDetail::Kind k: those a reader of
+// log-ons reads.
+using DetailKinds = uint32_t;
+constexpr DetailKinds DetailKind(CallerLogDetail::Kind kind) {
+  return DetailKinds{1} << static_cast<unsigned>(kind);
+}
+inline constexpr DetailKinds kEveryDetail = ~DetailKinds{0};
+
 // Takes the log-on line of each call, with the call's minutes (-1 when the log gives none),
 // how it ended and what it did, in place of a Call, for a reader that needs no more of it;
 // false when no more are wanted.
@@ -153,10 +161,13 @@ class CallerLogParser {
   // Each log-on goes to `take` as it is read, no Call made for it (the lines are read by
   // `read`); as above otherwise.
   // `records`, when given, reads the runs of PCBoard's records where they stand, as `read`
-  // would read each of them.
+  // would read each of them. Only the details of the kinds `wanted` go into a call's
+  // activity, and a detail of no known form is counted (UnknownDetails) only when kUnknown
+  // is wanted; a records reader may pass over a detail whose label says it is of none of
+  // them.
   CallerLogParser(LogOnTaker take, CallerLogLineReader read,
-                  CallerLogRecordsReader records = nullptr)
-      : node_(0), take_log_on_(std::move(take)), read_(read), records_(records) {}
+                  CallerLogRecordsReader records = nullptr, DetailKinds wanted = kEveryDetail)
+      : node_(0), take_log_on_(std::move(take)), read_(read), records_(records), wanted_(wanted) {}
 
   // Takes the bytes that stand just before everything taken so far; the first piece is the
   // log's end. Bytes after the log's last line end are a line still being written and are
@@ -168,7 +179,22 @@ class CallerLogParser {
 
   // Takes a line read (as the reader reads it) that stands just before everything taken so
   // far: for a records reader, within the bytes given to AddEarlier.
-  void Take(const CallerLogLine& read);
+  void Take(const CallerLogLine& read) {
+    using Kind = CallerLogLine::Kind;
+    // The commonest lines, a call's details and the rule after it, here; the rest apart.
+    if (read.kind == Kind::kDetail) {
+      if (!Wants(read.detail.kind)) return;
+      if (read.detail.kind == CallerLogDetail::Kind::kUnknown) KeepUnknown(read.detail_text);
+      tail_.activity.TakeEarlier(read.detail);
+      tail_.used = true;
+    } else if (read.kind == Kind::kRule) {
+      // A rule ends the call before it; what stands after it belongs to no call.
+      if (tail_.used) Orphans();
+      tail_.closed = true;
+    } else {
+      TakeOther(read);
+    }
+  }
 
   // The calls whose log-on has been read since the last take, newest first.
   std::vector<Call> TakeCalls();
@@ -181,6 +207,8 @@ class CallerLogParser {
   std::vector<std::string> FirstUnknownDetails() const;
   // `take` has returned false.
   bool Done() const { return done_; }
+  // Details of `kind` are read into the calls.
+  bool Wants(CallerLogDetail::Kind kind) const { return (wanted_ & DetailKind(kind)) != 0; }
 
  private:
   // What has been read after the earliest log-on so far, waiting for its call.
@@ -191,10 +219,16 @@ class CallerLogParser {
     int minutes = -1;
     bool closed = false;  // a rule follows the call: it has ended
     CallActivity activity;
+    // A detail, the minutes or an end has been taken since it was last emptied.
+    bool used = false;
     // Empties it, keeping the strings' room for the next call.
     void Clear();
   };
   void Line(std::string_view line);
+  // Take() of the lines other than details and rules.
+  void TakeOther(const CallerLogLine& read);
+  // Counts a detail of no known form and keeps its text among the latest.
+  void KeepUnknown(std::string_view text);
   void LogOn(const CallerLogLine& line);
   // Counts the end and minutes lines of the tail as skipped (no call claims them) and
   // empties it.
@@ -205,6 +239,7 @@ class CallerLogParser {
   LogOnTaker take_log_on_;
   CallerLogLineReader read_ = ReadCallerLogLine;
   CallerLogRecordsReader records_ = nullptr;
+  DetailKinds wanted_ = kEveryDetail;
   bool done_ = false;
   bool newest_ = true;        // no call has been read yet
   bool in_last_line_ = true;  // still in the bytes after the log's last line end

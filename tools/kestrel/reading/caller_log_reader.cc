@@ -59,8 +59,9 @@ CallerLogReading ReadCallsNewestFirst(FileChannel& log, int node,
 }
 
 CallerLogReading ReadLogOnsNewestFirst(FileChannel& log, const LogOnTaker& take,
-                                       CallerLogLineReader read, size_t piece) {
-  CallerLogParser parser(take, read, read == ReadCallerLogRecord ? ReadCallerLogRecords : nullptr);
+                                       CallerLogLineReader read, size_t piece, DetailKinds wanted) {
+  CallerLogParser parser(take, read, read == ReadCallerLogRecord ? ReadCallerLogRecords : nullptr,
+                         wanted);
   return ReadNewestFirst(log, parser, piece, kPiecesPerRead);
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "kestrel/reading/byte_masks.h"
+#include "kestrel/reading/detail_record.h"
 #include "records/caller_log.h"
 #include "support/strings.h"
 
@@ -214,7 +215,12 @@ void FixedLogOnOrEnd(std::string_view rest, const RecordBytes& bytes, CallerLogL
   return true;
 }
 
-inline void ReadRecord(std::string_view line, CallerLogLine& read, DayMemo& days) {
+// Inlined into the records loop, which calls it for every record. With `passing`, a detail
+// whose label says it is of a kind that parser does not want (nor of no known form, which
+// it does not count either) is read as nothing.
+[[gnu::always_inline]] inline void ReadRecord(std::string_view line, CallerLogLine& read,
+                                              DayMemo& days,
+                                              const CallerLogParser* passing = nullptr) {
   if (line.size() != kWidth + 1 || line[kWidth] != '\r') return ReadCallerLogLine(line, read);
   const char* p = line.data();
   if (p[0] == caller_log::kRuleChar) {
@@ -237,11 +243,23 @@ inline void ReadRecord(std::string_view line, CallerLogLine& read, DayMemo& days
         }
         return ReadCallerLogLine(line, read);
       }
+      if (passing != nullptr) {
+        const CallerLogDetail::Kind label = DetailRecordLabel(p);
+        if (label != CallerLogDetail::Kind::kUnknown && !passing->Wants(label)) {
+          read.kind = Kind::kNothing;
+          return;
+        }
+      }
       // The text ends at its last non-blank, as TrimmedView would have it.
-      const uint64_t other = ~ByteMask62(p, ' ') & ((uint64_t{1} << kWidth) - 1);
+      const uint64_t blanks = ByteMask62(p, ' ');
+      const uint64_t other = ~blanks & ((uint64_t{1} << kWidth) - 1);
       const size_t end = static_cast<size_t>(64 - std::countl_zero(other));
       const std::string_view text(p + kIndent, end - kIndent);
-      return ReadDetail(IsTrimmed(p[end - 1]) ? TrimmedView(text) : text, read);
+      if (IsTrimmed(p[end - 1])) return ReadDetail(TrimmedView(text), read);
+      if (!ReadDetailRecord(p, end, blanks, read.detail)) return ReadDetail(text, read);
+      read.kind = Kind::kDetail;
+      read.detail_text = text;
+      return;
     }
   } else if (FixedDated(line, read, days)) {
     return;
@@ -260,9 +278,14 @@ size_t ReadCallerLogRecords(std::string_view bytes, CallerLogParser& parser) {
   constexpr size_t kRecord = kWidth + 2;
   CallerLogLine read;
   DayMemo days;
+  // A reader that counts no detail of unknown form takes none of a kind it does not want:
+  // a detail whose label says it is of such a kind (or of no known form) is passed over.
+  const CallerLogParser* passing =
+      parser.Wants(CallerLogDetail::Kind::kUnknown) ? nullptr : &parser;
   size_t end = bytes.size();
   while (end >= kRecord && IsRecordAfterLf(bytes.data() + end - kRecord)) {
-    ReadRecord(std::string_view(bytes.data() + end - kRecord + 1, kRecord - 1), read, days);
+    ReadRecord(std::string_view(bytes.data() + end - kRecord + 1, kRecord - 1), read, days,
+               passing);
     if (read.kind != Kind::kNothing) parser.Take(read);
     end -= kRecord;
   }

@@ -43,42 +43,55 @@ class NameTable {
 
  private:
   static constexpr uint32_t kEmpty = UINT32_MAX;
-  // The eight bytes of `name` at `at`; the last eight (overlapping those before) when fewer
-  // are left, and those there are when the name is shorter than eight.
-  static uint64_t Word(std::string_view name, size_t at) {
-    uint64_t word = 0;
-    if (name.size() >= 8) {
-      std::memcpy(&word, name.data() + std::min(at, name.size() - 8), sizeof word);
-      return word;
-    }
-    for (size_t k = 0; k < name.size(); ++k) {
-      word |= static_cast<uint64_t>(static_cast<unsigned char>(name[k])) << (8 * k);
-    }
+  static uint64_t Load(const char* p) {
+    uint64_t word;
+    std::memcpy(&word, p, sizeof word);
     return word;
   }
-  // A name's bytes mixed eight at a time: a few steps for a name of the log's width. A
-  // product carries only upwards, so each step folds the high half down, and the end mixes
-  // once more, so that the low bits (the slot) depend on every byte.
-  static uint64_t Hash(std::string_view name) {
+  // The bytes of a name shorter than eight as one word, in a few loads: for four to seven
+  // the first four and the last four (overlapping), else the first, middle and last byte.
+  static uint64_t Short(const char* p, size_t size) {
+    if (size >= 4) {
+      uint32_t first;
+      uint32_t last;
+      std::memcpy(&first, p, 4);
+      std::memcpy(&last, p + size - 4, 4);
+      return first | static_cast<uint64_t>(last) << 32;
+    }
+    if (size == 0) return 0;
+    return static_cast<uint64_t>(static_cast<unsigned char>(p[0])) |
+           static_cast<uint64_t>(static_cast<unsigned char>(p[size / 2])) << 8 |
+           static_cast<uint64_t>(static_cast<unsigned char>(p[size - 1])) << 16;
+  }
+  static uint64_t Mix(uint64_t hash, uint64_t word) {
     constexpr uint64_t kOdd = 0x9E3779B97F4A7C15ULL;
-    uint64_t hash = name.size();
-    size_t at = 0;
-    do {
-      hash = (hash ^ Word(name, at)) * kOdd;
-      hash ^= hash >> 32;
-      at += 8;
-    } while (at < name.size());
-    hash *= kOdd;
+    hash = (hash ^ word) * kOdd;
     return hash ^ (hash >> 32);
   }
-  // The `size` bytes at `a` and at `b` are the same.
+  // A name's bytes mixed eight at a time, the last eight overlapping those before: a step or
+  // two for a name of the log's width. A product carries only upwards, so each step folds
+  // the high half down, and the end mixes once more, so that the low bits (the slot) depend
+  // on every byte.
+  static uint64_t Hash(std::string_view name) {
+    const char* p = name.data();
+    const size_t size = name.size();
+    uint64_t hash = size;
+    if (size < 8) return Mix(Mix(hash, Short(p, size)), 0);
+    // Most names: eight bytes and the last eight, in two steps and no loop.
+    if (size <= 16) return Mix(Mix(Mix(hash, Load(p)), Load(p + size - 8)), 0);
+    for (size_t at = 0; at + 8 < size; at += 8) hash = Mix(hash, Load(p + at));
+    return Mix(Mix(hash, Load(p + size - 8)), 0);
+  }
+  // The `size` bytes at `a` and at `b` are the same: compared as Hash reads them.
   static bool Same(const char* a, const char* b, size_t size) {
-    const std::string_view x(a, size);
-    const std::string_view y(b, size);
-    for (size_t at = 0; at < size; at += 8) {
-      if (Word(x, at) != Word(y, at)) return false;
+    if (size < 8) return Short(a, size) == Short(b, size);
+    if (size <= 16) {
+      return ((Load(a) ^ Load(b)) | (Load(a + size - 8) ^ Load(b + size - 8))) == 0;
     }
-    return true;
+    for (size_t at = 0; at + 8 < size; at += 8) {
+      if (Load(a + at) != Load(b + at)) return false;
+    }
+    return Load(a + size - 8) == Load(b + size - 8);
   }
   struct Slot {
     uint32_t check = 0;  // the high half of the name's hash
