@@ -119,9 +119,9 @@ bool IsHostDirectory(const std::string& host_path) {
 namespace {
 
 // The process that holds a write lock of the kind `kind` ("FLOCK", "POSIX") on the file of
-// `st`, as /proc/locks lists it ("1: FLOCK  ADVISORY  WRITE 4242 08:01:1234 0 EOF"); 0 when
-// the host does not tell (no /proc, an open file description's lock, this process's own).
-pid_t LockHolder(const struct stat& st, std::string_view kind) {
+// `st`, as one reading of /proc/locks lists it ("1: FLOCK  ADVISORY  WRITE 4242 08:01:1234 0
+// EOF"); 0 when it does not.
+pid_t LockHolderListed(const struct stat& st, std::string_view kind) {
   std::ifstream locks("/proc/locks");
   for (std::string line; std::getline(locks, line);) {
     std::istringstream fields(line);
@@ -139,6 +139,17 @@ pid_t LockHolder(const struct stat& st, std::string_view kind) {
         pid > 0 && pid != getpid()) {
       return static_cast<pid_t>(pid);
     }
+  }
+  return 0;
+}
+
+// LockHolderListed, read again when the lock, known to be held, is not listed: the kernel
+// hands /proc/locks out a page at a time, counting its lines afresh for each, so a lock
+// taken or given back elsewhere meanwhile can shift one past the reader. 0 when the host
+// does not tell (no /proc, an open file description's lock, this process's own).
+pid_t LockHolder(const struct stat& st, std::string_view kind) {
+  for (int reading = 0; reading < 4; ++reading) {
+    if (const pid_t pid = LockHolderListed(st, kind); pid > 0) return pid;
   }
   return 0;
 }
