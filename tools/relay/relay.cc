@@ -11,7 +11,6 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
-#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,12 +19,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <tuple>
 #include <utility>
 
+#include "platform/lock_listing.h"
 #include "platform/regular_file.h"
 #include "relay/spool_names.h"
 
@@ -117,28 +115,6 @@ bool WriteNewFile(const std::string& path, const std::string& bytes) {
   }
   if (fsync(fd) != 0 || close(fd) != 0) return false;
   return true;
-}
-
-// The process that holds an flock on the file (dev, ino), as /proc/locks says; 0 if none
-// is found.
-long FlockHolder(dev_t dev, ino_t ino) {
-  char id[64];
-  std::snprintf(id, sizeof id, "%02x:%02x:%lu", major(dev), minor(dev),
-                static_cast<unsigned long>(ino));
-  std::ifstream file("/proc/locks");
-  std::stringstream read;
-  read << file.rdbuf();
-  const std::string locks = read.str();
-  for (size_t at = 0; at < locks.size();) {
-    size_t end = locks.find('\n', at);
-    if (end == std::string::npos) end = locks.size();
-    std::istringstream line(locks.substr(at, end - at));
-    std::string number, kind, advisory, mode, pid, inode;
-    line >> number >> kind >> advisory >> mode >> pid >> inode;
-    if (kind == "FLOCK" && inode == id) return std::atol(pid.c_str());
-    at = end + 1;
-  }
-  return 0;
 }
 
 // The digits of `n` at `out` (at least 12 bytes); their count. Safe after fork.
@@ -278,7 +254,9 @@ Relay::Relay(RelayOptions options) : options_(std::move(options)) {
   if (flock(lock_, LOCK_EX | LOCK_NB) != 0) {
     const int error = errno;
     struct stat dir {};
-    const long holder = fstat(lock_, &dir) == 0 ? FlockHolder(dir.st_dev, dir.st_ino) : 0;
+    const long holder = fstat(lock_, &dir) == 0
+                            ? ListedWriteLockHolder(dir.st_dev, dir.st_ino, ListedLock::kFlock)
+                            : 0;
     close(lock_);
     if (error == EWOULDBLOCK) {
       throw RelayError(options_.spool_dir + " is served by another nodlog-relay" +

@@ -2,20 +2,17 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <iostream>
 #include <optional>
-#include <sstream>
 #include <string_view>
 
 #include "platform/failure.h"
+#include "platform/lock_listing.h"
 #include "platform/regular_file.h"
 #include "platform/sharing_rule.h"
 
@@ -116,46 +113,6 @@ bool IsHostDirectory(const std::string& host_path) {
   return stat(host_path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-namespace {
-
-// The process that holds a write lock of the kind `kind` ("FLOCK", "POSIX") on the file of
-// `st`, as one reading of /proc/locks lists it ("1: FLOCK  ADVISORY  WRITE 4242 08:01:1234 0
-// EOF"); 0 when it does not.
-pid_t LockHolderListed(const struct stat& st, std::string_view kind) {
-  std::ifstream locks("/proc/locks");
-  for (std::string line; std::getline(locks, line);) {
-    std::istringstream fields(line);
-    std::string number, type, mode, access, file;
-    long pid = 0;
-    if (!(fields >> number >> type)) continue;
-    if (type == "->") fields >> type;  // a waiter: "1: -> FLOCK ..."
-    if (!(fields >> mode >> access >> pid >> file) || type != kind || access != "WRITE") {
-      continue;
-    }
-    unsigned major = 0, minor = 0;
-    unsigned long long inode = 0;
-    if (std::sscanf(file.c_str(), "%x:%x:%llu", &major, &minor, &inode) != 3) continue;
-    if (inode == st.st_ino && major == ::major(st.st_dev) && minor == ::minor(st.st_dev) &&
-        pid > 0 && pid != getpid()) {
-      return static_cast<pid_t>(pid);
-    }
-  }
-  return 0;
-}
-
-// LockHolderListed, read again when the lock, known to be held, is not listed: the kernel
-// hands /proc/locks out a page at a time, counting its lines afresh for each, so a lock
-// taken or given back elsewhere meanwhile can shift one past the reader. 0 when the host
-// does not tell (no /proc, an open file description's lock, this process's own).
-pid_t LockHolder(const struct stat& st, std::string_view kind) {
-  for (int reading = 0; reading < 4; ++reading) {
-    if (const pid_t pid = LockHolderListed(st, kind); pid > 0) return pid;
-  }
-  return 0;
-}
-
-}  // namespace
-
 std::string HeldLock(const std::string& host_path) {
   const int fd = OpenRegularFile(host_path, O_RDONLY | O_NOCTTY | O_CLOEXEC).fd;
   if (fd < 0) return "";
@@ -164,7 +121,11 @@ std::string HeldLock(const std::string& host_path) {
   const bool known = fstat(fd, &st) == 0;
   close(fd);
   if (!lock) return "";
-  const pid_t holder = known ? LockHolder(st, lock->share_mode ? "FLOCK" : "POSIX") : 0;
+  const pid_t holder =
+      known ? ListedWriteLockHolder(st.st_dev, st.st_ino,
+                                    lock->share_mode ? ListedLock::kFlock : ListedLock::kPosix,
+                                    getpid())
+            : 0;
   return (lock->share_mode ? "an exclusive flock"
                            : "a write lock from byte " + std::to_string(lock->start)) +
          (holder > 0 ? ", process " + std::to_string(holder) : "");
