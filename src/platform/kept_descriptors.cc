@@ -43,8 +43,7 @@ void KeptDescriptors::GiveBack(KeptDescriptor kept) {
     HostCallTable().close(kept.opened.fd);
     return;
   }
-  kept.kept_at = std::chrono::steady_clock::now();
-  kept_.push_back(std::move(kept));
+  kept_.push_back(std::move(kept));  // kept for the run: its time does not matter
 }
 
 bool KeptDescriptors::AnswersTest(const std::string& path) {

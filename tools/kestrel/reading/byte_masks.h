@@ -1,6 +1,10 @@
 #ifndef NODLOG_TOOLS_KESTREL_READING_BYTE_MASKS_H_
 #define NODLOG_TOOLS_KESTREL_READING_BYTE_MASKS_H_
 
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstddef>
 #include <cstdint>
 
 #if defined(__SSE2__)
@@ -29,6 +33,15 @@ inline uint64_t ByteMask62(const char* p, char c) {
          static_cast<uint64_t>(ByteMask16(p + 16, c)) << 16 |
          static_cast<uint64_t>(ByteMask16(p + 32, c)) << 32 |
          static_cast<uint64_t>(ByteMask16(p + 46, c)) << 46;
+}
+
+// The first eight bytes of `bytes` as one word, in the order memcpy loads them, whatever the
+// byte order; a text shorter than eight is padded with NUL.
+template <size_t N>
+constexpr uint64_t Word(const char (&bytes)[N]) {
+  std::array<char, 8> eight{};
+  std::copy_n(bytes, std::min<size_t>(N - 1, 8), eight.begin());
+  return std::bit_cast<uint64_t>(eight);
 }
 
 }  // namespace nodlog::kestrel

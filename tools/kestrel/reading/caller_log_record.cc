@@ -1,7 +1,5 @@
 #include "kestrel/reading/caller_log_record.h"
 
-#include <algorithm>
-#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -67,13 +65,6 @@ class DayMemo {
   uint64_t last_bytes_ = 0;
   CallDate last_;  // year 0: no day
 };
-
-// Eight bytes as one word, in the order memcpy loads them, whatever the byte order.
-constexpr uint64_t Word(const char (&bytes)[9]) {
-  std::array<char, 8> eight{};
-  std::copy_n(bytes, 8, eight.begin());
-  return std::bit_cast<uint64_t>(eight);
-}
 
 // The 8 bytes at `p` are `shape`: where it has a digit ('0') a digit, elsewhere its byte.
 bool HasShape(const char* p, uint64_t shape, uint64_t digits) {

@@ -1,11 +1,11 @@
 #include "kestrel/reading/detail_record.h"
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cstring>
 #include <string_view>
 
+#include "kestrel/reading/byte_masks.h"
 #include "records/caller_log.h"
 
 namespace nodlog::kestrel {
@@ -15,15 +15,6 @@ using Kind = CallerLogDetail::Kind;
 using Ended = CallerLogDetail::Ended;
 
 constexpr size_t kText = caller_log::kDetailIndent;
-
-// Eight bytes as one word, in the order memcpy loads them, whatever the byte order; a label
-// shorter than eight is padded with NUL, which no label's word compare looks at.
-template <size_t N>
-constexpr uint64_t Word(const char (&label)[N]) {
-  std::array<char, 8> eight{};
-  std::copy_n(label, std::min<size_t>(N - 1, 8), eight.begin());
-  return std::bit_cast<uint64_t>(eight);
-}
 
 // A detail record's text, its blanks known, with the views and searches the detail forms
 // need, as offsets in the record.
