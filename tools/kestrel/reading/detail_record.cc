@@ -31,6 +31,13 @@ class Text {
   size_t Blank(size_t at) const {
     return std::min(static_cast<size_t>(std::countr_zero(blanks_ & (~uint64_t{0} << at))), end_);
   }
+  // The end of the bytes from `from` to `to` with the blanks at their end taken off; `from`
+  // when all are blanks (to < 64).
+  size_t TrimmedEnd(size_t from, size_t to) const {
+    const uint64_t other = ~blanks_ & ((uint64_t{1} << to) - 1) & (~uint64_t{0} << from);
+    return other == 0 ? from : static_cast<size_t>(64 - std::countl_zero(other));
+  }
+  char operator[](size_t at) const { return p_[at]; }
   std::string_view View(size_t from, size_t to) const { return {p_ + from, to - from}; }
   std::string_view From(size_t from) const { return View(from, end_); }
   // The text from `at` starts with `label`.
@@ -141,9 +148,43 @@ void Message(const Text& t, size_t at, bool comment, CallerLogDetail& d) {
   d.text = t.From(t.NonBlank(at));
 }
 
+// "Support (1) Conference Joined", read in place as ReadJoinedConference reads it: false,
+// `d` untouched, for any other text or one it reads otherwise (a name that is only a number).
+bool JoinedConference(const Text& t, CallerLogDetail& d) {
+  constexpr std::string_view kJoined = " Conference Joined";
+  if (t.End() < kText + kJoined.size() + 1) return false;
+  const size_t joined = t.End() - kJoined.size();
+  if (std::memcmp(t.View(joined, t.End()).data(), kJoined.data(), kJoined.size()) != 0) {
+    return false;
+  }
+  // The text starts with a byte that is no blank: the name is not empty.
+  size_t name_end = t.TrimmedEnd(kText, joined);
+  int64_t number = -1;
+  if (t[name_end - 1] == ')') {
+    // The last "(" of the name, at its start or after a blank, and a count up to the ")".
+    size_t open = name_end - 1;
+    while (open > kText && t[open - 1] != '(') --open;
+    if (open > kText) {
+      --open;
+      if (open == kText || t[open - 1] == ' ') {
+        number = CallerLogCount(t.View(open + 1, name_end - 1));
+        if (number >= 0) {
+          if (open == kText) return false;
+          name_end = t.TrimmedEnd(kText, open);
+        }
+      }
+    }
+  }
+  d.kind = Kind::kConference;
+  d.text = t.View(kText, name_end);
+  d.number = number;
+  return true;
+}
+
 // A text that starts with no label of ReadCallerLogDetail's: a conference joined, or a form
 // read there.
 bool Unlabelled(const Text& t, CallerLogDetail& d) {
+  if (JoinedConference(t, d)) return true;
   const std::string_view text = t.From(kText);
   constexpr std::string_view kJoined = " Joined";
   if (!text.ends_with(kJoined)) return false;
