@@ -159,6 +159,26 @@ TEST(ReadNumberTest, ReadsAsMuchOfANumberAsThereIs) {
   for (const Case& c : cases) EXPECT_DOUBLE_EQ(ReadNumber(c.in), c.out) << c.in;
 }
 
+TEST(ReadNumberTest, WholeNumbersAreExactAndLongOnesRoundAsStrtodDoes) {
+  struct Case {
+    std::string in;
+    double out;
+  } cases[] = {
+      {"123456789012345", 123456789012345.0},  // the most digits read without strtod
+      {"-999999999999999", -999999999999999.0},
+      {"0000000000000000001", 1},                // leading zeros count as digits
+      {"9007199254740993", 9007199254740992.0},  // 2^53 + 1 rounds to even
+      {"12345678901234567890", 12345678901234567890.0},
+      {"15E1", 150},
+      {"15D", 15},
+      {"15.", 15},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ReadNumber(c.in), c.out) << c.in;
+  EXPECT_TRUE(std::signbit(ReadNumber("-0")));
+  EXPECT_TRUE(std::signbit(ReadNumber(" -00")));
+  EXPECT_FALSE(std::signbit(ReadNumber("+0")));
+}
+
 TEST(ToInt16Test, RoundsHalfToEvenWithinSixteenBits) {
   struct Case {
     double in;

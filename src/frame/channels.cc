@@ -2,25 +2,35 @@
 
 namespace nodlog {
 
+std::unique_ptr<FileChannel>* ChannelTable::Slot(int number) {
+  return number >= 1 && number <= channel::kLast ? &open_[static_cast<size_t>(number)] : nullptr;
+}
+
 FileChannel& ChannelTable::Open(int number, Platform& platform, const std::string& path,
                                 FileMode mode, FileAccess access) {
-  Close(number);
-  auto file = platform.Open(path, mode, access);
-  FileChannel& ref = *file;
-  open_[number] = std::move(file);
-  return ref;
+  std::unique_ptr<FileChannel>* slot = Slot(number);
+  if (slot == nullptr) throw Failure{failure::kBadFileNameOrNumber};
+  slot->reset();
+  *slot = platform.Open(path, mode, access);
+  return **slot;
 }
 
-bool ChannelTable::IsOpen(int number) const { return open_.count(number) != 0; }
+bool ChannelTable::IsOpen(int number) const {
+  return number >= 1 && number <= channel::kLast && open_[static_cast<size_t>(number)] != nullptr;
+}
 
 FileChannel& ChannelTable::Get(int number) {
-  auto it = open_.find(number);
-  if (it == open_.end()) throw Failure{failure::kBadFileNameOrNumber};
-  return *it->second;
+  std::unique_ptr<FileChannel>* slot = Slot(number);
+  if (slot == nullptr || *slot == nullptr) throw Failure{failure::kBadFileNameOrNumber};
+  return **slot;
 }
 
-void ChannelTable::Close(int number) { open_.erase(number); }
+void ChannelTable::Close(int number) {
+  if (std::unique_ptr<FileChannel>* slot = Slot(number)) slot->reset();
+}
 
-void ChannelTable::CloseAll() { open_.clear(); }
+void ChannelTable::CloseAll() {
+  for (std::unique_ptr<FileChannel>& file : open_) file.reset();
+}
 
 }  // namespace nodlog

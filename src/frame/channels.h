@@ -1,7 +1,7 @@
 #ifndef NODLOG_FRAME_CHANNELS_H_
 #define NODLOG_FRAME_CHANNELS_H_
 
-#include <map>
+#include <array>
 #include <memory>
 #include <string>
 
@@ -20,13 +20,14 @@ inline constexpr int kErrorLog = 5;     // KESTREL.ERR
 inline constexpr int kUsersFile = 6;    // USERS
 inline constexpr int kCallerLog = 7;    // the node's caller log
 inline constexpr int kBulletin = 8;     // Who<node>.BLT
+inline constexpr int kLast = kBulletin;
 }  // namespace channel
 
-// The open channels by number, as BASIC keeps them.
+// The open channels by number (1 to channel::kLast), as BASIC keeps them.
 class ChannelTable {
  public:
   // Closes `number` if open, then opens `path` on it. Throws Failure when the open fails
-  // (the channel is then closed).
+  // (the channel is then closed), and Failure 52 for a number outside the table.
   FileChannel& Open(int number, Platform& platform, const std::string& path, FileMode mode,
                     FileAccess access);
   bool IsOpen(int number) const;
@@ -36,7 +37,10 @@ class ChannelTable {
   void CloseAll();
 
  private:
-  std::map<int, std::unique_ptr<FileChannel>> open_;
+  // The slot of `number`, or nullptr outside the table.
+  std::unique_ptr<FileChannel>* Slot(int number);
+
+  std::array<std::unique_ptr<FileChannel>, channel::kLast + 1> open_;
 };
 
 }  // namespace nodlog

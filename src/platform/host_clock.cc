@@ -2,7 +2,7 @@
 
 #include <cerrno>
 #include <cmath>
-#include <cstdio>
+#include <cstdint>
 #include <ctime>
 
 namespace nodlog {
@@ -15,7 +15,35 @@ tm LocalNow() {
   return local;
 }
 
+// Appends `value` as printf's "%0<width>d" writes it (a minus sign counted in the width):
+// by hand, so that a run needs no formatted output from the C library.
+void AppendPadded(std::string& out, int value, size_t width) {
+  auto magnitude = static_cast<uint64_t>(value < 0 ? -static_cast<int64_t>(value) : value);
+  if (value < 0) {
+    out.push_back('-');
+    width = width > 0 ? width - 1 : 0;
+  }
+  char digits[20];
+  size_t n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  out.append(width > n ? width - n : 0, '0');
+  while (n > 0) out.push_back(digits[--n]);
+}
+
 }  // namespace
+
+std::string ClockFields(int a, int b, int c, char separator, size_t last_width) {
+  std::string out;
+  AppendPadded(out, a, 2);
+  out.push_back(separator);
+  AppendPadded(out, b, 2);
+  out.push_back(separator);
+  AppendPadded(out, c, last_width);
+  return out;
+}
 
 double MonotonicSeconds() {
   timespec ts{};
@@ -35,16 +63,12 @@ void SleepSeconds(double seconds) {
 
 std::string LocalDate() {
   tm t = LocalNow();
-  char buf[48];
-  std::snprintf(buf, sizeof buf, "%02d-%02d-%04d", t.tm_mon + 1, t.tm_mday, t.tm_year + 1900);
-  return buf;
+  return ClockFields(t.tm_mon + 1, t.tm_mday, t.tm_year + 1900, '-', 4);
 }
 
 std::string LocalTime() {
   tm t = LocalNow();
-  char buf[48];
-  std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", t.tm_hour, t.tm_min, t.tm_sec);
-  return buf;
+  return ClockFields(t.tm_hour, t.tm_min, t.tm_sec, ':', 2);
 }
 
 }  // namespace nodlog

@@ -1,6 +1,7 @@
 #ifndef NODLOG_PLATFORM_HOST_CLOCK_H_
 #define NODLOG_PLATFORM_HOST_CLOCK_H_
 
+#include <cstddef>
 #include <string>
 
 namespace nodlog {
@@ -15,6 +16,9 @@ void SleepSeconds(double seconds);
 // Today as "MM-DD-YYYY" and the time of day as "HH:MM:SS", local time.
 std::string LocalDate();
 std::string LocalTime();
+// `a`, `b` and `c` joined by `separator`, as printf's "%02d", "%02d" and "%0<last_width>d"
+// write them ("MM-DD-YYYY", "HH:MM:SS").
+std::string ClockFields(int a, int b, int c, char separator, size_t last_width);
 
 }  // namespace nodlog
 

@@ -55,14 +55,14 @@ std::optional<std::string> SpellingWithoutListing(const std::string& dir, std::s
 
 // `base` joined with `names` as written, when that path exists; nothing when it does not
 // or when a name climbs with "..".
-std::optional<std::string> ExactPath(const std::string& base,
+std::optional<std::string> ExactPath(std::string_view base,
                                      const std::vector<std::string_view>& names) {
-  std::string path = base;
+  std::string path(base);
   for (std::string_view name : names) {
     if (name == "..") {
       return std::nullopt;
     }
-    path = JoinHostPath(path, name);
+    AppendHostName(path, name);
   }
   if (!Exists(path)) {
     return std::nullopt;
@@ -213,7 +213,7 @@ std::optional<HostNames::InDirectory> HostNames::RememberedDirectoryOf(
   if (start == std::string_view::npos || directories_.empty()) {
     return std::nullopt;
   }
-  auto known = directories_.find(std::string(dos_path.substr(0, start - 1)));
+  auto known = directories_.find(dos_path.substr(0, start - 1));
   if (known == directories_.end()) {
     return std::nullopt;
   }
@@ -221,7 +221,7 @@ std::optional<HostNames::InDirectory> HostNames::RememberedDirectoryOf(
 }
 
 HostNames::Resolution HostNames::Resolve(std::string_view dos_path, bool absent_as_written) {
-  if (auto known = resolved_.find(std::string(dos_path)); known != resolved_.end()) {
+  if (auto known = resolved_.find(dos_path); known != resolved_.end()) {
     return Resolution{known->second, 0, true};
   }
   Resolution r = ResolveAfresh(dos_path, absent_as_written);
@@ -255,7 +255,7 @@ std::optional<HostNames::Resolution> HostNames::InRememberedDirectory(std::strin
 }
 
 std::optional<HostNames::Resolution> HostNames::EveryNameAsWritten(
-    const std::string& base, const std::vector<std::string_view>& names) {
+    std::string_view base, const std::vector<std::string_view>& names) {
   std::optional<std::string> exact = ExactPath(base, names);
   if (!exact) {
     return std::nullopt;
@@ -264,7 +264,7 @@ std::optional<HostNames::Resolution> HostNames::EveryNameAsWritten(
 }
 
 std::optional<HostNames::Resolution> HostNames::OnlyLastNameRespelt(
-    const std::string& base, std::vector<std::string_view>& names,
+    std::string_view base, std::vector<std::string_view>& names,
     std::optional<std::string_view> directory_part) {
   if (names.size() < 2 || names.back() == "..") {
     return std::nullopt;
@@ -293,7 +293,7 @@ HostNames::Resolution HostNames::NameByName(const PathMap::Start& start,
                                             const std::vector<std::string_view>& names,
                                             std::optional<std::string_view> directory_part) {
   Resolution r;
-  std::string path = start.base;
+  std::string path(start.base);
   bool missing = false;
   bool as_written = true;  // every name so far is its own match, no ".." among them
   for (size_t i = 0; i < names.size(); ++i) {
@@ -333,9 +333,9 @@ HostNames::Resolution HostNames::NameByName(const PathMap::Start& start,
     if (!found) {
       missing = true;
     }
-    path = JoinHostPath(path, found ? *found : std::string(name));
+    AppendHostName(path, found ? std::string_view(*found) : name);
   }
-  r.host_path = path;
+  r.host_path = std::move(path);
   r.found = !missing;
   return r;
 }
@@ -412,7 +412,7 @@ HostNames::Resolution HostNames::Resolved(const std::string& dos_path, bool abse
 }
 
 std::optional<std::string> HostNames::AsWrittenIfUnknown(std::string_view dos_path) const {
-  if (resolved_.count(std::string(dos_path)) != 0) {
+  if (resolved_.contains(dos_path)) {
     return std::nullopt;
   }
   if (std::optional<InDirectory> in = RememberedDirectoryOf(dos_path)) {

@@ -2,6 +2,7 @@
 #define NODLOG_PLATFORM_HOST_NAMES_H_
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -86,11 +87,11 @@ class HostNames {
   std::optional<Resolution> InRememberedDirectory(std::string_view dos_path,
                                                   bool& absent_as_written);
   // Every name exists as written: one look-up answers for the whole path.
-  std::optional<Resolution> EveryNameAsWritten(const std::string& base,
+  std::optional<Resolution> EveryNameAsWritten(std::string_view base,
                                                const std::vector<std::string_view>& names);
   // The directories exist as written: only the last name is looked up (a board whose file
   // names alone were respelt).
-  std::optional<Resolution> OnlyLastNameRespelt(const std::string& base,
+  std::optional<Resolution> OnlyLastNameRespelt(std::string_view base,
                                                 std::vector<std::string_view>& names,
                                                 std::optional<std::string_view> directory_part);
   // The names matched one by one, `..` climbing no higher than `floor`.
@@ -120,11 +121,19 @@ class HostNames {
   // Drops every remembered listing and directory: one on the way may have been renamed.
   void ForgetDirectories();
 
+  // Keys looked up by a view of a path, without a copy made only to look.
+  struct PathHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view path) const { return std::hash<std::string_view>{}(path); }
+  };
+  template <typename Value>
+  using PathTable = std::unordered_map<std::string, Value, PathHash, std::equal_to<>>;
+
   PathMap map_;
-  std::unordered_map<std::string, std::string> resolved_;       // DOS path -> host path
-  std::unordered_map<std::string, DirectoryListing> listings_;  // host dir -> names
+  PathTable<std::string> resolved_;       // DOS path -> host path
+  PathTable<DirectoryListing> listings_;  // host dir -> names
   // The directory part of a DOS path (as written, up to its last separator) -> host dir.
-  std::unordered_map<std::string, std::string> directories_;
+  PathTable<std::string> directories_;
 };
 
 }  // namespace nodlog

@@ -35,6 +35,15 @@ void KeptDescriptors::KeepTested(KeptDescriptor kept) {
     DropAll();
   }
   kept.kept_at = std::chrono::steady_clock::now();
+  Add(std::move(kept));
+}
+
+void KeptDescriptors::Add(KeptDescriptor kept) {
+  // Room at once for the files of a run (a dozen), rather than grown and moved twice.
+  constexpr size_t kUsualCount = 16;
+  if (kept_.capacity() == 0) {
+    kept_.reserve(kUsualCount);
+  }
   kept_.push_back(std::move(kept));
 }
 
@@ -43,7 +52,7 @@ void KeptDescriptors::GiveBack(KeptDescriptor kept) {
     HostCallTable().close(kept.opened.fd);
     return;
   }
-  kept_.push_back(std::move(kept));  // kept for the run: its time does not matter
+  Add(std::move(kept));  // kept for the run: its time does not matter
 }
 
 bool KeptDescriptors::AnswersTest(const std::string& path) {

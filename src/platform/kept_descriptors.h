@@ -78,6 +78,7 @@ class KeptDescriptors {
   // The stat of `kept`'s host path shows the file it holds; its size then set from it.
   static bool StillThere(KeptDescriptor& kept);
   void CloseAt(size_t i);
+  void Add(KeptDescriptor kept);
 
   Keeping keeping_;
   std::vector<KeptDescriptor> kept_;

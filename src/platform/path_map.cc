@@ -23,14 +23,23 @@ bool IsWithin(std::string_view path, std::string_view root) {
                           path[root.size()] == '/');
 }
 
+// Names a path usually has, reserved at once rather than grown one by one.
+constexpr size_t kUsualDepth = 8;
+
 }  // namespace
 
-std::string JoinHostPath(const std::string& dir, std::string_view name) {
-  std::string path = dir;
+void AppendHostName(std::string& path, std::string_view name) {
   if (path.empty() || path.back() != '/') {
     path.push_back('/');
   }
   path.append(name);
+}
+
+std::string JoinHostPath(const std::string& dir, std::string_view name) {
+  std::string path;
+  path.reserve(dir.size() + 1 + name.size());
+  path = dir;
+  AppendHostName(path, name);
   return path;
 }
 
@@ -49,6 +58,7 @@ size_t LastNameStart(std::string_view dos_path) {
 
 std::vector<std::string_view> PathNames(std::string_view rest) {
   std::vector<std::string_view> names;
+  names.reserve(kUsualDepth);
   size_t i = 0;
   while (i < rest.size()) {
     while (i < rest.size() && IsSeparator(rest[i])) {
@@ -69,6 +79,7 @@ std::vector<std::string_view> PathNames(std::string_view rest) {
 
 std::string NormalizeHostPath(std::string_view path) {
   std::vector<std::string_view> parts;
+  parts.reserve(kUsualDepth);
   size_t i = 0;
   while (i < path.size()) {
     while (i < path.size() && path[i] == '/') {
@@ -244,15 +255,12 @@ std::optional<std::string> PathMap::AsWritten(std::string_view dos_path) const {
   if (start.failure != 0) {
     return std::nullopt;
   }
-  std::string path = std::move(start.base);
+  std::string path(start.base);
   for (std::string_view name : PathNames(start.rest)) {
     if (name == "..") {
       return std::nullopt;
     }
-    if (path.back() != '/') {
-      path.push_back('/');
-    }
-    path.append(name);
+    AppendHostName(path, name);
   }
   return path;
 }

@@ -42,10 +42,11 @@ class PathMap {
           const RealPathOf& real_path = nullptr);
 
   // Where the names of a DOS path start: `base`, the directory `..` stops at (`floor`) and
-  // the names after the drive (`rest`, a view into the path).
+  // the names after the drive (`rest`, a view into the path). `base` and `floor` are views
+  // into the map's own directories, valid as long as the map.
   struct Start {
-    std::string base;
-    std::string floor;
+    std::string_view base;
+    std::string_view floor;
     std::string_view rest;
     // 0, or why there is no start: failure::kPathNotFound for a drive not mapped,
     // failure::kBadFileName for a path the host could not take even as written.
@@ -85,6 +86,8 @@ size_t LastNameStart(std::string_view dos_path);
 
 // `dir` and `name` joined by one slash.
 std::string JoinHostPath(const std::string& dir, std::string_view name);
+// The same in place: `name` appended to the host path `path`, one slash between.
+void AppendHostName(std::string& path, std::string_view name);
 
 // True when `name` in the host directory `dir` makes a path the host can take.
 bool FitsHost(std::string_view dir, std::string_view name);

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,14 +29,16 @@ namespace {
 constexpr std::string_view kScreenDumpVariable = "KESTREL_SCREEN_DUMP=";
 
 std::string WorkingDirectory() {
-  std::vector<char> buf(4096);
-  while (getcwd(buf.data(), buf.size()) == nullptr) {
+  // Left unfilled: getcwd writes the path alone.
+  for (size_t size = 4096;; size *= 2) {
+    const std::unique_ptr<char[]> buf = std::make_unique_for_overwrite<char[]>(size);
+    if (getcwd(buf.get(), size) != nullptr) {
+      return buf.get();
+    }
     if (errno != ERANGE) {
       return "/";
     }
-    buf.resize(buf.size() * 2);
   }
-  return buf.data();
 }
 
 // The bytes of memory the system could still give the program (MemAvailable of
@@ -133,6 +136,11 @@ class PosixPlatform : public HostFilesPlatform {
  private:
   static std::vector<std::string> ReadEnvironment() {
     std::vector<std::string> env;
+    size_t count = 0;
+    for (char** e = environ; e && *e; ++e) {
+      ++count;
+    }
+    env.reserve(count);
     for (char** e = environ; e && *e; ++e) {
       env.emplace_back(*e);
     }

@@ -58,6 +58,10 @@ void ScreenRenderer::SetSize(int rows, int cols) {
 
 std::string ScreenRenderer::Render(const ScreenBuffer& screen) {
   std::string out;
+  if (shown_ == nullptr) {
+    shown_ = std::make_unique<ShownScreen>();
+    shown_valid_ = false;
+  }
   const bool full = !shown_valid_;
   if (full) {
     out += "\x1b[0m\x1b[2J";
@@ -68,7 +72,7 @@ std::string ScreenRenderer::Render(const ScreenBuffer& screen) {
   int attr = -1;
   for (int row = 1; row <= rows_; ++row) {
     const Cell* cells = screen.Row(row);
-    ShownCell* shown_row = &shown_[static_cast<size_t>(row - 1) * ScreenBuffer::kCols];
+    ShownCell* shown_row = &(*shown_)[static_cast<size_t>(row - 1) * ScreenBuffer::kCols];
     for (int col = 1; col <= cols_; ++col) {
       const Cell& cell = cells[col - 1];
       ShownCell& shown = shown_row[col - 1];

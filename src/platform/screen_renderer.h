@@ -2,6 +2,7 @@
 #define NODLOG_PLATFORM_SCREEN_RENDERER_H_
 
 #include <array>
+#include <memory>
 #include <string>
 
 #include "platform/screen_buffer.h"
@@ -42,7 +43,10 @@ class ScreenRenderer {
     uint8_t ch;
     uint8_t attr;
   };
-  std::array<ShownCell, size_t{ScreenBuffer::kRows} * ScreenBuffer::kCols> shown_{};
+  using ShownScreen = std::array<ShownCell, size_t{ScreenBuffer::kRows} * ScreenBuffer::kCols>;
+  // What the terminal shows, made at the first rendering: a run without a terminal never
+  // needs its 4,000 bytes.
+  std::unique_ptr<ShownScreen> shown_;
   bool shown_valid_ = false;
   int rows_ = ScreenBuffer::kRows;  // the part of the screen the terminal shows
   int cols_ = ScreenBuffer::kCols;

@@ -111,6 +111,22 @@ void TestBit(std::string_view bits, int n, int16_t& flag) {
 double ReadNumber(std::string_view s) {
   size_t i = 0;
   while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
+  // A whole number of up to 15 digits (every field a run reads is one) is exact as a double
+  // and is what strtod would give, "-0" as -0.0 included; anything else goes to strtod.
+  {
+    size_t d = i;
+    const bool negative = d < s.size() && s[d] == '-';
+    if (d < s.size() && (s[d] == '+' || s[d] == '-')) ++d;
+    const size_t first = d;
+    int64_t whole = 0;
+    while (d < s.size() && d - first < 16 && IsDigit(s[d])) whole = whole * 10 + (s[d++] - '0');
+    const bool more = d < s.size() && (IsDigit(s[d]) || s[d] == '.' || s[d] == 'E' || s[d] == 'e' ||
+                                       s[d] == 'D' || s[d] == 'd');
+    if (d > first && d - first <= 15 && !more) {
+      const auto value = static_cast<double>(whole);
+      return negative ? -value : value;
+    }
+  }
   // The longest prefix that reads as [sign] digits [. digits] [E|D [sign] digits],
   // copied into the form strtod reads.
   std::string number;
