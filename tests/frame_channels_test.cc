@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "failure_of.h"
 #include "frame/channels.h"
 #include "frame_fixture.h"
 #include "platform/failure.h"
@@ -10,19 +11,9 @@ namespace nodlog {
 namespace {
 
 using testing::BoardTest;
+using testing::FailureOf;
 
-class ChannelTableTest : public BoardTest {
- protected:
-  // The failure number `f` ends with, or 0.
-  static int FailureOf(const std::function<void()>& f) {
-    try {
-      f();
-    } catch (const Failure& failure) {
-      return failure.number;
-    }
-    return 0;
-  }
-};
+using ChannelTableTest = BoardTest;
 
 TEST_F(ChannelTableTest, NumbersOutsideTheTableAreBadFileNumbers) {
   board_.WriteFile("C:\\A.TXT", "a");
